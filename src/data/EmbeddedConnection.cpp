@@ -1,0 +1,515 @@
+#include "data/EmbeddedConnection.h"
+
+#include "data/Clock.h"
+#include "data/DbError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace kinmora {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+const char* const kRaisePrefix = "KNERR:";
+
+QString readResource(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(err::DatabaseFile, QStringLiteral("The database script %1 is missing from the program.").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// kn_now(): the workstation's date and time, as the server's GetDate() would give it.
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const QByteArray s = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    sqlite3_result_text(ctx, s.constData(), s.size(), SQLITE_TRANSIENT);
+}
+
+// kn_today(): today as yyyy-mm-dd.
+void fnToday(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const QByteArray s = Clock::today().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    sqlite3_result_text(ctx, s.constData(), s.size(), SQLITE_TRANSIENT);
+}
+
+// kn_age(birth): whole years from a yyyy-mm-dd birth date to today; NULL for no date.
+void fnAge(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QDate birth = text ? QDate::fromString(QString::fromUtf8(text).left(10), Qt::ISODate) : QDate();
+    if (!birth.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QDate today = Clock::today();
+    int years = today.year() - birth.year();
+    if (today.month() < birth.month() || (today.month() == birth.month() && today.day() < birth.day()))
+        --years;
+    sqlite3_result_int(ctx, years);
+}
+
+// kn_raise(number, message): fails the running procedure with a numbered error, as RAISERROR does.
+void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const QByteArray msg = QByteArray(kRaisePrefix) + QByteArray::number(sqlite3_value_int(argv[0])) + ':'
+        + QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+    sqlite3_result_error(ctx, msg.constData(), msg.size());
+}
+
+int progress(void* self)
+{
+    const qint64 deadline = *static_cast<qint64*>(self);
+    return deadline != 0 && nowMs() > deadline ? 1 : 0;
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(stmt, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(stmt, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray s = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, s.constData(), s.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+            sqlite3_column_bytes(stmt, i)));
+    }
+}
+
+bool sameName(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+EmbeddedConnection::EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog)
+    : m_path(path)
+    , m_catalog(catalog)
+{
+}
+
+EmbeddedConnection::~EmbeddedConnection()
+{
+    for (auto& [key, statements] : m_cache)
+        for (sqlite3_stmt* s : statements)
+            sqlite3_finalize(s);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+QString EmbeddedConnection::inventoryPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.dir().filePath(base + QStringLiteral(".inventory.") + (info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix()));
+}
+
+std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& path, const ProcedureCatalog& catalog)
+{
+    if (!QFileInfo::exists(path))
+        throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 does not exist.").arg(path));
+    std::unique_ptr<EmbeddedConnection> c(new EmbeddedConnection(path, catalog));
+    c->openFiles(false);
+    return c;
+}
+
+std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(const QString& path, const ProcedureCatalog& catalog)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 already exists.").arg(path));
+    const QString inventory = inventoryPath(path);
+    QFile::remove(inventory);
+    {
+        // The Inventory database is created on its own, then attached like any other time.
+        sqlite3* db = nullptr;
+        const QByteArray file = inventory.toUtf8();
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+            sqlite3_close_v2(db);
+            throw DbError(err::DatabaseFile, QStringLiteral("Cannot create %1: %2").arg(inventory, msg));
+        }
+        char* error = nullptr;
+        const QByteArray script = readResource(QStringLiteral(":/db/schema/inventory.sql")).toUtf8();
+        const int rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &error);
+        const QString msg = error ? QString::fromUtf8(error) : QString();
+        sqlite3_free(error);
+        sqlite3_close_v2(db);
+        if (rc != SQLITE_OK) {
+            QFile::remove(inventory);
+            throw DbError(err::Engine, QStringLiteral("Cannot create the Inventory database: %1").arg(msg));
+        }
+    }
+    std::unique_ptr<EmbeddedConnection> c(new EmbeddedConnection(path, catalog));
+    try {
+        c->openFiles(true);
+        c->runScript(readResource(QStringLiteral(":/db/schema/patient_data.sql")));
+    } catch (...) {
+        c.reset();
+        QFile::remove(path);
+        QFile::remove(inventory);
+        throw;
+    }
+    return c;
+}
+
+void EmbeddedConnection::openFiles(bool create)
+{
+    const QByteArray file = m_path.toUtf8();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        throw DbError(err::DatabaseFile, QStringLiteral("Cannot open the hospital database %1: %2").arg(m_path, msg));
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_progress_handler(m_db, 1000, &progress, &m_deadline);
+    sqlite3_create_function_v2(m_db, "kn_now", 0, SQLITE_UTF8, nullptr, &fnNow, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "kn_raise", 2, SQLITE_UTF8, nullptr, &fnRaise, nullptr, nullptr, nullptr);
+
+    // A file that is not a database fails here, on its first read.
+    runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;"));
+    const QString inventory = inventoryPath(m_path);
+    if (!create && !QFileInfo::exists(inventory))
+        throw DbError(err::DatabaseFile, QStringLiteral("The Inventory database %1 does not exist.").arg(inventory));
+    exec(QStringLiteral("ATTACH DATABASE ?1 AS inventory"), { inventory });
+    runScript(QStringLiteral("PRAGMA inventory.journal_mode=WAL;"));
+}
+
+QString EmbeddedConnection::connectionString() const
+{
+    return QStringLiteral("Driver=Kinmora Embedded;Server=(local);Database=%1;").arg(m_path);
+}
+
+void EmbeddedConnection::fail(int rc, const QString& context)
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (msg.startsWith(QLatin1String(kRaisePrefix))) {
+        const QString rest = msg.mid(int(strlen(kRaisePrefix)));
+        const int colon = rest.indexOf(QLatin1Char(':'));
+        throw DbError(rest.left(colon).toInt(), rest.mid(colon + 1));
+    }
+    if (rc == SQLITE_INTERRUPT)
+        throw DbError(err::Timeout, QStringLiteral("Query timeout expired"));
+    if (rc == SQLITE_CONSTRAINT)
+        throw DbError(2627, QStringLiteral("Violation of a constraint: %1").arg(msg));
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw DbError(1205, QStringLiteral("The hospital database is busy; the statement was not run (%1).").arg(msg));
+    throw DbError(err::Engine, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
+}
+
+void EmbeddedConnection::runScript(const QString& sql)
+{
+    char* error = nullptr;
+    const QByteArray script = sql.toUtf8();
+    const int rc = sqlite3_exec(m_db, script.constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString msg = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_free(error);
+        throw DbError(rc == SQLITE_NOTADB ? err::DatabaseFile : err::Engine, msg);
+    }
+}
+
+std::vector<sqlite3_stmt*>& EmbeddedConnection::prepared(const QString& key, const QString& sql)
+{
+    auto it = m_cache.find(key);
+    if (it != m_cache.end())
+        return it->second;
+    std::vector<sqlite3_stmt*> statements;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    const char* end = text.constData() + text.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* next = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, tail, int(end - tail), SQLITE_PREPARE_PERSISTENT, &stmt, &next);
+        if (rc != SQLITE_OK) {
+            for (sqlite3_stmt* s : statements)
+                sqlite3_finalize(s);
+            fail(rc, QStringLiteral("In %1").arg(key));
+        }
+        if (stmt)
+            statements.push_back(stmt);
+        tail = next;
+    }
+    return m_cache.emplace(key, std::move(statements)).first->second;
+}
+
+Recordset EmbeddedConnection::runStatements(const std::vector<sqlite3_stmt*>& statements, const QString& procedureName,
+    const QHash<QString, QVariant>& named, bool writes)
+{
+    // A call runs as a whole or not at all: inside the caller's transaction as a savepoint,
+    // otherwise in a transaction of its own (taken at once for writers, so concurrent writers queue).
+    const bool savepoint = m_inTransaction;
+    const bool ownTransaction = !savepoint && (writes || statements.size() > 1);
+    if (savepoint)
+        runScript(QStringLiteral("SAVEPOINT kn_call"));
+    else if (ownTransaction)
+        runScript(writes ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_deadline = m_commandTimeout > 0 ? nowMs() + qint64(m_commandTimeout) * 1000 : 0;
+
+    Recordset result;
+    try {
+        for (sqlite3_stmt* stmt : statements) {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            const int count = sqlite3_bind_parameter_count(stmt);
+            for (int i = 1; i <= count; ++i) {
+                const char* raw = sqlite3_bind_parameter_name(stmt, i);
+                if (!raw)
+                    continue;
+                const QString name = QString::fromUtf8(raw + 1).toLower();
+                auto it = named.constFind(name);
+                if (it == named.constEnd())
+                    throw DbError(137, QStringLiteral("Must declare the scalar variable \"%1\" (in %2).")
+                                           .arg(QString::fromUtf8(raw), procedureName));
+                bindValue(stmt, i, it.value());
+            }
+            const int columns = sqlite3_column_count(stmt);
+            QList<QVariantList> rows;
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                QVariantList row;
+                row.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    row.append(columnValue(stmt, c));
+                rows.append(std::move(row));
+            }
+            if (rc != SQLITE_DONE) {
+                sqlite3_reset(stmt);
+                fail(rc);
+            }
+            sqlite3_reset(stmt);
+            if (columns > 0) {
+                QStringList names;
+                for (int c = 0; c < columns; ++c)
+                    names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+                result = Recordset(names, std::move(rows));
+            }
+        }
+    } catch (...) {
+        m_deadline = 0;
+        if (savepoint)
+            sqlite3_exec(m_db, "ROLLBACK TO kn_call; RELEASE kn_call;", nullptr, nullptr, nullptr);
+        else if (ownTransaction)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_deadline = 0;
+    if (savepoint)
+        runScript(QStringLiteral("RELEASE kn_call"));
+    else if (ownTransaction)
+        runScript(QStringLiteral("COMMIT"));
+    return result;
+}
+
+Recordset EmbeddedConnection::runSql(const QString& sql, const QVariantList& values)
+{
+    std::vector<sqlite3_stmt*>& statements = prepared(QStringLiteral("sql:") + sql, sql);
+    QHash<QString, QVariant> named;
+    for (int i = 0; i < values.size(); ++i)
+        named.insert(QString::number(i + 1), values[i]);
+    bool writes = false;
+    for (sqlite3_stmt* s : statements)
+        writes = writes || !sqlite3_stmt_readonly(s);
+    return runStatements(statements, QStringLiteral("a statement"), named, writes);
+}
+
+Recordset EmbeddedConnection::query(const QString& sql, const QVariantList& values)
+{
+    return runSql(sql, values);
+}
+
+void EmbeddedConnection::exec(const QString& sql, const QVariantList& values)
+{
+    runSql(sql, values);
+}
+
+void EmbeddedConnection::checkDatabase(const Statement& s, const QString& expected) const
+{
+    const bool dbOk = s.database().isEmpty() || s.database().compare(expected, Qt::CaseInsensitive) == 0;
+    const bool ownerOk = s.owner().isEmpty() || sameName(s.owner(), "dbo");
+    if (!dbOk || !ownerOk)
+        throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
+}
+
+Recordset EmbeddedConnection::runProcedure(const Statement& s)
+{
+    const Procedure* p = m_catalog.find(s.name());
+    const QString database = s.database().isEmpty() ? QStringLiteral("patient_data") : s.database().toLower();
+    if (database != QLatin1String("patient_data") && database != QLatin1String("inventory"))
+        throw DbError(911, QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
+                               .arg(s.database()));
+    if (!p || p->database != database || !(s.owner().isEmpty() || sameName(s.owner(), "dbo")))
+        throw DbError(err::NoSuchProcedure, QStringLiteral("Could not find stored procedure '%1'.").arg(s.object()));
+
+    const QList<Argument>& args = s.arguments();
+    if (args.size() > p->parameters.size())
+        throw DbError(err::TooManyArguments,
+            QStringLiteral("Procedure or function %1 has too many arguments specified.").arg(p->name));
+    QHash<QString, QVariant> named;
+    for (int i = 0; i < p->parameters.size(); ++i) {
+        const Procedure::Parameter& param = p->parameters[i];
+        QVariant value;
+        if (i < args.size() && args[i].kind != Argument::Kind::Empty) {
+            value = args[i].kind == Argument::Kind::Number ? QVariant(args[i].value.toLongLong()) : QVariant(args[i].value);
+        } else if (param.hasDefault) {
+            value = param.defaultValue;
+        } else {
+            throw DbError(err::MissingParameter,
+                QStringLiteral("Procedure or function '%1' expects parameter '@%2', which was not supplied.")
+                    .arg(p->name, param.name));
+        }
+        named.insert(param.name.toLower(), value);
+    }
+    std::vector<sqlite3_stmt*>& statements = prepared(QStringLiteral("proc:") + p->name, p->sql);
+    bool writes = false;
+    for (sqlite3_stmt* st : statements)
+        writes = writes || !sqlite3_stmt_readonly(st);
+    return runStatements(statements, p->name, named, writes);
+}
+
+Recordset EmbeddedConnection::runQuery(const Statement& s)
+{
+    const QStringList v = s.values();
+    switch (s.query()) {
+    case Statement::Query::HospitalInfo:
+        checkDatabase(s, QStringLiteral("patient_data"));
+        return runSql(QStringLiteral("SELECT *, kn_now() AS CurDate FROM main.tbHospitalInfo"), {});
+    case Statement::Query::CardNumber:
+        checkDatabase(s, QStringLiteral("patient_data"));
+        return runSql(QStringLiteral("SELECT IFNULL(CardNumber, '') AS CardNumber FROM main.tbMaster WHERE HospNum = ?1"),
+            { v.value(0) });
+    case Statement::Query::GiveCardNumber:
+        checkDatabase(s, QStringLiteral("patient_data"));
+        return runSql(QStringLiteral("UPDATE main.tbMaster SET CardNumber = HospNum WHERE HospNum = ?1"), { v.value(0) });
+    case Statement::Query::HospNumByNames:
+        checkDatabase(s, QStringLiteral("patient_data"));
+        return runSql(QStringLiteral("SELECT HospNum FROM main.tbMaster WHERE LastName = ?1 AND FirstName = ?2 AND "
+                                     "MiddleName = ?3"),
+            { v.value(0), v.value(1), v.value(2) });
+    case Statement::Query::IdNumber: {
+        // The scalar function is a one-row procedure; its value is read as "idnum".
+        Recordset r = runProcedure(s);
+        QStringList columns = r.columns();
+        if (!columns.isEmpty())
+            columns[0] = QStringLiteral("idnum");
+        QList<QVariantList> rows = r.rows();
+        if (rows.isEmpty())
+            rows.append(QVariantList { QVariant() });
+        return Recordset(columns.isEmpty() ? QStringList { QStringLiteral("idnum") } : columns, rows);
+    }
+    case Statement::Query::None:
+        break;
+    }
+    throw DbError(err::SyntaxError, QStringLiteral("Incorrect syntax near '%1'.").arg(s.object()));
+}
+
+Recordset EmbeddedConnection::run(const Statement& s)
+{
+    if (s.isNull())
+        throw DbError(err::SyntaxError, QStringLiteral("Incorrect syntax near ''."));
+    switch (s.kind()) {
+    case Statement::Kind::Call:
+        return runProcedure(s);
+    case Statement::Kind::Query:
+        return runQuery(s);
+    case Statement::Kind::Table: {
+        const QString database = s.database().isEmpty() ? QStringLiteral("patient_data") : s.database().toLower();
+        const QString schema = database == QLatin1String("inventory") ? QStringLiteral("inventory") : QStringLiteral("main");
+        if (database != QLatin1String("patient_data") && database != QLatin1String("inventory"))
+            throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
+        Recordset found = runSql(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type IN ('table','view') AND "
+                                                "name = ?1 COLLATE NOCASE")
+                                     .arg(schema),
+            { s.name() });
+        if (found.recordCount() == 0)
+            throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
+        // The name was checked against the schema above, so it can stand in the SQL text.
+        return runSql(QStringLiteral("SELECT * FROM %1.\"%2\"").arg(schema, found.text(QStringLiteral("name"))), {});
+    }
+    }
+    return {};
+}
+
+void EmbeddedConnection::execute(const Statement& statement)
+{
+    run(statement);
+}
+
+Recordset EmbeddedConnection::open(const Statement& statement)
+{
+    return run(statement);
+}
+
+void EmbeddedConnection::beginTrans()
+{
+    if (m_inTransaction)
+        throw DbError(err::Engine, QStringLiteral("A transaction is already open on this connection."));
+    runScript(QStringLiteral("BEGIN IMMEDIATE"));
+    m_inTransaction = true;
+}
+
+void EmbeddedConnection::commitTrans()
+{
+    if (!m_inTransaction)
+        throw DbError(3902, QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+    m_inTransaction = false;
+    runScript(QStringLiteral("COMMIT"));
+}
+
+void EmbeddedConnection::rollbackTrans()
+{
+    if (!m_inTransaction)
+        throw DbError(3903, QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+    m_inTransaction = false;
+    runScript(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace kinmora

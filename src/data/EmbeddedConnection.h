@@ -1,0 +1,76 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/ProcedureCatalog.h"
+
+#include <QVariantList>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kinmora {
+
+// The embedded hospital database: two SQLite files, FILE for PATIENT_DATA and
+// inventoryPath(FILE) for Inventory, attached to it as the schema "inventory".
+// Calls run as the procedures of db/procedures with their arguments bound; the program's
+// plain statements run as fixed, parameterised SQL. WAL journal and a busy time-out let
+// several program instances and kinmora-admin share the files on one machine.
+class EmbeddedConnection : public Connection {
+public:
+    ~EmbeddedConnection() override;
+
+    // Opens an existing database; DbError 50001 when the file is missing or unreadable.
+    static std::unique_ptr<EmbeddedConnection> openFile(const QString& path,
+        const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
+    // Creates both files with the schema of db/schema; DbError 50001 when the file exists.
+    static std::unique_ptr<EmbeddedConnection> createFile(const QString& path,
+        const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
+    static QString inventoryPath(const QString& path);
+
+    void execute(const Statement& statement) override;
+    Recordset open(const Statement& statement) override;
+    using Connection::execute;
+    using Connection::open;
+
+    void beginTrans() override;
+    void commitTrans() override;
+    void rollbackTrans() override;
+    bool inTransaction() const { return m_inTransaction; }
+
+    QString connectionString() const override;
+    const QString& path() const { return m_path; }
+
+    // The program's own fixed SQL (users, code lists, training data, benchmarks), with bound
+    // values ?1, ?2... Never for text that comes from outside the program.
+    Recordset query(const QString& sql, const QVariantList& values = {});
+    void exec(const QString& sql, const QVariantList& values = {});
+    // Runs a whole script of statements without values (schema files).
+    void runScript(const QString& sql);
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog);
+    void openFiles(bool create);
+    Recordset run(const Statement& statement);
+    Recordset runProcedure(const Statement& statement);
+    Recordset runQuery(const Statement& statement);
+    Recordset runSql(const QString& sql, const QVariantList& values);
+    Recordset runStatements(const std::vector<sqlite3_stmt*>& statements, const QString& procedureName,
+        const QHash<QString, QVariant>& named, bool writes);
+    std::vector<sqlite3_stmt*>& prepared(const QString& key, const QString& sql);
+    [[noreturn]] void fail(int rc, const QString& context = {});
+    void checkDatabase(const Statement& statement, const QString& expected) const;
+
+    QString m_path;
+    const ProcedureCatalog& m_catalog;
+    sqlite3* m_db = nullptr;
+    bool m_inTransaction = false;
+    std::map<QString, std::vector<sqlite3_stmt*>> m_cache;
+    qint64 m_deadline = 0;
+};
+
+} // namespace kinmora

@@ -1,0 +1,3 @@
+-- @database Inventory
+-- @param Stored
+INSERT INTO inventory.tbStockCard (Stored) VALUES (@Stored);
