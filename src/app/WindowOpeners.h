@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kinmora {
+
+// What an opener hands the master patient search before showing it.
+struct MasterSearchRequest {
+    int returnColumn = 3;
+    QString lastName;
+    QString firstName;
+    QString middleName;
+    QString hospNumber;
+    // A picker hands the chosen patient back in SelectedHospNum and closes without the card window.
+    bool picker = false;
+};
+
+// One place per window that the main window and other windows open. Each window module fills its
+// entry in wireWindows (WindowWiring.cpp); an entry not filled in says "This window is not available yet."
+struct WindowOpeners {
+    // Modal; leaves the chosen hospital number in modRuvendo::SelectedHospNum (empty: none chosen).
+    std::function<void(QWidget* parent, const MasterSearchRequest& request)> masterSearch;
+    // Modal windows that read what the shared values of modRuvendo say.
+    std::function<void(QWidget* parent)> confinementInfo;
+    std::function<void(QWidget* parent)> application;
+    std::function<void(QWidget* parent)> registeredMembers;
+    std::function<void(QWidget* parent)> newRegistration;
+    std::function<void(QWidget* parent)> updateStatus;
+    std::function<void(QWidget* parent)> upgradeMembership;
+    // A report entry of the main window's Report menu, by its menu name ("mnuReportAllQualified",
+    // "mnuReportPrimaryMembers", ..., "mnuPatientCard").
+    std::function<void(QWidget* parent, const QString& menuName)> report;
+};
+
+WindowOpeners& windowOpeners();
+// Fills the openers with the windows the program has (called once by the program's main).
+void wireWindows(WindowOpeners& openers);
+// Shows "This window is not available yet." when the opener is empty.
+void notAvailableYet(QWidget* parent);
+
+} // namespace kinmora
