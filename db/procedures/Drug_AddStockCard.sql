@@ -1,0 +1,37 @@
+-- @database Inventory
+-- One stock-card row per call: the 33 values exactly as sent, and the time they were stored.
+-- @param TransType
+-- @param HospNum
+-- @param IDNum
+-- @param ItemID
+-- @param TransDate
+-- @param RefType
+-- @param RefNum
+-- @param Quantity
+-- @param UnitCost
+-- @param Amount
+-- @param EmployeeCode
+-- @param Status
+-- @param Remarks
+-- @param Direction
+-- @param RequestedBy
+-- @param FromLocation
+-- @param ToLocation
+-- @param Department
+-- @param Value19
+-- @param Value20
+-- @param Value21
+-- @param Value22
+-- @param Value23
+-- @param Value24
+-- @param Value25
+-- @param Value26
+-- @param Value27
+-- @param Value28
+-- @param Value29
+-- @param Value30
+-- @param Value31
+-- @param Value32
+-- @param Value33
+INSERT INTO inventory.tbStockCard (TransType, HospNum, IDNum, ItemID, TransDate, RefType, RefNum, Quantity, UnitCost, Amount, EmployeeCode, Status, Remarks, Direction, RequestedBy, FromLocation, ToLocation, Department, Value19, Value20, Value21, Value22, Value23, Value24, Value25, Value26, Value27, Value28, Value29, Value30, Value31, Value32, Value33, Stored)
+VALUES (@TransType, @HospNum, @IDNum, @ItemID, @TransDate, @RefType, @RefNum, @Quantity, @UnitCost, @Amount, @EmployeeCode, @Status, @Remarks, @Direction, @RequestedBy, @FromLocation, @ToLocation, @Department, @Value19, @Value20, @Value21, @Value22, @Value23, @Value24, @Value25, @Value26, @Value27, @Value28, @Value29, @Value30, @Value31, @Value32, @Value33, kn_now());

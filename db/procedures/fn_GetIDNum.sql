@@ -1,0 +1,3 @@
+-- The patient's ID number: always one row, NULL when the patient has none (or is unknown).
+-- @param HospNum
+SELECT (SELECT NULLIF(trim(IDNum), '') FROM tbMaster WHERE HospNum = @HospNum) AS IDNum;

@@ -1,0 +1,20 @@
+-- Every member, active or not, matched as sp_Card_MasterSearch matches. Column 6 is the
+-- status, "1" active or "0" inactive; column 7 the membership type.
+-- @param LastName = ''
+-- @param FirstName = ''
+-- @param MiddleName = ''
+-- @param HospNum = ''
+SELECT p.LastName, p.FirstName, p.MiddleName, p.HospNum,
+       CASE WHEN p.BirthDate IS NULL THEN ''
+            ELSE substr(p.BirthDate, 6, 2) || '/' || substr(p.BirthDate, 9, 2) || '/' || substr(p.BirthDate, 1, 4) END AS BirthDate,
+       kn_age(p.BirthDate) AS Age,
+       CAST(m.Active AS TEXT) AS Status,
+       m.MembershipType
+FROM tbMembers m
+JOIN tbMaster p ON p.HospNum = m.HospNum
+WHERE p.LastName >= trim(IFNULL(@LastName, '')) AND p.LastName < trim(IFNULL(@LastName, '')) || char(1114111)
+  AND p.FirstName >= trim(IFNULL(@FirstName, '')) AND p.FirstName < trim(IFNULL(@FirstName, '')) || char(1114111)
+  AND p.MiddleName >= trim(IFNULL(@MiddleName, '')) AND p.MiddleName < trim(IFNULL(@MiddleName, '')) || char(1114111)
+  AND (trim(IFNULL(@HospNum, '')) = '' OR p.HospNum = trim(@HospNum))
+ORDER BY p.LastName, p.FirstName, p.MiddleName, p.HospNum
+LIMIT 1000;

@@ -1,0 +1,3 @@
+-- The member's healthcare code, "1" to "5"; no row for a non-member.
+-- @param HospNum
+SELECT HealthCare FROM tbMembers WHERE HospNum = @HospNum;
