@@ -1,0 +1,100 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+
+#include <QSqlDatabase>
+#include <QVariantList>
+#include <memory>
+
+class QSqlError;
+class QSqlQuery;
+
+namespace kinmora {
+
+// The SQL a statement runs as on one kind of server, with one "?" for each value that
+// OdbcDialect::values() binds. Everything that differs between servers lives here, so a test
+// can hand in a dialect its own server understands. The default is SQL Server's.
+class OdbcDialect {
+public:
+    virtual ~OdbcDialect() = default;
+
+    QString sql(const Statement& statement) const;
+
+    // The values bound to the "?"s, in order: texts as strings, numbers as whole numbers;
+    // an empty argument binds nothing (the call takes the procedure's default there).
+    static QVariantList values(const Statement& statement);
+
+    // The object as the server should read it: "[PATIENT_DATA]..[sp_X]". The parts were
+    // checked to be plain names when the statement was built; the brackets keep them names.
+    virtual QString objectName(const Statement& statement) const;
+    // "EXEC [PATIENT_DATA]..[sp_X] ?, DEFAULT, ?"
+    virtual QString callSql(const Statement& statement) const;
+    // The plain statements, with %1 for the object name.
+    virtual QString queryTemplate(Statement::Query query) const;
+    // "Select * From [db]..[table]"
+    virtual QString tableSql(const Statement& statement) const;
+};
+
+// Where and as whom to log on. The password is used to log on and then forgotten.
+struct OdbcLogon {
+    QString server;
+    QString database = QStringLiteral("PATIENT_DATA");
+    QString user;
+    QString password;
+    // The ODBC driver's name as /etc/odbcinst.ini registers it, or the path of its library.
+    QString driver = QStringLiteral("FreeTDS");
+    // More "Key=Value;" attributes for the driver, e.g. "Port=1433;TDS_Version=7.4;".
+    QString extraAttributes;
+};
+
+// The hospital's SQL Server through ODBC (Qt's QODBC driver over unixODBC; FreeTDS on Linux).
+// Every statement runs prepared, with its values bound: nothing is ever spliced into SQL text.
+//
+// A procedure's result is its first result set with columns (as an ADO client sees it); the
+// later results are still read, so an error the procedure raises after its rows is reported.
+// The command time-out is set on each statement as the ODBC query time-out.
+class OdbcConnection : public Connection {
+public:
+    // ADO's number for a failure that carries no server error number (0x80004005).
+    static constexpr int UnspecifiedError = -2147467259;
+
+    // Logs on; DbError with the server's number and text when that fails
+    // (18456 "Login failed for user 'X'.").
+    static std::unique_ptr<OdbcConnection> open(const OdbcLogon& logon, std::unique_ptr<OdbcDialect> dialect = {});
+    ~OdbcConnection() override;
+
+    void execute(const Statement& statement) override;
+    Recordset open(const Statement& statement) override;
+    using Connection::execute;
+    using Connection::open;
+
+    void beginTrans() override;
+    void commitTrans() override;
+    void rollbackTrans() override;
+    bool inTransaction() const { return m_inTransaction; }
+
+    // "Driver={FreeTDS};Server=DBHOST;Database=PATIENT_DATA;UID=clerk;": never the password.
+    QString connectionString() const override { return m_connectionString; }
+
+    const OdbcDialect& dialect() const { return *m_dialect; }
+
+    // Quotes an attribute value for an ODBC connection string when it needs it: {va;ue}.
+    static QString attributeValue(const QString& value);
+    // The server's error as a DbError: its native number when it has one, its text without
+    // the driver's "[vendor][driver]" prefixes.
+    static DbError toDbError(const QSqlError& error);
+
+private:
+    OdbcConnection(std::unique_ptr<OdbcDialect> dialect);
+    Recordset run(const Statement& statement);
+    void applyTimeout(QSqlQuery& query);
+
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_connectionString;
+    std::unique_ptr<OdbcDialect> m_dialect;
+    bool m_inTransaction = false;
+};
+
+} // namespace kinmora
