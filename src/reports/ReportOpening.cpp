@@ -1,0 +1,128 @@
+#include "reports/ReportOpening.h"
+
+#include "app/WindowOpeners.h"
+#include "app/modRuvendo.h"
+#include "data/DbError.h"
+#include "reports/engine/Report.h"
+#include "reports/frmReportDate.h"
+#include "reports/frmReportViewer.h"
+
+#include <QCoreApplication>
+
+namespace kinmora::modRuvendo {
+
+void OpenReportWithLogon(const QString& path, const QStringList& values)
+{
+    // 1. A new report object on a working copy of the file.
+    std::shared_ptr<report::Report> opened = report::Report::openFile(path);
+    CurrentReport = opened;
+    // 2. The hospital's name goes into the report's title.
+    opened->setReportTitle(HospitalName);
+    // 3. Every table is pointed at Patient_Data and logged on as the signed-on user.
+    for (int i = 0; i < opened->tableCount(); ++i) {
+        report::DatabaseTable& table = opened->table(i);
+        table.setLocation(report::relocate(table.Location(), QStringLiteral("Patient_Data")));
+        if (!CurrentUser)
+            throw DbError(err::LoginFailed, QStringLiteral("Nobody is signed on to the hospital database."));
+        table.SetLogOnInfo(CurrentUser->ServerName(), QStringLiteral("Patient_Data"), CurrentUser->userid(),
+            CurrentUser->serverpassword());
+    }
+    // 4. The values go to the parameter fields in order; extra values are not used, and parameter
+    //    fields beyond the values get none.
+    if (!values.isEmpty()) {
+        for (int index = 0; index < opened->parameterFieldCount(); ++index) {
+            if (index > values.size() - 1)
+                break;
+            opened->parameterField(index).AddCurrentValue(values[index]);
+        }
+    }
+}
+
+void ShowReport(bool showGroupTree, const QString& caption, bool directPrint, bool modal)
+{
+    frmReportViewer* window = modal ? new frmReportViewervbModal : new frmReportViewer;
+    window->setShowGroupTree(showGroupTree);
+    window->setWindowTitle(caption);
+    window->setDirectPrint(directPrint);
+    if (modal) {
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+        window->exec();
+    } else {
+        window->showMaximized();
+    }
+}
+
+} // namespace kinmora::modRuvendo
+
+namespace kinmora::reports {
+
+QString programPath(const QString& relative)
+{
+    QString tail = relative;
+    tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (tail.startsWith(QLatin1Char('/')))
+        tail.remove(0, 1);
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + tail;
+}
+
+namespace {
+
+struct MemberList {
+    const char* menu;
+    const char* file;
+    QStringList values;
+    const char* caption;
+};
+
+void openAndShow(const QString& file, const QStringList& values, const QString& caption)
+{
+    modRuvendo::OpenReportWithLogon(programPath(file), values);
+    modRuvendo::ShowReport(false, caption, false, false);
+}
+
+} // namespace
+
+void openReportEntry(QWidget* parent, const QString& menuName)
+{
+    using namespace modRuvendo;
+    static const QList<MemberList> lists {
+        { "mnuReportPrimaryMembers", "\\Reports\\rptRegisteredMembers.rpt",
+            { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") }, "Primary Members" },
+        { "mnuReportExtensionMembers", "\\Reports\\rptRegisteredMembers.rpt",
+            { QStringLiteral("E"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED EXTENSION MEMBERS") }, "Extension Members" },
+        { "mnuReportInactiveMembers", "\\Reports\\rptRegisteredMembers.rpt",
+            { QStringLiteral("P"), QStringLiteral("0"), QStringLiteral("ALL INACTIVE MEMBERS") }, "Inactive Members" },
+        // Active primary members, each with the extension members registered under him.
+        { "mnuReportPrimaryWithExtension", "\\Reports\\rptPrimaryWithExtension.rpt",
+            { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("PRIMARY MEMBERS WITH REGISTERED EXTENSION") },
+            "Primary Members with Registered Extension" },
+    };
+
+    if (menuName == QLatin1String("mnuReportAllQualified")) {
+        sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
+        openAndShow(QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt"), {}, QStringLiteral("All Qualified Patient"));
+        return;
+    }
+    for (const MemberList& list : lists) {
+        if (menuName == QLatin1String(list.menu)) {
+            openAndShow(QString::fromLatin1(list.file), list.values, QString::fromLatin1(list.caption));
+            return;
+        }
+    }
+    if (menuName == QLatin1String("mnuPatientCard")) {
+        frmReportDate& dates = frmReportDate::instance();
+        dates.exec();
+        const QString startDate = dates.startDate();
+        const QString endDate = dates.endDate();
+        if (startDate.isEmpty() && endDate.isEmpty())
+            return;
+        if (!CurrentUser)
+            throw DbError(err::LoginFailed, QStringLiteral("Nobody is signed on to the hospital database."));
+        openAndShow(QStringLiteral("\\Reports\\rptPrintHospitalCard.rpt"), { CurrentUser->EmployeeCode(), startDate, endDate },
+            QStringLiteral("Patient Card Report"));
+        return;
+    }
+    notAvailableYet(parent);
+}
+
+} // namespace kinmora::reports

@@ -1,0 +1,469 @@
+#include "reports/ReportViewer.h"
+
+#include "data/DbError.h"
+#include "reports/ParameterPromptDialog.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/ReportLayout.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kinmora {
+
+namespace {
+
+ReportViewer::PrintDialogHook& printHook()
+{
+    static ReportViewer::PrintDialogHook hook;
+    return hook;
+}
+
+ReportViewer::FileDialogHook& fileHook()
+{
+    static ReportViewer::FileDialogHook hook;
+    return hook;
+}
+
+// Zoom choices: level 1 and 2 fit the window, the others are per cent.
+const QList<QPair<QString, int>>& zoomChoices()
+{
+    static const QList<QPair<QString, int>> choices {
+        { QStringLiteral("Page Width"), 1 },
+        { QStringLiteral("Whole Page"), 2 },
+        { QStringLiteral("25%"), 25 },
+        { QStringLiteral("50%"), 50 },
+        { QStringLiteral("75%"), 75 },
+        { QStringLiteral("100%"), 100 },
+        { QStringLiteral("125%"), 125 },
+        { QStringLiteral("150%"), 150 },
+        { QStringLiteral("200%"), 200 },
+        { QStringLiteral("400%"), 400 },
+    };
+    return choices;
+}
+
+QAction* addAction(QToolBar* bar, const QString& text, const QString& name, const QString& tip)
+{
+    QAction* a = bar->addAction(text);
+    a->setObjectName(name);
+    a->setToolTip(tip);
+    return a;
+}
+
+} // namespace
+
+void ReportViewer::setPrintDialogHook(PrintDialogHook hook)
+{
+    printHook() = std::move(hook);
+}
+
+void ReportViewer::setFileDialogHook(FileDialogHook hook)
+{
+    fileHook() = std::move(hook);
+}
+
+ReportViewer::ReportViewer(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("toolbar"));
+    QAction* first = addAction(m_toolbar, QStringLiteral("|<"), QStringLiteral("actFirstPage"), tr("First page"));
+    QAction* previous = addAction(m_toolbar, QStringLiteral("<"), QStringLiteral("actPreviousPage"), tr("Previous page"));
+    m_pageBox = new QLineEdit(m_toolbar);
+    m_pageBox->setObjectName(QStringLiteral("txtPage"));
+    m_pageBox->setFixedWidth(60);
+    m_pageBox->setAlignment(Qt::AlignRight);
+    m_pageBox->setValidator(new QIntValidator(1, 1 << 30, m_pageBox));
+    m_toolbar->addWidget(m_pageBox);
+    m_pageCountLabel = new QLabel(m_toolbar);
+    m_pageCountLabel->setObjectName(QStringLiteral("lblPageCount"));
+    m_toolbar->addWidget(m_pageCountLabel);
+    QAction* next = addAction(m_toolbar, QStringLiteral(">"), QStringLiteral("actNextPage"), tr("Next page"));
+    QAction* last = addAction(m_toolbar, QStringLiteral(">|"), QStringLiteral("actLastPage"), tr("Last page"));
+    m_toolbar->addSeparator();
+    m_zoomBox = new QComboBox(m_toolbar);
+    m_zoomBox->setObjectName(QStringLiteral("cboZoom"));
+    for (const auto& [text, level] : zoomChoices())
+        m_zoomBox->addItem(text, level);
+    m_toolbar->addWidget(m_zoomBox);
+    m_toolbar->addSeparator();
+    m_printAction = addAction(m_toolbar, tr("Print"), QStringLiteral("actPrint"), tr("Print the report"));
+    m_exportAction = addAction(m_toolbar, tr("Export"), QStringLiteral("actExport"), tr("Export the report to PDF or CSV"));
+    m_toolbar->addSeparator();
+    m_searchBox = new QLineEdit(m_toolbar);
+    m_searchBox->setObjectName(QStringLiteral("txtSearch"));
+    m_searchBox->setPlaceholderText(tr("Find text"));
+    m_searchBox->setFixedWidth(160);
+    m_toolbar->addWidget(m_searchBox);
+    QAction* find = addAction(m_toolbar, tr("Find"), QStringLiteral("actFind"), tr("Find the text in the report"));
+    layout->addWidget(m_toolbar);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_groupTree = new QTreeWidget(m_splitter);
+    m_groupTree->setObjectName(QStringLiteral("groupTree"));
+    m_groupTree->setHeaderHidden(true);
+    m_groupTree->setVisible(false);
+    m_scroll = new QScrollArea(m_splitter);
+    m_scroll->setObjectName(QStringLiteral("pageArea"));
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_pageLabel = new QLabel;
+    m_pageLabel->setObjectName(QStringLiteral("lblPage"));
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_scroll->setWidget(m_pageLabel);
+    m_scroll->setWidgetResizable(false);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({ 200, 800 });
+    layout->addWidget(m_splitter, 1);
+
+    connect(first, &QAction::triggered, this, &ReportViewer::ShowFirstPage);
+    connect(previous, &QAction::triggered, this, &ReportViewer::ShowPreviousPage);
+    connect(next, &QAction::triggered, this, &ReportViewer::ShowNextPage);
+    connect(last, &QAction::triggered, this, &ReportViewer::ShowLastPage);
+    connect(m_pageBox, &QLineEdit::returnPressed, this, [this] { ShowNthPage(m_pageBox->text().toInt()); });
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { Zoom(m_zoomBox->itemData(index).toInt()); });
+    connect(m_printAction, &QAction::triggered, this, [this] { PrintReport(); });
+    connect(m_exportAction, &QAction::triggered, this, &ReportViewer::ExportReport);
+    connect(find, &QAction::triggered, this, [this] { SearchForText(m_searchBox->text()); });
+    connect(m_searchBox, &QLineEdit::returnPressed, this, [this] { SearchForText(m_searchBox->text()); });
+    connect(m_groupTree, &QTreeWidget::itemActivated, this,
+        [this](QTreeWidgetItem* item, int) { ShowNthPage(item->data(0, Qt::UserRole).toInt() + 1); });
+    connect(m_groupTree, &QTreeWidget::itemClicked, this,
+        [this](QTreeWidgetItem* item, int) { ShowNthPage(item->data(0, Qt::UserRole).toInt() + 1); });
+    updateControls();
+}
+
+ReportViewer::~ReportViewer() = default;
+
+void ReportViewer::setReportSource(std::shared_ptr<report::Report> report)
+{
+    m_report = std::move(report);
+    m_viewed = false;
+    m_page = 0;
+    m_image = QImage();
+    m_pageLabel->clear();
+    m_groupTree->clear();
+    updateControls();
+}
+
+void ReportViewer::ViewReport()
+{
+    m_viewed = false;
+    m_page = 0;
+    if (!m_report) {
+        m_pageLabel->setText(tr("There is no report to show."));
+        updateControls();
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        // Reads the rows afresh (the values, location or logon may have changed since).
+        m_report->readData(ParameterPromptDialog::prompt(this));
+        // The first page is laid out here, so that its errors (a format hook, a missing picture)
+        // reach the caller rather than the painting.
+        m_report->layout().page(0);
+    } catch (const DbError& e) {
+        QGuiApplication::restoreOverrideCursor();
+        if (e.number() != report::reporterr::Cancelled)
+            throw;
+        m_pageLabel->setText(e.description());
+        m_pageLabel->adjustSize();
+        updateControls();
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    m_viewed = true;
+    fillGroupTree();
+    render();
+    updateControls();
+}
+
+bool ReportViewer::PrintReport()
+{
+    if (!m_report)
+        return false;
+    if (!m_viewed) {
+        ViewReport();
+        if (!m_viewed)
+            return false;
+    }
+    report::ReportLayout& layout = m_report->layout();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(report::pageLayout(m_report->definition()));
+    printer.setDocName(m_report->definition().name);
+    printer.setFromTo(1, layout.pageCount());
+    bool accepted = false;
+    if (printHook()) {
+        accepted = printHook()(printer);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setMinMax(1, layout.pageCount());
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted)
+        return false;
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        from = to = currentPage();
+    }
+    const int count = (to > 0 ? to : layout.pageCount()) - (from > 0 ? from : 1) + 1;
+    std::unique_ptr<QProgressDialog> progress;
+    if (count > 3) {
+        progress = std::make_unique<QProgressDialog>(tr("Printing..."), tr("Cancel"), 0, count, this);
+        progress->setWindowTitle(QStringLiteral("Kinmora"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+    }
+    const int first = from > 0 ? from : 1;
+    const int printed = report::renderReport(*m_report, printer, from, to, [&](int page, int last) {
+        if (!progress)
+            return true;
+        progress->setLabelText(tr("Printing page %1 of %2...").arg(page).arg(last));
+        progress->setValue(page - first);
+        return !progress->wasCanceled();
+    });
+    return printed > 0;
+}
+
+void ReportViewer::Zoom(int level)
+{
+    m_zoom = level == 1 || level == 2 ? level : std::clamp(level, 10, 800);
+    const int index = m_zoomBox->findData(m_zoom);
+    if (index >= 0) {
+        m_zoomBox->setCurrentIndex(index);
+    } else {
+        m_zoomBox->setEditable(false);
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(m_zoom), m_zoom);
+        m_zoomBox->setCurrentIndex(m_zoomBox->count() - 1);
+    }
+    render();
+}
+
+void ReportViewer::ShowFirstPage()
+{
+    ShowNthPage(1);
+}
+
+void ReportViewer::ShowPreviousPage()
+{
+    ShowNthPage(currentPage() - 1);
+}
+
+void ReportViewer::ShowNextPage()
+{
+    ShowNthPage(currentPage() + 1);
+}
+
+void ReportViewer::ShowLastPage()
+{
+    ShowNthPage(pageCount());
+}
+
+void ReportViewer::ShowNthPage(int page)
+{
+    if (!m_viewed)
+        return;
+    m_page = std::clamp(page, 1, std::max(1, pageCount())) - 1;
+    render();
+    updateControls();
+}
+
+int ReportViewer::pageCount() const
+{
+    return m_viewed && m_report ? m_report->layout().pageCount() : 0;
+}
+
+bool ReportViewer::SearchForText(const QString& text)
+{
+    if (!m_viewed || text.trimmed().isEmpty())
+        return false;
+    // A repeated search goes on from the page after the one it found last.
+    const int from = text.compare(m_lastSearch, Qt::CaseInsensitive) == 0 ? m_page + 1 : m_page;
+    m_lastSearch = text;
+    int found = m_report->layout().findText(text, from);
+    if (found < 0 && from > 0)
+        found = m_report->layout().findText(text, 0);
+    if (found < 0)
+        return false;
+    ShowNthPage(found + 1);
+    return true;
+}
+
+void ReportViewer::exportPdf(const QString& path)
+{
+    if (!m_report)
+        return;
+    report::exportPdf(*m_report, path);
+}
+
+void ReportViewer::exportCsv(const QString& path)
+{
+    if (!m_report)
+        return;
+    report::exportCsv(*m_report, path);
+}
+
+void ReportViewer::ExportReport()
+{
+    if (!m_report || !m_viewed)
+        return;
+    const QString suggested = (m_report->definition().name.isEmpty() ? QStringLiteral("report") : m_report->definition().name)
+        + QStringLiteral(".pdf");
+    QString path;
+    if (fileHook())
+        path = fileHook()(this, suggested);
+    else
+        path = QFileDialog::getSaveFileName(this, tr("Export Report"), suggested,
+            tr("PDF document (*.pdf);;Spreadsheet, comma-separated (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        exportCsv(path);
+    else
+        exportPdf(path);
+}
+
+void ReportViewer::setDisplayGroupTree(bool on)
+{
+    m_displayGroupTree = on;
+    m_groupTree->setVisible(on);
+}
+
+void ReportViewer::setEnableGroupTree(bool on)
+{
+    m_enableGroupTree = on;
+    m_groupTree->setEnabled(on);
+}
+
+void ReportViewer::setDisplayToolbar(bool on)
+{
+    m_toolbar->setVisible(on);
+}
+
+bool ReportViewer::displayToolbar() const
+{
+    return !m_toolbar->isHidden();
+}
+
+void ReportViewer::setDisplayBorder(bool on)
+{
+    m_scroll->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void ReportViewer::setEnableExportButton(bool on)
+{
+    m_exportAction->setVisible(on);
+}
+
+void ReportViewer::setEnablePrintButton(bool on)
+{
+    m_printAction->setVisible(on);
+}
+
+QImage ReportViewer::currentPageImage() const
+{
+    return m_image;
+}
+
+void ReportViewer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_zoom == 1 || m_zoom == 2)
+        render();
+}
+
+double ReportViewer::scaleForZoom() const
+{
+    // Dots per inch of the page image on the screen.
+    const double screenDpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
+    if (!m_report || !m_viewed)
+        return screenDpi;
+    const QSize page = m_report->layout().pageSizeTwips();
+    const QSize area = m_scroll->viewport()->size() - QSize(24, 24);
+    if (m_zoom == 1)
+        return std::max(10.0, 1440.0 * area.width() / page.width());
+    if (m_zoom == 2)
+        return std::max(10.0, std::min(1440.0 * area.width() / page.width(), 1440.0 * area.height() / page.height()));
+    return screenDpi * m_zoom / 100.0;
+}
+
+void ReportViewer::render()
+{
+    if (!m_report || !m_viewed)
+        return;
+    report::ReportLayout& layout = m_report->layout();
+    if (layout.pageCount() == 0)
+        return;
+    const double dpi = scaleForZoom();
+    const QSize twips = layout.pageSizeTwips();
+    const QSize pixels(std::max(1, int(twips.width() * dpi / 1440.0)), std::max(1, int(twips.height() * dpi / 1440.0)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        layout.paintPage(painter, m_page, dpi, dpi);
+    }
+    m_image = image;
+    m_pageLabel->setPixmap(QPixmap::fromImage(image));
+    m_pageLabel->resize(image.size());
+    m_scroll->verticalScrollBar()->setValue(0);
+    emit pageChanged(currentPage(), pageCount());
+}
+
+void ReportViewer::updateControls()
+{
+    const int count = pageCount();
+    m_pageBox->setText(count > 0 ? QString::number(currentPage()) : QString());
+    m_pageCountLabel->setText(count > 0 ? tr(" of %1 ").arg(count) : QString());
+    const bool viewed = m_viewed && count > 0;
+    for (QAction* a : m_toolbar->actions())
+        a->setEnabled(viewed);
+    m_pageBox->setEnabled(viewed);
+    m_searchBox->setEnabled(viewed);
+}
+
+void ReportViewer::fillGroupTree()
+{
+    m_groupTree->clear();
+    if (!m_report || !m_viewed)
+        return;
+    const std::function<void(QTreeWidgetItem*, const QList<report::GroupNode>&)> add =
+        [&](QTreeWidgetItem* parent, const QList<report::GroupNode>& nodes) {
+            for (const report::GroupNode& node : nodes) {
+                auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_groupTree);
+                item->setText(0, node.value.isEmpty() ? tr("(blank)") : node.value);
+                item->setData(0, Qt::UserRole, node.page);
+                add(item, node.children);
+            }
+        };
+    add(nullptr, m_report->layout().groupTree());
+}
+
+} // namespace kinmora

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QScrollArea;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QSplitter;
+class QComboBox;
+class QAction;
+
+namespace kinmora::report {
+class Report;
+}
+
+namespace kinmora {
+
+// The report viewer control (CRViewer1 of the report windows and the card window): shows the pages
+// of one report, with page navigation, zoom, print, export, text search and a group tree. It keeps
+// its own reference to the report it shows, so other windows may replace CurrentReport freely.
+class ReportViewer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ReportViewer(QWidget* parent = nullptr);
+    ~ReportViewer() override;
+
+    // The report to show; nothing is read until ViewReport or PrintReport.
+    void setReportSource(std::shared_ptr<report::Report> report);
+    const std::shared_ptr<report::Report>& reportSource() const { return m_report; }
+
+    // Reads the rows (asking for missing parameter values), lays the report out and shows page 1.
+    // Errors of the engine (DbError) reach the caller.
+    void ViewReport();
+    // Shows the print dialog and prints. True when pages went to the printer; false when the user
+    // cancelled the dialog (or the progress box) before anything was printed.
+    bool PrintReport();
+
+    // 1 = fit the page width, 2 = fit the whole page, 25..400 = per cent.
+    void Zoom(int level);
+    int zoomLevel() const { return m_zoom; }
+
+    void ShowFirstPage();
+    void ShowPreviousPage();
+    void ShowNextPage();
+    void ShowLastPage();
+    void ShowNthPage(int page); // 1-based
+    int currentPage() const { return m_page + 1; }
+    int pageCount() const;
+
+    // The first page from the current one on that holds the text; false when none.
+    bool SearchForText(const QString& text);
+
+    // Exports without asking (tests, scripts). Return false with nothing written when the report
+    // has nothing to export; engine errors (DbError) reach the caller.
+    void exportPdf(const QString& path);
+    void exportCsv(const QString& path);
+    // The Export button: asks for a file (through the file hook) and writes PDF or CSV by its ending.
+    void ExportReport();
+
+    // Display options.
+    void setDisplayGroupTree(bool on);
+    void setEnableGroupTree(bool on);
+    bool displayGroupTree() const { return m_displayGroupTree; }
+    bool enableGroupTree() const { return m_enableGroupTree; }
+    void setDisplayToolbar(bool on);
+    bool displayToolbar() const;
+    void setDisplayBorder(bool on);
+    void setEnableExportButton(bool on);
+    void setEnablePrintButton(bool on);
+
+    // The rendered page as the screen shows it (tests and screenshots).
+    QImage currentPageImage() const;
+
+    // Test seams. The print hook stands in for the system print dialog: it gets the printer and
+    // returns true to print (after setting, e.g., PDF output) or false to cancel. The file hook
+    // stands in for the export file dialog (empty = cancelled).
+    using PrintDialogHook = std::function<bool(QPrinter& printer)>;
+    static void setPrintDialogHook(PrintDialogHook hook);
+    using FileDialogHook = std::function<QString(QWidget* parent, const QString& suggested)>;
+    static void setFileDialogHook(FileDialogHook hook);
+
+signals:
+    void pageChanged(int page, int count);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void updateControls();
+    void fillGroupTree();
+    double scaleForZoom() const;
+
+    std::shared_ptr<report::Report> m_report;
+    int m_page = 0;
+    int m_zoom = 1;
+    bool m_viewed = false;
+    QString m_lastSearch;
+    bool m_displayGroupTree = false;
+    bool m_enableGroupTree = false;
+    QImage m_image;
+
+    QToolBar* m_toolbar = nullptr;
+    QLineEdit* m_pageBox = nullptr;
+    QLabel* m_pageCountLabel = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QLineEdit* m_searchBox = nullptr;
+    QAction* m_printAction = nullptr;
+    QAction* m_exportAction = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QTreeWidget* m_groupTree = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_pageLabel = nullptr;
+};
+
+} // namespace kinmora

@@ -1,0 +1,340 @@
+#include "reports/engine/Report.h"
+
+#include "app/modRuvendo.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "reports/engine/ReportLayout.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace kinmora::report {
+
+namespace {
+
+// "X.dbo.Proc(name)": the procedure's name, or empty for a table.
+QString procedureName(const QString& location)
+{
+    static const QRegularExpression re(QStringLiteral("^(.*\\.)Proc\\(\\s*([^()]+?)\\s*\\)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(location);
+    return m.hasMatch() ? m.captured(2) : QString();
+}
+
+QString objectOf(const QString& location)
+{
+    static const QRegularExpression re(QStringLiteral("^(.*\\.)Proc\\(\\s*([^()]+?)\\s*\\)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(location);
+    return m.hasMatch() ? m.captured(1) + m.captured(2) : location;
+}
+
+QString defaultAlias(const QString& location)
+{
+    const QString proc = procedureName(location);
+    if (!proc.isEmpty())
+        return proc;
+    return location.section(QLatin1Char('.'), -1);
+}
+
+} // namespace
+
+QString relocate(const QString& location, const QString& database)
+{
+    const int dot = location.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        throw DbError(reporterr::BadLocation,
+            QStringLiteral("The table location \"%1\" names no database: it holds no \".\".").arg(location));
+    return database + location.mid(dot);
+}
+
+// --- DatabaseTable ---
+
+void DatabaseTable::setLocation(const QString& location)
+{
+    m_definition.location = location;
+    m_report->invalidate();
+}
+
+void DatabaseTable::SetLogOnInfo(const QString& server, const QString& database, const QString& user, const QString& password)
+{
+    m_logOn = LogOnInfo { server, database, user, password };
+    m_loggedOn = true;
+    m_report->invalidate();
+}
+
+bool DatabaseTable::isProcedure() const
+{
+    return !procedureName(m_definition.location).isEmpty();
+}
+
+Statement DatabaseTable::statement(const QStringList& parameterValues) const
+{
+    const QString& location = m_definition.location;
+    if (!location.contains(QLatin1Char('.')))
+        throw DbError(reporterr::BadLocation,
+            QStringLiteral("The table location \"%1\" names no database: it holds no \".\".").arg(location));
+    if (isProcedure()) {
+        Statement s = Statement::call(objectOf(location));
+        for (const QString& v : parameterValues)
+            s.text(v);
+        return s;
+    }
+    return Statement::table(location);
+}
+
+// --- ParameterField ---
+
+void ParameterField::ClearCurrentValueAndRange()
+{
+    m_values.clear();
+    m_report->invalidate();
+}
+
+void ParameterField::AddCurrentValue(const QString& value)
+{
+    m_values.append(value);
+    m_report->invalidate();
+}
+
+// --- PictureObject ---
+
+void PictureObject::loadPicture(const QString& path)
+{
+    QImage image;
+    if (!image.load(path))
+        throw DbError(reporterr::FileNotFound, QStringLiteral("The picture file %1 cannot be read.").arg(path));
+    m_picture = image;
+}
+
+// --- Report ---
+
+Report::~Report() = default;
+
+std::shared_ptr<Report> Report::openFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        throw DbError(reporterr::FileNotFound, QStringLiteral("The report file %1 cannot be opened: it does not exist or cannot be read.").arg(path));
+    // The whole file is read into memory and the file closed at once: the report works on its copy.
+    const QByteArray json = file.readAll();
+    file.close();
+    auto report = fromJson(json, path);
+    report->m_filePath = path;
+    return report;
+}
+
+std::shared_ptr<Report> Report::fromDefinition(const ReportDefinition& definition)
+{
+    std::shared_ptr<Report> report(new Report());
+    report->build(definition);
+    return report;
+}
+
+std::shared_ptr<Report> Report::fromJson(const QByteArray& json, const QString& origin)
+{
+    return fromDefinition(ReportDefinition::fromJson(json, origin));
+}
+
+void Report::build(const ReportDefinition& definition)
+{
+    m_definition = definition;
+    for (TableDefinition t : m_definition.tables) {
+        if (t.alias.isEmpty())
+            t.alias = defaultAlias(t.location);
+        DatabaseTable* table = new DatabaseTable(this, t);
+        // The stored logon of the definition, until SetLogOnInfo replaces it.
+        table->m_logOn = LogOnInfo { t.server, t.database, t.user, QString() };
+        m_tables.emplace_back(table);
+    }
+    for (const ParameterDefinition& p : m_definition.parameters)
+        m_parameters.emplace_back(new ParameterField(this, p));
+    for (const ReportSection& s : m_definition.sections) {
+        for (const ReportItem& it : s.items) {
+            if (it.kind != ItemKind::Picture)
+                continue;
+            auto* picture = new PictureObject(it.name);
+            picture->m_picture = QImage::fromData(it.picture);
+            m_pictures.emplace_back(picture);
+        }
+    }
+}
+
+void Report::setTextProperty(const QString& name, const QString& value)
+{
+    m_definition.textProperties.insert(name, value);
+    m_layout.reset();
+}
+
+DatabaseTable& Report::table(int index0)
+{
+    if (index0 < 0 || index0 >= tableCount())
+        throw DbError(reporterr::NoSuchItem, QStringLiteral("The report has no table number %1.").arg(index0 + 1));
+    return *m_tables[size_t(index0)];
+}
+
+ParameterField& Report::parameterField(int index0)
+{
+    if (index0 < 0 || index0 >= parameterFieldCount())
+        throw DbError(reporterr::NoSuchItem, QStringLiteral("The report has no parameter field number %1.").arg(index0 + 1));
+    return *m_parameters[size_t(index0)];
+}
+
+ParameterField* Report::parameterField(const QString& name)
+{
+    for (auto& p : m_parameters) {
+        if (p->name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    }
+    return nullptr;
+}
+
+QList<ParameterField*> Report::parameterFields()
+{
+    QList<ParameterField*> list;
+    for (auto& p : m_parameters)
+        list.append(p.get());
+    return list;
+}
+
+PictureObject* Report::pictureObject(const QString& name)
+{
+    for (auto& p : m_pictures) {
+        if (p->name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    }
+    return nullptr;
+}
+
+PictureObject* Report::pictureObjectAt(int ordinal)
+{
+    return ordinal >= 0 && size_t(ordinal) < m_pictures.size() ? m_pictures[size_t(ordinal)].get() : nullptr;
+}
+
+QStringList Report::pictureNames() const
+{
+    QStringList names;
+    for (const auto& p : m_pictures)
+        names.append(p->name());
+    return names;
+}
+
+void Report::setSectionFormat(const QString& sectionName, SectionFormatHook hook)
+{
+    const bool known = std::any_of(m_definition.sections.begin(), m_definition.sections.end(),
+        [&](const ReportSection& s) { return s.name.compare(sectionName, Qt::CaseInsensitive) == 0; });
+    if (!known)
+        throw DbError(reporterr::NoSuchItem, QStringLiteral("The report has no section %1.").arg(sectionName));
+    if (hook)
+        m_hooks.insert(sectionName.toLower(), std::move(hook));
+    else
+        m_hooks.remove(sectionName.toLower());
+}
+
+void Report::runSectionFormat(const QString& sectionName)
+{
+    const auto it = m_hooks.constFind(sectionName.toLower());
+    if (it != m_hooks.constEnd() && *it)
+        (*it)(*this);
+}
+
+void Report::setConnectionResolver(ConnectionResolver resolver)
+{
+    m_resolver = std::move(resolver);
+    invalidate();
+}
+
+ConnectionResolver Report::defaultResolver()
+{
+    return [](const LogOnInfo& logon) -> Connection* {
+        auto user = modRuvendo::CurrentUser;
+        if (!user || !user->Connected())
+            return nullptr;
+        // The shared connection is the signed-on user's logon to the hospital database.
+        if (logon.database.compare(QLatin1String("Patient_Data"), Qt::CaseInsensitive) != 0
+            || logon.server.compare(user->ServerName(), Qt::CaseInsensitive) != 0
+            || logon.user.compare(user->userid(), Qt::CaseInsensitive) != 0 || logon.password != user->serverpassword())
+            return nullptr;
+        return &modRuvendo::sqlconnection();
+    };
+}
+
+void Report::invalidate()
+{
+    m_hasData = false;
+    m_records = Recordset();
+    m_otherTables.clear();
+    m_layout.reset();
+}
+
+void Report::readData(const ParameterPrompt& prompt)
+{
+    invalidate();
+    QList<ParameterField*> missing;
+    for (auto& p : m_parameters) {
+        if (!p->hasCurrentValue())
+            missing.append(p.get());
+    }
+    if (!missing.isEmpty()) {
+        if (!prompt) {
+            QStringList names;
+            for (auto* p : missing)
+                names.append(p->name());
+            throw DbError(reporterr::MissingParameter,
+                QStringLiteral("The report %1 needs a value for the parameter field(s) %2.")
+                    .arg(m_definition.name, names.join(QStringLiteral(", "))));
+        }
+        if (!prompt(*this, missing))
+            throw DbError(reporterr::Cancelled, QStringLiteral("No values were given for the report's parameter fields."));
+        for (auto* p : missing) {
+            if (!p->hasCurrentValue())
+                throw DbError(reporterr::MissingParameter,
+                    QStringLiteral("The report %1 needs a value for the parameter field %2.").arg(m_definition.name, p->name()));
+        }
+    }
+    // A procedure gets every parameter value, in the report's order.
+    QStringList procedureValues;
+    for (auto& p : m_parameters)
+        procedureValues.append(p->value());
+
+    const ConnectionResolver resolver = m_resolver ? m_resolver : defaultResolver();
+    Recordset first;
+    QMap<QString, Recordset> others;
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        DatabaseTable& t = *m_tables[i];
+        const Statement statement = t.statement(procedureValues);
+        Connection* connection = resolver(t.logOnInfo());
+        if (!connection)
+            throw DbError(reporterr::LogonFailed,
+                QStringLiteral("Login failed for user '%1' on database '%2' (report table %3).")
+                    .arg(t.logOnInfo().user, t.logOnInfo().database, t.alias()));
+        Recordset rows = connection->open(statement);
+        if (i == 0)
+            first = std::move(rows);
+        else
+            others.insert(t.alias().toLower(), std::move(rows));
+    }
+    m_records = std::move(first);
+    m_otherTables = std::move(others);
+    m_hasData = true;
+}
+
+const Recordset* Report::tableRows(const QString& alias) const
+{
+    if (!m_tables.empty() && m_tables.front()->alias().compare(alias, Qt::CaseInsensitive) == 0)
+        return &m_records;
+    const auto it = m_otherTables.constFind(alias.toLower());
+    return it == m_otherTables.constEnd() ? nullptr : &*it;
+}
+
+ReportLayout& Report::layout(const ParameterPrompt& prompt)
+{
+    if (!m_hasData)
+        readData(prompt);
+    if (!m_layout)
+        m_layout = std::make_unique<ReportLayout>(*this);
+    return *m_layout;
+}
+
+} // namespace kinmora::report

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "data/Recordset.h"
+#include "data/Statement.h"
+#include "reports/engine/ReportDefinition.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kinmora {
+class Connection;
+}
+
+namespace kinmora::report {
+
+class Report;
+class ReportLayout;
+
+// The logon a table was given with SetLogOnInfo. The password lives in memory only.
+struct LogOnInfo {
+    QString server;
+    QString database;
+    QString user;
+    QString password;
+};
+
+// Finds the connection that serves a table's logon; nullptr when the logon fails.
+// The default resolver hands out the program's shared connection (modRuvendo::sqlconnection())
+// when the logon is the signed-on user's on "Patient_Data"; tests hand in their own.
+using ConnectionResolver = std::function<Connection*(const LogOnInfo& logon)>;
+
+// One database table of a report (Tables.Item(n) of the old engine).
+class DatabaseTable {
+public:
+    const QString& alias() const { return m_definition.alias; }
+    const QString& Location() const { return m_definition.location; }
+    void setLocation(const QString& location);
+    void SetLogOnInfo(const QString& server, const QString& database, const QString& user, const QString& password);
+    const LogOnInfo& logOnInfo() const { return m_logOn; }
+    bool loggedOn() const { return m_loggedOn; }
+
+    // "Patient_Data.dbo.Proc(sp_X)" -> true, procedure "Patient_Data.dbo.sp_X".
+    bool isProcedure() const;
+    // The statement that reads this table's rows: Statement::call for a procedure (parameter
+    // values as text arguments, in parameter order), Statement::table otherwise.
+    // Throws DbError reporterr::BadLocation for a location without ".".
+    Statement statement(const QStringList& parameterValues) const;
+
+private:
+    friend class Report;
+    DatabaseTable(Report* report, TableDefinition definition)
+        : m_report(report)
+        , m_definition(std::move(definition))
+    {
+    }
+    Report* m_report;
+    TableDefinition m_definition;
+    LogOnInfo m_logOn;
+    bool m_loggedOn = false;
+};
+
+// One parameter field, with its current values (the first one is used).
+class ParameterField {
+public:
+    const QString& name() const { return m_definition.name; }
+    ParameterType type() const { return m_definition.type; }
+    const QString& prompt() const { return m_definition.prompt; }
+    void ClearCurrentValueAndRange();
+    void AddCurrentValue(const QString& value);
+    const QStringList& currentValues() const { return m_values; }
+    bool hasCurrentValue() const { return !m_values.isEmpty(); }
+    QString value() const { return m_values.value(0); }
+
+private:
+    friend class Report;
+    ParameterField(Report* report, ParameterDefinition definition)
+        : m_report(report)
+        , m_definition(std::move(definition))
+    {
+    }
+    Report* m_report;
+    ParameterDefinition m_definition;
+    QStringList m_values;
+};
+
+// A picture item of the report, found by its name; the format hook of a section may replace
+// what it shows (the card's barcode).
+class PictureObject {
+public:
+    const QString& name() const { return m_name; }
+    void setPicture(const QImage& picture) { m_picture = picture; }
+    // Reads an image file; throws DbError reporterr::FileNotFound when it cannot be read.
+    void loadPicture(const QString& path);
+    const QImage& picture() const { return m_picture; }
+
+private:
+    friend class Report;
+    explicit PictureObject(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    QString m_name;
+    QImage m_picture;
+};
+
+// Called every time a section is laid out (on the screen, on each print, on each export), before
+// its items are drawn.
+using SectionFormatHook = std::function<void(Report& report)>;
+
+// Asks the user for parameter fields that got no value. Returns false when the user declined.
+// The UI layer installs a small dialog; where nobody is installed, a missing value is an error.
+using ParameterPrompt = std::function<bool(Report& report, const QList<ParameterField*>& missing)>;
+
+// An opened report: a working copy of a definition (the file is never written), its tables,
+// parameter fields, pictures and section hooks, and the rows it read.
+class Report : public std::enable_shared_from_this<Report> {
+public:
+    // Opens a report file (the old engine's OpenReport with method 1: a working copy).
+    // Throws DbError reporterr::FileNotFound / BadFile.
+    static std::shared_ptr<Report> openFile(const QString& path);
+    // A report from a definition carried in the program (the card, from a resource).
+    static std::shared_ptr<Report> fromDefinition(const ReportDefinition& definition);
+    static std::shared_ptr<Report> fromJson(const QByteArray& json, const QString& origin = {});
+    ~Report();
+
+    const ReportDefinition& definition() const { return m_definition; }
+    const QString& filePath() const { return m_filePath; }
+
+    // Text properties ("Title", "Subject", ...).
+    QString textProperty(const QString& name) const { return m_definition.textProperties.value(name); }
+    void setTextProperty(const QString& name, const QString& value);
+    QString ReportTitle() const { return textProperty(QStringLiteral("Title")); }
+    void setReportTitle(const QString& title) { setTextProperty(QStringLiteral("Title"), title); }
+
+    // Database tables, in the report's order. Tables(1) is the first (the old engine counts from 1).
+    int tableCount() const { return int(m_tables.size()); }
+    DatabaseTable& table(int index0);
+    DatabaseTable& Tables(int item1) { return table(item1 - 1); }
+
+    // Parameter fields, in order, counted from 0.
+    int parameterFieldCount() const { return int(m_parameters.size()); }
+    ParameterField& parameterField(int index0);
+    ParameterField* parameterField(const QString& name);
+    QList<ParameterField*> parameterFields();
+
+    // Picture objects by name; nullptr when there is none of that name.
+    PictureObject* pictureObject(const QString& name);
+    QStringList pictureNames() const;
+    // The picture items in the order the sections list them (the layout draws them by position).
+    PictureObject* pictureObjectAt(int ordinal);
+
+    // Section format hooks by section name ("Section1"); an empty hook removes it.
+    // Throws DbError reporterr::NoSuchItem for a section the report lacks.
+    void setSectionFormat(const QString& sectionName, SectionFormatHook hook);
+    void runSectionFormat(const QString& sectionName);
+
+    // Where the rows come from (default: the program's shared connection, see ConnectionResolver).
+    void setConnectionResolver(ConnectionResolver resolver);
+    static ConnectionResolver defaultResolver();
+
+    // Reads the rows: asks for missing parameter values (prompt may be empty: then a missing
+    // value throws DbError reporterr::MissingParameter; a declined prompt throws reporterr::Cancelled),
+    // then runs each table's statement. The rows stay until a location, logon or value changes.
+    void readData(const ParameterPrompt& prompt = {});
+    bool hasData() const { return m_hasData; }
+    // The rows of the first table (the report's records) and of the other tables by alias.
+    const Recordset& records() const { return m_records; }
+    const Recordset* tableRows(const QString& alias) const;
+
+    // The laid-out pages (reads the data first when it has not been read).
+    ReportLayout& layout(const ParameterPrompt& prompt = {});
+
+    // Forgets the rows and pages (a location, logon or value changed).
+    void invalidate();
+
+private:
+    Report() = default;
+    void build(const ReportDefinition& definition);
+
+    ReportDefinition m_definition;
+    QString m_filePath;
+    std::vector<std::unique_ptr<DatabaseTable>> m_tables;
+    std::vector<std::unique_ptr<ParameterField>> m_parameters;
+    std::vector<std::unique_ptr<PictureObject>> m_pictures;
+    QMap<QString, SectionFormatHook> m_hooks;
+    ConnectionResolver m_resolver;
+    bool m_hasData = false;
+    Recordset m_records;
+    QMap<QString, Recordset> m_otherTables;
+    std::unique_ptr<ReportLayout> m_layout;
+};
+
+// "OtherDb.dbo.tbMaster" -> "Patient_Data.dbo.tbMaster": the database before the first "." is
+// replaced. Throws DbError reporterr::BadLocation when the location has no ".".
+QString relocate(const QString& location, const QString& database);
+
+} // namespace kinmora::report

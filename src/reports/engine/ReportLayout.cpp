@@ -1,0 +1,613 @@
+#include "reports/engine/ReportLayout.h"
+
+#include "data/Clock.h"
+#include "data/DbError.h"
+#include "reports/engine/Report.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSet>
+#include <QStringConverter>
+#include <QTextStream>
+
+namespace kinmora::report {
+
+namespace {
+
+constexpr double kTwipsPerMm = 1440.0 / 25.4;
+
+int mmToTwips(double mm)
+{
+    return int(mm * kTwipsPerMm + 0.5);
+}
+
+QString formatNumber(double v, const QString& format)
+{
+    const int dot = format.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
+    if (format.contains(QLatin1Char(','))) {
+        QLocale c(QLocale::English);
+        return c.toString(v, 'f', decimals);
+    }
+    return QString::number(v, 'f', decimals);
+}
+
+QDateTime asDateTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString s = v.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+bool isNumberFormat(const QString& format)
+{
+    for (QChar c : format) {
+        if (c != QLatin1Char('0') && c != QLatin1Char('#') && c != QLatin1Char(',') && c != QLatin1Char('.'))
+            return false;
+    }
+    return !format.isEmpty();
+}
+
+} // namespace
+
+QString formatValue(const QVariant& value, const QString& format)
+{
+    if (value.isNull())
+        return {};
+    if (format.isEmpty()) {
+        if (value.typeId() == QMetaType::Double)
+            return QString::number(value.toDouble(), 'f', 2);
+        return value.toString();
+    }
+    if (isNumberFormat(format)) {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok ? formatNumber(d, format) : value.toString();
+    }
+    const QDateTime dt = asDateTime(value);
+    return dt.isValid() ? dt.toString(format) : value.toString();
+}
+
+namespace {
+
+QString groupValue(const Recordset& rows, int row, int column)
+{
+    if (column < 0)
+        return {};
+    return rows.value(row, column).toString();
+}
+
+} // namespace
+
+ReportLayout::ReportLayout(Report& report)
+    : m_report(report)
+{
+    m_printTime = Clock::now();
+    paginate();
+}
+
+ReportLayout::~ReportLayout() = default;
+
+void ReportLayout::paginate()
+{
+    const ReportDefinition& d = m_report.definition();
+    QSizeF size = d.page.sizeMm;
+    if (d.page.landscape && size.width() < size.height())
+        size.transpose();
+    m_pageSize = QSize(mmToTwips(size.width()), mmToTwips(size.height()));
+    m_body = QRect(QPoint(mmToTwips(d.page.marginLeftMm), mmToTwips(d.page.marginTopMm)),
+        QPoint(m_pageSize.width() - mmToTwips(d.page.marginRightMm), m_pageSize.height() - mmToTwips(d.page.marginBottomMm)));
+
+    const Recordset& rows = m_report.records();
+    // Fields used by the layout must exist in the records (a misspelt field is the file's fault).
+    for (const ReportSection& s : d.sections) {
+        for (const ReportItem& it : s.items) {
+            if ((it.kind == ItemKind::Field || it.kind == ItemKind::Summary) && !it.text.isEmpty() && !it.text.contains(QLatin1Char('.'))
+                && !it.text.startsWith(QLatin1Char('?')) && rows.columnCount() > 0 && rows.columnIndex(it.text) < 0)
+                throw DbError(207, QStringLiteral("Invalid column name '%1' (report %2, section %3).").arg(it.text, d.name, s.name));
+        }
+    }
+
+    QList<int> groupColumns;
+    for (const GroupDefinition& g : d.groups)
+        groupColumns.append(rows.columnIndex(g.field));
+    const int levels = int(d.groups.size());
+
+    auto sectionsOf = [&](SectionKind kind, int level = -1) {
+        std::vector<int> list;
+        for (int i = 0; i < d.sections.size(); ++i) {
+            const ReportSection& s = d.sections[i];
+            if (s.kind == kind && (level < 0 || s.groupLevel == level) && !s.suppress)
+                list.push_back(i);
+        }
+        return list;
+    };
+    const auto reportHeader = sectionsOf(SectionKind::ReportHeader);
+    const auto details = sectionsOf(SectionKind::Details);
+    const auto reportFooter = sectionsOf(SectionKind::ReportFooter);
+    std::vector<std::vector<int>> groupHeaders(static_cast<size_t>(levels));
+    std::vector<std::vector<int>> groupFooters(static_cast<size_t>(levels));
+    for (int l = 0; l < levels; ++l) {
+        groupHeaders[size_t(l)] = sectionsOf(SectionKind::GroupHeader, l);
+        groupFooters[size_t(l)] = sectionsOf(SectionKind::GroupFooter, l);
+    }
+    int pageHeaderHeight = 0, pageFooterHeight = 0;
+    for (int i : sectionsOf(SectionKind::PageHeader))
+        pageHeaderHeight += d.sections[i].height;
+    for (int i : sectionsOf(SectionKind::PageFooter))
+        pageFooterHeight += d.sections[i].height;
+
+    std::vector<Band> bands;
+    const int count = rows.isOpen() ? rows.recordCount() : 0;
+    bands.reserve(size_t(count) * details.size() + 16);
+    std::vector<int> groupFirst(size_t(levels), 0);
+    QStringList current;
+    for (int l = 0; l < levels; ++l)
+        current.append(QString());
+
+    for (int i : reportHeader)
+        bands.push_back(Band { i, count > 0 ? 0 : -1, 0 });
+    QList<GroupNode> tree;
+    std::vector<std::pair<int, int>> groupStarts; // (band index, level) of each group header run
+    for (int r = 0; r < count; ++r) {
+        int changed = levels;
+        for (int l = 0; l < levels; ++l) {
+            const QString v = groupValue(rows, r, groupColumns[l]);
+            if (r == 0 || v != current[l]) {
+                changed = l;
+                break;
+            }
+        }
+        if (r > 0) {
+            for (int l = levels - 1; l >= changed; --l) {
+                for (int i : groupFooters[size_t(l)])
+                    bands.push_back(Band { i, r - 1, groupFirst[size_t(l)] });
+            }
+        }
+        for (int l = changed; l < levels; ++l) {
+            current[l] = groupValue(rows, r, groupColumns[l]);
+            groupFirst[size_t(l)] = r;
+            groupStarts.emplace_back(int(bands.size()), l);
+            for (int i : groupHeaders[size_t(l)])
+                bands.push_back(Band { i, r, r });
+        }
+        for (int i : details)
+            bands.push_back(Band { i, r, r });
+    }
+    if (count > 0) {
+        for (int l = levels - 1; l >= 0; --l) {
+            for (int i : groupFooters[size_t(l)])
+                bands.push_back(Band { i, count - 1, groupFirst[size_t(l)] });
+        }
+    }
+    for (int i : reportFooter)
+        bands.push_back(Band { i, count > 0 ? count - 1 : -1, 0 });
+
+    // Page breaks: a band that does not fit in what is left of the body starts a new page.
+    const int bodyHeight = std::max(1, m_body.height() - pageHeaderHeight - pageFooterHeight);
+    m_pages.clear();
+    std::vector<int> pageOfBand(bands.size(), 0);
+    PageStart page { 0, 0 };
+    int used = 0;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const ReportSection& s = d.sections[bands[b].section];
+        if (used > 0 && used + s.height > bodyHeight) {
+            page.endBand = int(b);
+            m_pages.push_back(page);
+            page = PageStart { int(b), int(b) };
+            used = 0;
+        }
+        used += s.height;
+        pageOfBand[b] = int(m_pages.size());
+        if (s.newPageAfter && b + 1 < bands.size()) {
+            page.endBand = int(b + 1);
+            m_pages.push_back(page);
+            page = PageStart { int(b + 1), int(b + 1) };
+            used = 0;
+        }
+    }
+    page.endBand = int(bands.size());
+    m_pages.push_back(page);
+    m_bands = std::move(bands);
+
+    // The group tree: each group value with the page it starts on.
+    m_groups.clear();
+    for (const auto& [bandIndex, level] : groupStarts) {
+        const int row = m_bands[size_t(bandIndex) < m_bands.size() ? size_t(bandIndex) : m_bands.size() - 1].row;
+        GroupNode node { groupValue(rows, row, groupColumns[level]),
+            size_t(bandIndex) < pageOfBand.size() ? pageOfBand[size_t(bandIndex)] : int(m_pages.size()) - 1, {} };
+        QList<GroupNode>* list = &m_groups;
+        for (int l = 0; l < level && !list->isEmpty(); ++l)
+            list = &list->last().children;
+        list->append(node);
+    }
+}
+
+QList<GroupNode> ReportLayout::groupTree() const
+{
+    return m_groups;
+}
+
+QString ReportLayout::fieldText(const ReportItem& item, int row) const
+{
+    const QString& name = item.text;
+    if (name.startsWith(QLatin1String("Report."), Qt::CaseInsensitive))
+        return m_report.textProperty(name.mid(7));
+    if (name.startsWith(QLatin1Char('?'))) {
+        ParameterField* p = m_report.parameterField(name.mid(1));
+        return p ? formatValue(p->value(), item.format) : QString();
+    }
+    const int dot = name.indexOf(QLatin1Char('.'));
+    const Recordset* rows = &m_report.records();
+    QString field = name;
+    int r = row;
+    if (dot > 0) {
+        rows = m_report.tableRows(name.left(dot));
+        field = name.mid(dot + 1);
+        if (rows && rows != &m_report.records())
+            r = 0; // another table: its first row
+    }
+    if (!rows || r < 0 || r >= rows->recordCount())
+        return {};
+    const int column = rows->columnIndex(field);
+    return column < 0 ? QString() : formatValue(rows->value(r, column), item.format);
+}
+
+QString ReportLayout::summaryText(const ReportItem& item, const Band& band) const
+{
+    const Recordset& rows = m_report.records();
+    const int count = rows.isOpen() ? rows.recordCount() : 0;
+    const int first = item.summaryOverGroup ? band.groupFirst : 0;
+    const int last = item.summaryOverGroup ? band.row : count - 1;
+    if (count == 0 || last < first)
+        return formatValue(0, item.format.isEmpty() ? QStringLiteral("#,##0") : item.format);
+    const int column = item.text.isEmpty() ? -1 : rows.columnIndex(item.text);
+    switch (item.summary) {
+    case SummaryFunction::Count:
+        return formatValue(last - first + 1, item.format.isEmpty() ? QStringLiteral("#,##0") : item.format);
+    case SummaryFunction::DistinctCount: {
+        QSet<QString> seen;
+        for (int r = first; r <= last; ++r)
+            seen.insert(column < 0 ? QString() : rows.value(r, column).toString());
+        return formatValue(int(seen.size()), item.format.isEmpty() ? QStringLiteral("#,##0") : item.format);
+    }
+    case SummaryFunction::Sum: {
+        double sum = 0;
+        for (int r = first; r <= last && column >= 0; ++r)
+            sum += rows.value(r, column).toDouble();
+        return formatValue(sum, item.format.isEmpty() ? QStringLiteral("#,##0.00") : item.format);
+    }
+    }
+    return {};
+}
+
+QString ReportLayout::specialText(const ReportItem& item, const Band& band, int pageIndex) const
+{
+    const Recordset& rows = m_report.records();
+    QString value;
+    switch (item.special) {
+    case SpecialField::PageNumber:
+        value = QString::number(pageIndex + 1);
+        break;
+    case SpecialField::TotalPageCount:
+        value = QString::number(pageCount());
+        break;
+    case SpecialField::PageNofM:
+        value = QStringLiteral("Page %1 of %2").arg(pageIndex + 1).arg(pageCount());
+        break;
+    case SpecialField::PrintDate:
+        value = m_printTime.date().toString(item.format.isEmpty() ? QStringLiteral("MM/dd/yyyy") : item.format);
+        break;
+    case SpecialField::PrintTime:
+        value = m_printTime.time().toString(item.format.isEmpty() ? QStringLiteral("h:mm AP") : item.format);
+        break;
+    case SpecialField::PrintDateTime:
+        value = m_printTime.toString(item.format.isEmpty() ? QStringLiteral("MM/dd/yyyy h:mm AP") : item.format);
+        break;
+    case SpecialField::RecordCount:
+        value = QLocale(QLocale::English).toString(rows.isOpen() ? rows.recordCount() : 0);
+        break;
+    case SpecialField::RecordNumber:
+        value = band.row < 0 ? QString() : QString::number(band.row + 1);
+        break;
+    case SpecialField::GroupValue: {
+        const ReportSection& s = m_report.definition().sections[band.section];
+        const auto& groups = m_report.definition().groups;
+        if (band.row >= 0 && s.groupLevel < groups.size()) {
+            ReportItem field = item;
+            field.text = groups[s.groupLevel].field;
+            value = fieldText(field, band.row);
+        }
+        break;
+    }
+    }
+    return item.text + value;
+}
+
+void ReportLayout::placeBand(PageContent& page, const Band& band, int top, int pageIndex)
+{
+    const ReportDefinition& d = m_report.definition();
+    const ReportSection& s = d.sections[band.section];
+    m_report.runSectionFormat(s.name);
+    int pictureOrdinal = 0;
+    for (int i = 0; i < band.section; ++i) {
+        for (const ReportItem& it : d.sections[i].items)
+            pictureOrdinal += it.kind == ItemKind::Picture ? 1 : 0;
+    }
+    for (const ReportItem& it : s.items) {
+        PageOp op;
+        op.rect = QRect(m_body.left() + it.left, top + it.top, it.width, it.height);
+        op.font = it.font;
+        op.alignment = it.alignment;
+        op.color = it.color;
+        op.fill = it.fill;
+        op.lineWidth = it.lineWidth;
+        switch (it.kind) {
+        case ItemKind::Text:
+            op.text = it.text;
+            break;
+        case ItemKind::Field:
+            op.text = fieldText(it, band.row);
+            break;
+        case ItemKind::Special:
+            op.text = specialText(it, band, pageIndex);
+            break;
+        case ItemKind::Summary:
+            op.text = summaryText(it, band);
+            break;
+        case ItemKind::Line:
+            op.kind = PageOp::Kind::Line;
+            break;
+        case ItemKind::Box:
+            op.kind = PageOp::Kind::Box;
+            break;
+        case ItemKind::Picture: {
+            op.kind = PageOp::Kind::Picture;
+            if (PictureObject* p = m_report.pictureObjectAt(pictureOrdinal))
+                op.picture = p->picture();
+            ++pictureOrdinal;
+            break;
+        }
+        }
+        page.ops.append(op);
+    }
+}
+
+PageContent ReportLayout::page(int index)
+{
+    if (index < 0 || index >= pageCount())
+        throw DbError(reporterr::NoSuchItem, QStringLiteral("The report has no page %1.").arg(index + 1));
+    const ReportDefinition& d = m_report.definition();
+    PageContent content;
+    content.number = index + 1;
+    const PageStart& ps = m_pages[size_t(index)];
+    const int firstRow = ps.firstBand < ps.endBand ? m_bands[size_t(ps.firstBand)].row : -1;
+    int y = m_body.top();
+    for (int i = 0; i < d.sections.size(); ++i) {
+        if (d.sections[i].kind == SectionKind::PageHeader && !d.sections[i].suppress) {
+            placeBand(content, Band { i, firstRow, 0 }, y, index);
+            y += d.sections[i].height;
+        }
+    }
+    int lastRow = firstRow;
+    for (int b = ps.firstBand; b < ps.endBand; ++b) {
+        const Band& band = m_bands[size_t(b)];
+        placeBand(content, band, y, index);
+        y += d.sections[band.section].height;
+        lastRow = band.row;
+    }
+    int footerHeight = 0;
+    for (const ReportSection& s : d.sections)
+        footerHeight += s.kind == SectionKind::PageFooter && !s.suppress ? s.height : 0;
+    y = m_body.bottom() - footerHeight;
+    for (int i = 0; i < d.sections.size(); ++i) {
+        if (d.sections[i].kind == SectionKind::PageFooter && !d.sections[i].suppress) {
+            placeBand(content, Band { i, lastRow, 0 }, y, index);
+            y += d.sections[i].height;
+        }
+    }
+    return content;
+}
+
+QString PageContent::text() const
+{
+    QStringList lines;
+    for (const PageOp& op : ops) {
+        if (op.kind == PageOp::Kind::Text && !op.text.isEmpty())
+            lines.append(op.text);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+int ReportLayout::findText(const QString& text, int from)
+{
+    if (text.isEmpty())
+        return -1;
+    for (int i = std::max(0, from); i < pageCount(); ++i) {
+        if (page(i).text().contains(text, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}
+
+void ReportLayout::paint(QPainter& painter, const PageContent& page)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const PageOp& op : page.ops) {
+        switch (op.kind) {
+        case PageOp::Kind::Text: {
+            if (op.text.isEmpty())
+                break;
+            QFont font(op.font.family);
+            // The painter works in twips: a point is 20 twips.
+            font.setPixelSize(std::max(1, int(op.font.pointSize * 20 + 0.5)));
+            font.setBold(op.font.bold);
+            font.setItalic(op.font.italic);
+            font.setUnderline(op.font.underline);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            painter.setFont(font);
+            painter.setPen(op.color);
+            const QString shown = painter.fontMetrics().elidedText(op.text, Qt::ElideRight, op.rect.width());
+            painter.drawText(op.rect, int(op.alignment) | Qt::TextSingleLine, shown);
+            break;
+        }
+        case PageOp::Kind::Line:
+            painter.setPen(QPen(op.color, op.lineWidth));
+            painter.drawLine(op.rect.topLeft(), QPoint(op.rect.left() + op.rect.width(), op.rect.top() + op.rect.height()));
+            break;
+        case PageOp::Kind::Box:
+            painter.setPen(op.lineWidth > 0 ? QPen(op.color, op.lineWidth) : QPen(Qt::NoPen));
+            painter.setBrush(op.fill.isValid() ? QBrush(op.fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(op.rect);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case PageOp::Kind::Picture:
+            if (!op.picture.isNull())
+                painter.drawImage(op.rect, op.picture);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+void ReportLayout::paintPage(QPainter& painter, int index, double dpiX, double dpiY)
+{
+    const PageContent content = page(index);
+    painter.save();
+    painter.scale(dpiX / 1440.0, dpiY / 1440.0);
+    painter.fillRect(QRect(QPoint(0, 0), m_pageSize), Qt::white);
+    paint(painter, content);
+    painter.restore();
+}
+
+QPageLayout pageLayout(const ReportDefinition& d)
+{
+    QSizeF size = d.page.sizeMm;
+    if (d.page.landscape && size.width() < size.height())
+        size.transpose();
+    // A page size is always given upright; a wide page is an upright one turned.
+    const bool wide = size.width() > size.height();
+    const QSizeF upright = wide ? size.transposed() : size;
+    return QPageLayout(QPageSize(upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+        wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
+    const std::function<bool(int page, int count)>& progress)
+{
+    ReportLayout& layout = report.layout();
+    const int count = layout.pageCount();
+    const int first = from > 0 ? std::min(from, count) : 1;
+    const int last = to > 0 ? std::min(to, count) : count;
+    device.setPageLayout(pageLayout(report.definition()));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw DbError(reporterr::Output, QStringLiteral("The report cannot be printed: the output could not be opened."));
+    int printed = 0;
+    for (int p = first; p <= last; ++p) {
+        if (progress && !progress(p, last))
+            break;
+        if (printed > 0)
+            device.newPage();
+        layout.paintPage(painter, p - 1, device.logicalDpiX(), device.logicalDpiY());
+        ++printed;
+    }
+    painter.end();
+    return printed;
+}
+
+void exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress)
+{
+    ReportLayout& layout = report.layout();
+    (void)layout;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+    QPdfWriter writer(&file);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("Kinmora"));
+    writer.setTitle(report.definition().name);
+    renderReport(report, writer, 0, 0, progress);
+}
+
+namespace {
+
+QString csvField(const QString& s)
+{
+    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
+        QString q = s;
+        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return s;
+}
+
+} // namespace
+
+void exportCsv(Report& report, const QString& path)
+{
+    ReportLayout& layout = report.layout();
+    (void)layout;
+    const ReportDefinition& d = report.definition();
+    // The detail fields in their order across the page.
+    QList<ReportItem> fields;
+    for (const ReportSection& s : d.sections) {
+        if (s.kind != SectionKind::Details || s.suppress)
+            continue;
+        for (const ReportItem& it : s.items) {
+            if (it.kind == ItemKind::Field)
+                fields.append(it);
+        }
+    }
+    std::stable_sort(fields.begin(), fields.end(), [](const ReportItem& a, const ReportItem& b) { return a.left < b.left; });
+    const Recordset& rows = report.records();
+    if (fields.isEmpty()) {
+        for (const QString& c : rows.columns()) {
+            ReportItem it;
+            it.kind = ItemKind::Field;
+            it.text = c;
+            fields.append(it);
+        }
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out.setGenerateByteOrderMark(true);
+    QStringList heading;
+    for (const ReportItem& it : fields)
+        heading.append(csvField(it.name.isEmpty() ? it.text : it.name));
+    out << heading.join(QLatin1Char(',')) << '\n';
+    const int count = rows.isOpen() ? rows.recordCount() : 0;
+    for (int r = 0; r < count; ++r) {
+        QStringList line;
+        for (const ReportItem& it : fields)
+            line.append(csvField(layout.fieldText(it, r)));
+        out << line.join(QLatin1Char(',')) << '\n';
+    }
+    out.flush();
+    if (file.error() != QFile::NoError)
+        throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+}
+
+} // namespace kinmora::report

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "reports/engine/ReportDefinition.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QPainter;
+class QPagedPaintDevice;
+class QPageLayout;
+
+namespace kinmora::report {
+
+class Report;
+
+// One thing drawn on a page, in twips from the page's top left corner.
+struct PageOp {
+    enum class Kind { Text, Line, Box, Picture };
+    Kind kind = Kind::Text;
+    QRect rect;
+    QString text;
+    ItemFont font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QColor color = Qt::black;
+    QColor fill;
+    int lineWidth = 15;
+    QImage picture;
+};
+
+struct PageContent {
+    int number = 0; // 1-based
+    QList<PageOp> ops;
+    QString text() const; // the page's texts, one line each (search, tests)
+};
+
+// A group value and the page it starts on, for the viewer's group tree.
+struct GroupNode {
+    QString value;
+    int page = 0; // 0-based
+    QList<GroupNode> children;
+};
+
+// Lays a report's rows out into pages. Sections have fixed heights, so the page breaks of every
+// record are found by arithmetic when the layout is made (100,000 rows take milliseconds); the
+// drawing of a page (and the format hooks of its sections) happens only when the page is asked for.
+class ReportLayout {
+public:
+    explicit ReportLayout(Report& report);
+    ~ReportLayout();
+
+    int pageCount() const { return int(m_pages.size()); }
+    // Page size in twips (orientation applied).
+    QSize pageSizeTwips() const { return m_pageSize; }
+    // The time printed by print date/time fields: the moment the data was read.
+    QDateTime printTime() const { return m_printTime; }
+
+    // Lays out one page (0-based), running the format hooks of the sections on it.
+    PageContent page(int index);
+
+    // Paints one page with the painter's current transform mapping twips to the device.
+    static void paint(QPainter& painter, const PageContent& page);
+    // Paints one page scaled into a device of the given resolution (dots per inch).
+    void paintPage(QPainter& painter, int index, double dpiX, double dpiY);
+
+    QList<GroupNode> groupTree() const;
+    // The first page at or after `from` whose text holds `text` (any case); -1 when none.
+    int findText(const QString& text, int from = 0);
+
+    // A field item's text for one record (row -1: none), formatted as the item says.
+    QString fieldText(const ReportItem& item, int row) const;
+
+    // One section instance: the section, the record it shows (-1: none) and, for a group footer,
+    // the first record of its group.
+    struct Band {
+        int section = 0;
+        int row = -1;
+        int groupFirst = 0;
+    };
+    struct PageStart {
+        int firstBand = 0;
+        int endBand = 0;
+    };
+
+private:
+    void paginate();
+    void placeBand(PageContent& page, const Band& band, int top, int pageIndex);
+    QString specialText(const ReportItem& item, const Band& band, int pageIndex) const;
+    QString summaryText(const ReportItem& item, const Band& band) const;
+
+    Report& m_report;
+    QSize m_pageSize;
+    QRect m_body; // printable area, twips
+    QDateTime m_printTime;
+    std::vector<Band> m_bands;
+    std::vector<PageStart> m_pages;
+    QList<GroupNode> m_groups;
+};
+
+// A value as a field shows it: dates by a Qt date format ("MM/dd/yyyy"), numbers by "0.00" or
+// "#,##0.00"; NULL is empty.
+QString formatValue(const QVariant& value, const QString& format);
+// The page size and orientation of a report, without margins (the report places its own).
+QPageLayout pageLayout(const ReportDefinition& definition);
+
+// Prints every page (or those from..to, 1-based, 0 = all) of a report onto a paged device (a
+// printer or a QPdfWriter). `progress` is told each page and may return false to stop.
+// Returns the number of pages printed.
+int renderReport(Report& report, QPagedPaintDevice& device, int from = 0, int to = 0,
+    const std::function<bool(int page, int count)>& progress = {});
+
+// The whole report as a PDF file. Throws DbError reporterr::Output when the file cannot be written.
+void exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress = {});
+// The report's records as CSV (the fields of its detail section, in their order across the page,
+// with a heading line), for a spreadsheet. Throws DbError reporterr::Output.
+void exportCsv(Report& report, const QString& path);
+
+} // namespace kinmora::report
