@@ -1,0 +1,66 @@
+#include "admin/Commands.h"
+
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+
+namespace kinmora::admin {
+
+CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOptions)
+{
+    CommandLine line;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            line.words << a;
+            continue;
+        }
+        if (a != QLatin1String("--db") && !valueOptions.contains(a)) {
+            line.problem = QStringLiteral("unknown option %1").arg(a);
+            return line;
+        }
+        if (i + 1 >= args.size()) {
+            line.problem = QStringLiteral("%1 needs a value").arg(a);
+            return line;
+        }
+        const QString value = args[++i];
+        if (a == QLatin1String("--db")) {
+            if (!line.database.isEmpty()) {
+                line.problem = QStringLiteral("--db is given twice");
+                return line;
+            }
+            line.database = value;
+        } else {
+            line.options[a] << value;
+        }
+    }
+    if (line.database.isEmpty())
+        line.problem = QStringLiteral("the database file is missing (--db FILE)");
+    return line;
+}
+
+int usageError(QTextStream& err, const QString& problem, const QString& usage)
+{
+    err << "kinmora-admin: " << problem << "\n"
+        << "usage: " << usage << "\n";
+    err.flush();
+    return ExitUsage;
+}
+
+int failure(QTextStream& err, const QString& message)
+{
+    err << "kinmora-admin: " << message << "\n";
+    err.flush();
+    return ExitFailure;
+}
+
+std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err)
+{
+    try {
+        return EmbeddedConnection::openFile(path);
+    } catch (const DbError& e) {
+        failure(err, e.description());
+    }
+    return nullptr;
+}
+
+} // namespace kinmora::admin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMap>
+#include <QStringList>
+#include <QTextStream>
+#include <memory>
+
+namespace kinmora {
+class EmbeddedConnection;
+}
+
+// The commands of kinmora-admin. main.cpp picks one by its name and hands it every argument of
+// the command line except that name (so "--db FILE" comes along wherever it was written). A
+// command prints its results on `out`, its complaints on `err`, and returns the exit code.
+namespace kinmora::admin {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1; // a missing file, a database error
+constexpr int ExitUsage = 2;   // a wrong command line
+
+int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// ---- Shared by the commands (CommandSupport.cpp) ----
+
+// One command line, split: the database file, the plain words in order and the options that
+// take a value ("--name X"; an option given twice keeps both values, in order).
+struct CommandLine {
+    QString database;
+    QStringList words;
+    QMap<QString, QStringList> options;
+    QString problem; // what is wrong with the line; empty when it is fine
+
+    QString option(const QString& name) const { return options.value(name).value(0); }
+    bool has(const QString& name) const { return options.contains(name); }
+};
+
+// Splits args; `valueOptions` lists the options this command accepts ("--db" always).
+CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOptions = {});
+
+// Prints "kinmora-admin: PROBLEM" and the command's usage line; returns ExitUsage.
+int usageError(QTextStream& err, const QString& problem, const QString& usage);
+
+// Prints "kinmora-admin: MESSAGE"; returns ExitFailure.
+int failure(QTextStream& err, const QString& message);
+
+// Opens the embedded hospital database; prints why and returns null when it cannot.
+std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err);
+
+} // namespace kinmora::admin

@@ -1,0 +1,66 @@
+#include "admin/Commands.h"
+
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+
+namespace kinmora::admin {
+
+namespace {
+
+const QString kUsage = QStringLiteral("kinmora-admin --db FILE exec \"STATEMENT\"");
+
+// One field as printed: NULL apart from an empty text; tabs and line breaks escaped so that
+// every row stays one line of tab-separated fields.
+QString fieldText(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("0x") + QString::fromLatin1(v.toByteArray().toHex().toUpper());
+    QString s = v.toString();
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return s;
+}
+
+} // namespace
+
+int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const CommandLine line = parseCommandLine(args);
+    if (!line.problem.isEmpty())
+        return usageError(err, line.problem, kUsage);
+    if (line.words.size() != 1)
+        return usageError(err,
+            line.words.isEmpty() ? QStringLiteral("the statement is missing")
+                                 : QStringLiteral("the statement must be one argument: put it in double quotes"),
+            kUsage);
+
+    auto db = openDatabase(line.database, err);
+    if (!db)
+        return ExitFailure;
+    try {
+        // Exactly as the program sends it: parsed into a call, then run with its values bound.
+        const Recordset r = db->open(line.words.first());
+        if (r.columnCount() == 0)
+            return ExitOk;
+        QStringList header;
+        for (const QString& c : r.columns())
+            header << fieldText(c);
+        out << header.join(QLatin1Char('\t')) << "\n";
+        for (const QVariantList& row : r.rows()) {
+            QStringList fields;
+            for (const QVariant& v : row)
+                fields << fieldText(v);
+            out << fields.join(QLatin1Char('\t')) << "\n";
+        }
+    } catch (const DbError& e) {
+        err << "Msg " << e.number() << ": " << e.description() << "\n";
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+} // namespace kinmora::admin

@@ -1,0 +1,44 @@
+#include "admin/Commands.h"
+
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+#include "data/hospital/HospitalSetup.h"
+
+#include <QFileInfo>
+
+namespace kinmora::admin {
+
+namespace {
+const QString kUsage = QStringLiteral("kinmora-admin --db FILE import zipcodes|religions|nationalities|companies FILE.csv");
+}
+
+int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const CommandLine line = parseCommandLine(args);
+    if (!line.problem.isEmpty())
+        return usageError(err, line.problem, kUsage);
+    if (line.words.size() != 2)
+        return usageError(err, QStringLiteral("import needs a kind of code list and a CSV file"), kUsage);
+    const QString kind = line.words[0].toLower();
+    const QString csv = line.words[1];
+    static const QStringList kinds = { QStringLiteral("zipcodes"), QStringLiteral("religions"),
+        QStringLiteral("nationalities"), QStringLiteral("companies") };
+    if (!kinds.contains(kind))
+        return usageError(err, QStringLiteral("unknown code list %1").arg(line.words[0]), kUsage);
+    const QFileInfo file(csv);
+    if (!file.isFile() || !file.isReadable())
+        return failure(err, QStringLiteral("cannot read %1.").arg(csv));
+
+    auto db = openDatabase(line.database, err);
+    if (!db)
+        return ExitFailure;
+    try {
+        const int rows = importCodeList(*db, kind, csv);
+        out << "Imported " << rows << (rows == 1 ? " row" : " rows") << " into " << kind << ".\n";
+    } catch (const DbError& e) {
+        return failure(err, QStringLiteral("%1 was not imported: %2").arg(csv, e.description()));
+    }
+    return ExitOk;
+}
+
+} // namespace kinmora::admin
