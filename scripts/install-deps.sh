@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kinmora needs, only those that are missing.
+# Installs the Debian packages Kinmora needs, only those that are missing, and makes sure the
+# ODBC drivers are registered: FreeTDS (SQL Server) and SQLite3 (the ODBC backend's tests).
 set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
-    unixodbc unixodbc-dev tdsodbc libsqliteodbc libsqlite3-dev sqlite3
+    unixodbc unixodbc-dev odbcinst tdsodbc libsqliteodbc libsqlite3-dev sqlite3
     libsodium-dev libgtest-dev libbenchmark-dev
     xvfb xauth xdotool fonts-dejavu-core fonts-liberation poppler-utils imagemagick
 )
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -16,10 +20,18 @@ for p in "${PACKAGES[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $SUDO apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The packages normally register their drivers; a machine where that was skipped gets it here.
+register_driver() { # NAME TEMPLATE
+    if ! odbcinst -q -d -n "$1" >/dev/null 2>&1 && [ -f "$2" ]; then
+        echo "Registering the ODBC driver $1"
+        $SUDO odbcinst -i -d -f "$2" >/dev/null
+    fi
+}
+register_driver FreeTDS /usr/share/tdsodbc/odbcinst.ini
+register_driver SQLite3 /usr/share/sqliteodbc/unixodbc.ini
