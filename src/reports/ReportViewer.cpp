@@ -59,7 +59,7 @@ const QList<QPair<QString, int>>& zoomChoices()
     return choices;
 }
 
-QAction* addAction(QToolBar* bar, const QString& text, const QString& name, const QString& tip)
+QAction* toolAction(QToolBar* bar, const QString& text, const QString& name, const QString& tip)
 {
     QAction* a = bar->addAction(text);
     a->setObjectName(name);
@@ -88,8 +88,8 @@ ReportViewer::ReportViewer(QWidget* parent)
 
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("toolbar"));
-    QAction* first = addAction(m_toolbar, QStringLiteral("|<"), QStringLiteral("actFirstPage"), tr("First page"));
-    QAction* previous = addAction(m_toolbar, QStringLiteral("<"), QStringLiteral("actPreviousPage"), tr("Previous page"));
+    QAction* first = toolAction(m_toolbar, QStringLiteral("|<"), QStringLiteral("actFirstPage"), tr("First page"));
+    QAction* previous = toolAction(m_toolbar, QStringLiteral("<"), QStringLiteral("actPreviousPage"), tr("Previous page"));
     m_pageBox = new QLineEdit(m_toolbar);
     m_pageBox->setObjectName(QStringLiteral("txtPage"));
     m_pageBox->setFixedWidth(60);
@@ -99,8 +99,8 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_pageCountLabel = new QLabel(m_toolbar);
     m_pageCountLabel->setObjectName(QStringLiteral("lblPageCount"));
     m_toolbar->addWidget(m_pageCountLabel);
-    QAction* next = addAction(m_toolbar, QStringLiteral(">"), QStringLiteral("actNextPage"), tr("Next page"));
-    QAction* last = addAction(m_toolbar, QStringLiteral(">|"), QStringLiteral("actLastPage"), tr("Last page"));
+    QAction* next = toolAction(m_toolbar, QStringLiteral(">"), QStringLiteral("actNextPage"), tr("Next page"));
+    QAction* last = toolAction(m_toolbar, QStringLiteral(">|"), QStringLiteral("actLastPage"), tr("Last page"));
     m_toolbar->addSeparator();
     m_zoomBox = new QComboBox(m_toolbar);
     m_zoomBox->setObjectName(QStringLiteral("cboZoom"));
@@ -108,15 +108,15 @@ ReportViewer::ReportViewer(QWidget* parent)
         m_zoomBox->addItem(text, level);
     m_toolbar->addWidget(m_zoomBox);
     m_toolbar->addSeparator();
-    m_printAction = addAction(m_toolbar, tr("Print"), QStringLiteral("actPrint"), tr("Print the report"));
-    m_exportAction = addAction(m_toolbar, tr("Export"), QStringLiteral("actExport"), tr("Export the report to PDF or CSV"));
+    m_printAction = toolAction(m_toolbar, tr("Print"), QStringLiteral("actPrint"), tr("Print the report"));
+    m_exportAction = toolAction(m_toolbar, tr("Export"), QStringLiteral("actExport"), tr("Export the report to PDF or CSV"));
     m_toolbar->addSeparator();
     m_searchBox = new QLineEdit(m_toolbar);
     m_searchBox->setObjectName(QStringLiteral("txtSearch"));
     m_searchBox->setPlaceholderText(tr("Find text"));
     m_searchBox->setFixedWidth(160);
     m_toolbar->addWidget(m_searchBox);
-    QAction* find = addAction(m_toolbar, tr("Find"), QStringLiteral("actFind"), tr("Find the text in the report"));
+    QAction* find = toolAction(m_toolbar, tr("Find"), QStringLiteral("actFind"), tr("Find the text in the report"));
     layout->addWidget(m_toolbar);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
