@@ -6,6 +6,11 @@ namespace kinmora {
 
 class EmbeddedConnection;
 
+namespace err {
+constexpr int FileNotFound = 53;    // a code list file that cannot be read
+constexpr int BadCodeList = 50130;  // a code list file whose header or a line is malformed
+} // namespace err
+
 // Fills a newly created embedded database: the hospital record, the default code lists and,
 // when asked, fictional training patients (deterministic from the seed).
 struct HospitalSetup {
@@ -21,6 +26,9 @@ void initializeHospitalDatabase(EmbeddedConnection& db, const HospitalSetup& set
 
 // Imports one code list from a CSV file (header line, then one entry a line).
 // kind: "zipcodes", "religions", "nationalities" or "companies". Returns the number of rows read.
+// Entries are added, or replace the entry with the same code. A file with any malformed line
+// changes nothing: DbError err::BadCodeList names the line. An unknown kind gives
+// err::InvalidArgument, a missing or unreadable file err::FileNotFound.
 int importCodeList(EmbeddedConnection& db, const QString& kind, const QString& csvPath);
 
 } // namespace kinmora

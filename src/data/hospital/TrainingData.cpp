@@ -1,0 +1,411 @@
+#include "data/hospital/TrainingData.h"
+
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace kinmora {
+
+namespace {
+
+const char* const kSurnames[] = { "SANTOS", "REYES", "CRUZ", "BAUTISTA", "OCAMPO", "GARCIA", "MENDOZA", "TORRES",
+    "TOMAS", "ANDRADA", "CASTILLO", "FLORES", "VILLANUEVA", "RAMOS", "CASTRO", "RIVERA", "AQUINO", "NAVARRO",
+    "SALAZAR", "MERCADO", "DE LEON", "DELA CRUZ", "DE GUZMAN", "DEL ROSARIO", "SAN JOSE", "PASCUAL", "GONZALES",
+    "LOPEZ", "HERNANDEZ", "PEREZ", "DIAZ", "DOMINGO", "GUTIERREZ", "MORALES", "SORIANO", "VALDEZ", "DIMAGIBA",
+    "MAGBANUA", "MACARAEG", "PANGANIBAN", "MAGSAYSAY", "DIMACULANGAN", "MALLARI", "MANALO", "MANANSALA",
+    "LACSON", "LIWANAG", "DIZON", "TAN", "LIM", "SY", "CO", "ONG", "CHUA", "GO", "UY", "YAP", "ESPINO",
+    "AGUILAR", "ALVAREZ", "BELTRAN", "CABRERA", "CORPUZ", "DUMLAO", "ESTRADA", "FERNANDEZ", "GALANG",
+    "IGNACIO", "JIMENEZ", "LAGMAN", "LUNA", "MACAPAGAL", "NEPOMUCENO", "OLIVARES", "PADILLA", "QUIZON",
+    "ROXAS", "SAMSON", "TOLENTINO", "UMALI", "VERGARA", "ZAMORA", "ABAD", "BACANI", "CAYABYAB", "DALISAY",
+    "EVANGELISTA", "FRANCISCO", "GATCHALIAN", "HIZON", "ILAGAN", "JAVIER", "LAUREL", "MANGUBAT", "NATIVIDAD",
+    "ORTIZ", "PAREDES", "QUIAMBAO", "RAFAEL", "SISON", "TAMAYO", "VILLAREAL", "YULO", "ZABALA", "ARCEO",
+    "BONIFACIO", "CATACUTAN", "DAVID", "ENRIQUEZ", "FAJARDO", "GALVEZ", "HILARIO", "LEGASPI", "MARQUEZ",
+    "NOLASCO", "PINEDA", "ROSALES", "SALVADOR", "TIONGSON", "VELASCO" };
+// Surnames with an apostrophe or an N with tilde: the database keeps them, and every search finds them.
+const char* const kSpecialSurnames[] = { "O'BRIEN", "D'SOUZA", "O'CONNOR", "DELA PE\xC3\x91" "A" };
+
+const char* const kMaleNames[] = { "JOSE", "JUAN", "ANTONIO", "MARK", "JOHN PAUL", "RAMON", "EDUARDO", "ROBERTO",
+    "MIGUEL", "RAFAEL", "CARLO", "JERICHO", "ANGELO", "PAOLO", "MARVIN", "ROMMEL", "ARNEL", "JOMAR", "DANILO",
+    "ERNESTO", "FERDINAND", "GABRIEL", "HERNANI", "ISIDRO", "JOEY", "KENNETH", "LORENZO", "MANUEL", "NESTOR",
+    "OSCAR", "PEDRO", "RENATO", "SAMUEL", "TEODORO", "VICENTE", "WILFREDO", "ALVIN", "BENJAMIN", "CHRISTIAN",
+    "DENNIS" };
+const char* const kFemaleNames[] = { "MARIA", "ANA", "ROSARIO", "CRISTINA", "MARIA CLARA", "JOCELYN", "MARICEL",
+    "LORNA", "TERESITA", "ELENA", "GLORIA", "IMELDA", "JASMINE", "KRISTINE", "LIZA", "MARITES", "NORMA",
+    "PRECIOUS", "REGINA", "SHEILA", "TERESA", "VILMA", "ZENAIDA", "AILEEN", "BEATRIZ", "CARMELA", "DIANA",
+    "ERLINDA", "FLORDELIZA", "GRACE", "HAZEL", "IRENE", "JOY", "KATHERINE", "LEONORA", "MYLENE", "NIDA",
+    "PATRICIA", "ROWENA", "SOFIA" };
+const char* const kStreets[] = { "RIZAL", "MABINI", "BONIFACIO", "LUNA", "BURGOS", "DEL PILAR", "AGUINALDO",
+    "QUEZON", "LAUREL", "OSMENA", "ROXAS", "MAGSAYSAY", "SAMPAGUITA", "ILANG-ILANG", "KALAYAAN", "MAHARLIKA",
+    "NARRA", "MOLAVE", "ACACIA", "DAMA DE NOCHE" };
+const char* const kBarangays[] = { "SAN ISIDRO", "SAN ROQUE", "SANTO NINO", "POBLACION", "BAGONG SILANG",
+    "MALANDAY", "SAN ANTONIO", "STA. LUCIA", "BAGUMBAYAN", "MALINTA", "PAG-ASA", "MAYBUNGA", "UGONG", "KAPITOLYO",
+    "SAN JUAN", "STA. ANA", "CONCEPCION", "DOLORES", "MABOLO", "LAHUG", "TALAMBAN", "BAGONG BAYAN", "BARANGKA",
+    "PINAGBUHATAN", "SUMILANG" };
+const char* const kOccupations[] = { "TEACHER", "NURSE", "ENGINEER", "DRIVER", "FARMER", "FISHERMAN", "VENDOR",
+    "SECRETARY", "ACCOUNTANT", "SALES CLERK", "SEAMAN", "CARPENTER", "ELECTRICIAN", "CALL CENTER AGENT",
+    "SECURITY GUARD", "HOUSEWIFE", "STUDENT", "RETIRED", "BUSINESSMAN", "GOVERNMENT EMPLOYEE" };
+const char* const kEmployers[] = { "PASIG RIVER SHIPPING CORP.", "MAKILING FOODS INC.", "SIERRA MADRE POWER AND LIGHT CO.",
+    "MAYON CEMENT CORPORATION", "BANAUE TELECOMMUNICATIONS INC.", "TAAL BANK & TRUST, INC.", "DEPARTMENT OF EDUCATION",
+    "CITY GOVERNMENT", "SELF-EMPLOYED" };
+const char* const kComplaints[] = { "DENGUE FEVER", "COMMUNITY-ACQUIRED PNEUMONIA", "ACUTE GASTROENTERITIS",
+    "URINARY TRACT INFECTION", "HYPERTENSIVE URGENCY", "TYPE 2 DIABETES MELLITUS, UNCONTROLLED", "BRONCHIAL ASTHMA IN ACUTE EXACERBATION",
+    "ACUTE APPENDICITIS", "NORMAL SPONTANEOUS DELIVERY", "CHOLECYSTITIS", "TYPHOID FEVER", "LEPTOSPIROSIS",
+    "CONGESTIVE HEART FAILURE", "CEREBROVASCULAR ACCIDENT", "FRACTURE, RIGHT RADIUS", "CHRONIC KIDNEY DISEASE",
+    "PULMONARY TUBERCULOSIS", "ACUTE CORONARY SYNDROME" };
+const char* const kDoctors[] = { "DR. RICARDO SANTIAGO", "DR. MARIA LOURDES TAN", "DR. ERNESTO VILLAROMAN",
+    "DR. CECILIA DUMALAGAN", "DR. JOSE MARI ANGELES", "DR. FATIMA MACARAMBON", "DR. ROLANDO PE\xC3\x91" "AFLOR",
+    "DR. ANNA LIZA CO", "DR. VICTOR MANALASTAS", "DR. GRACE OBRERO" };
+struct Item {
+    const char* name;
+    int centavos;
+};
+const Item kItems[] = { { "CONSULTATION FEE", 50000 }, { "COMPLETE BLOOD COUNT", 35000 }, { "URINALYSIS", 15000 },
+    { "FECALYSIS", 15000 }, { "CHEST X-RAY PA", 60000 }, { "ECG 12 LEADS", 45000 }, { "FASTING BLOOD SUGAR", 25000 },
+    { "LIPID PROFILE", 120000 }, { "CREATININE", 30000 }, { "ULTRASOUND, WHOLE ABDOMEN", 250000 },
+    { "DENGUE NS1 ANTIGEN", 110000 }, { "PARACETAMOL 500MG TAB X 10", 3500 }, { "AMOXICILLIN 500MG CAP X 21", 18900 },
+    { "WOUND DRESSING", 40000 }, { "NEBULIZATION", 30000 }, { "CT SCAN, HEAD PLAIN", 650000 } };
+const char* const kRelations[] = { "MOTHER", "FATHER", "SPOUSE", "SISTER", "BROTHER", "DAUGHTER", "SON", "AUNT" };
+
+template <typename T, std::size_t N>
+constexpr int count(const T (&)[N])
+{
+    return int(N);
+}
+
+// The generator's random numbers: std::mt19937 gives the same sequence on every platform,
+// and only its raw output is used, so the data depend on the seed alone.
+class Random {
+public:
+    explicit Random(quint32 seed)
+        : m_engine(seed)
+    {
+    }
+    int below(int n) { return int(m_engine() % std::uint32_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T, std::size_t N>
+    const T& pick(const T (&list)[N])
+    {
+        return list[below(int(N))];
+    }
+
+private:
+    std::mt19937 m_engine;
+};
+
+// A prepared statement on the raw handle: the generator binds millions of values, so it
+// stays below the connection's per-call machinery.
+class Insert {
+public:
+    Insert(sqlite3* db, const char* sql)
+        : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw DbError(err::Engine, QStringLiteral("Training data: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+    ~Insert() { sqlite3_finalize(m_stmt); }
+    Insert(const Insert&) = delete;
+    Insert& operator=(const Insert&) = delete;
+
+    Insert& text(int i, const std::string& v)
+    {
+        sqlite3_bind_text(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Insert& text(int i, const char* v)
+    {
+        sqlite3_bind_text(m_stmt, i, v, -1, SQLITE_STATIC);
+        return *this;
+    }
+    Insert& null(int i)
+    {
+        sqlite3_bind_null(m_stmt, i);
+        return *this;
+    }
+    Insert& number(int i, double v)
+    {
+        sqlite3_bind_double(m_stmt, i, v);
+        return *this;
+    }
+    Insert& integer(int i, qint64 v)
+    {
+        sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    void run()
+    {
+        if (sqlite3_step(m_stmt) != SQLITE_DONE)
+            throw DbError(err::Engine, QStringLiteral("Training data: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+void execRaw(sqlite3* db, const std::string& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        throw DbError(err::Engine, QStringLiteral("Training data: %1").arg(msg));
+    }
+}
+
+std::vector<std::string> column(sqlite3* db, const char* sql)
+{
+    std::vector<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw DbError(err::Engine, QStringLiteral("Training data: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(stmt, 0);
+        out.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+std::string format(const char* fmt, auto... args)
+{
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, fmt, args...);
+    return buffer;
+}
+
+struct Person {
+    std::string hospNum, last, first, middle, birth; // birth: yyyy-mm-dd or empty
+    bool female = false;
+};
+
+std::string isoDate(int year, int month, int day)
+{
+    return format("%04d-%02d-%02d", year, month, day);
+}
+
+std::string randomDate(Random& rnd, int fromYear, int toYear)
+{
+    // Day 1 to 28 keeps every date valid without a calendar.
+    return isoDate(fromYear + rnd.below(toYear - fromYear + 1), 1 + rnd.below(12), 1 + rnd.below(28));
+}
+
+std::string phone(Random& rnd)
+{
+    if (rnd.chance(60))
+        return format("09%02d-%03d-%04d", 15 + rnd.below(84), rnd.below(1000), rnd.below(10000));
+    return format("(02) 8%03d-%04d", rnd.below(1000), rnd.below(10000));
+}
+
+} // namespace
+
+TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, quint32 seed)
+{
+    TrainingDataSummary summary;
+    if (patients <= 0)
+        return summary;
+    if (db.inTransaction())
+        throw DbError(err::Engine, QStringLiteral("Training data are generated in a transaction of their own."));
+    sqlite3* h = db.handle();
+    Random rnd(seed);
+
+    const std::vector<std::string> zips = column(h, "SELECT ZipCode FROM tbZipCodes ORDER BY ZipCode");
+    const std::vector<std::string> towns = column(h, "SELECT Town FROM tbZipCodes ORDER BY ZipCode");
+    std::vector<std::string> religions = column(h, "SELECT ReligionCode FROM tbReligions ORDER BY ReligionCode");
+    std::vector<std::string> nationalities = column(h, "SELECT NationalityCode FROM tbNationalities ORDER BY NationalityCode");
+    const std::vector<std::string> companies = column(h, "SELECT AccountNumber FROM tbCompanies ORDER BY AccountNumber");
+    const auto pickOr = [&](const std::vector<std::string>& list, const char* usual, int usualPercent) -> std::string {
+        for (const std::string& s : list)
+            if (s == usual && rnd.chance(usualPercent))
+                return s;
+        return list.empty() ? std::string() : list[std::size_t(rnd.below(int(list.size())))];
+    };
+
+    execRaw(h, "BEGIN IMMEDIATE");
+    try {
+        // The name indexes are built once after loading: much faster than keeping them up to date.
+        const std::vector<std::string> indexSql = column(h,
+            "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN "
+            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges')");
+        const std::vector<std::string> indexNames = column(h,
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN "
+            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges')");
+        for (const std::string& name : indexNames)
+            execRaw(h, "DROP INDEX \"" + name + "\"");
+
+        const std::vector<std::string> last = column(h, "SELECT LastValue FROM tbSequences WHERE Name = 'HospNum'");
+        const qint64 firstNumber = (last.empty() ? 1000000 : std::stoll(last[0])) + 1;
+        // Confinement and outpatient visit numbers share one counter.
+        const std::vector<std::string> lastAdmission = column(h,
+            "SELECT (SELECT COUNT(*) FROM tbAdmissions) + (SELECT COUNT(DISTINCT AdmissionNum) FROM tbOutPatientCharges)");
+        qint64 admissionCounter = std::stoll(lastAdmission[0]);
+
+        Insert master(h,
+            "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, IDNum, Gender, "
+            "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, NationalityCode, "
+            "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
+        Insert admission(h,
+            "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, DischargeDate, Complaint, Doctors) "
+            "VALUES (?1, ?2, ?3, date(?3, '+' || ?4 || ' days'), ?5, ?6)");
+        Insert charge(h,
+            "INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Insert member(h,
+            "INSERT INTO tbMembers (HospNum, MembershipType, Active, CellNum, EmailAddr, EducAttain, MonthlyIncome, "
+            "HealthCare, CompanyID, CoverageThirdParty, OtherDoctor, UtilizationOutPatient, Registered, RegisteredBy) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'TRAINING')");
+        Insert family(h,
+            "INSERT INTO tbMemberFamily (HospNum, LastName, FirstName, MiddleName, BirthDate, Address, Age, Gender, "
+            "Relationship) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        Insert link(h,
+            "INSERT INTO tbMemberExtension (HospNum, PrimaryHospNum, Active, Linked) VALUES (?1, ?2, 1, ?3)");
+        Insert history(h, "INSERT OR IGNORE INTO tbMemberMedicalHistory (HospNum, MedicalHistoryID, Others) VALUES (?1, ?2, ?3)");
+        Insert reason(h, "INSERT OR IGNORE INTO tbMemberReasons (HospNum, ReasonID, Others) VALUES (?1, ?2, ?3)");
+        Insert work(h, "INSERT INTO tbMemberCompany (HospNum, TelNum, Street, Barangay, Fax, ZipCode) VALUES (?1, ?2, ?3, ?4, '', ?5)");
+
+        Person previous;
+        std::string previousAddress;
+        for (int i = 0; i < patients; ++i) {
+            Person p;
+            p.hospNum = std::to_string(firstNumber + i);
+            // A few apostrophe names at fixed places, so even a small training file has them.
+            p.last = (i % 997 == 5) ? kSpecialSurnames[(i / 997) % count(kSpecialSurnames)] : rnd.pick(kSurnames);
+            p.female = rnd.chance(50);
+            p.first = p.female ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames);
+            p.middle = rnd.chance(95) ? rnd.pick(kSurnames) : "";
+            if (rnd.chance(97))
+                p.birth = randomDate(rnd, 1935, 2024);
+            const int birthYear = p.birth.empty() ? 1980 : std::stoi(p.birth.substr(0, 4));
+            const std::string street = format("%d %s ST.", 1 + rnd.below(2500), rnd.pick(kStreets));
+            const std::string barangay = format("BRGY. %s", rnd.pick(kBarangays));
+            const std::string zip = zips.empty() ? std::string() : zips[std::size_t(rnd.below(int(zips.size())))];
+            const std::string civil = birthYear >= 2010 ? "0" : std::to_string(1 + rnd.below(5));
+
+            master.text(1, p.hospNum).text(2, p.last).text(3, p.first).text(4, p.middle);
+            p.birth.empty() ? master.null(5) : master.text(5, p.birth);
+            rnd.chance(30) ? master.text(6, p.hospNum) : master.null(6);
+            rnd.chance(40) ? master.text(7, format("ID-%06d", rnd.below(1000000))) : master.null(7);
+            master.text(8, p.female ? "F" : "M").text(9, civil).text(10, street).text(11, barangay).text(12, zip);
+            master.text(13, phone(rnd)).text(14, birthYear >= 2008 ? "STUDENT" : rnd.pick(kOccupations));
+            rnd.chance(60) ? master.text(15, rnd.pick(kEmployers)) : master.text(15, "");
+            master.text(16, towns.empty() ? std::string() : towns[std::size_t(rnd.below(int(towns.size())))]);
+            master.text(17, pickOr(nationalities, "FIL", 92)).text(18, pickOr(religions, "RC", 80));
+            master.text(19, format("%s, %s", rnd.pick(kSurnames), rnd.chance(50) ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames)));
+            master.text(20, format("%s, %s", street.c_str(), barangay.c_str())).text(21, phone(rnd));
+            master.text(22, rnd.pick(kRelations)).text(23, randomDate(rnd, 2000, 2025) + " 08:00:00");
+            master.run();
+            ++summary.patients;
+
+            if (rnd.chance(25)) {
+                const int stays = 1 + rnd.below(3);
+                for (int s = 0; s < stays; ++s) {
+                    ++admissionCounter;
+                    admission.text(1, format("IPD-%08lld", static_cast<long long>(admissionCounter)))
+                        .text(2, p.hospNum)
+                        .text(3, randomDate(rnd, 2015, 2026))
+                        .integer(4, 1 + rnd.below(10))
+                        .text(5, rnd.pick(kComplaints))
+                        .text(6, rnd.chance(30) ? format("%s / %s", rnd.pick(kDoctors), rnd.pick(kDoctors)) : std::string(rnd.pick(kDoctors)));
+                    admission.run();
+                    ++summary.admissions;
+                }
+            }
+            if (rnd.chance(35)) {
+                const int visits = 1 + rnd.below(2);
+                for (int v = 0; v < visits; ++v) {
+                    ++admissionCounter;
+                    const std::string visit = format("OPD-%08lld", static_cast<long long>(admissionCounter));
+                    const std::string day = randomDate(rnd, 2015, 2026);
+                    const int items = 1 + rnd.below(3);
+                    for (int k = 0; k < items; ++k) {
+                        const Item& item = rnd.pick(kItems);
+                        charge.text(1, p.hospNum).text(2, visit).text(3, day).text(4, item.name).number(5, item.centavos / 100.0);
+                        charge.run();
+                        ++summary.outpatientCharges;
+                    }
+                }
+            }
+
+            // Every 50th patient (and the second one, so that a small file has members) becomes
+            // a primary member; the patient before him is on his family list as spouse, and
+            // every other such spouse is an extension member, the rest only qualify.
+            const bool primary = i >= 1 && (i % 50 == 1);
+            if (primary) {
+                const std::string registered = randomDate(rnd, 2008, 2026) + " 09:30:00";
+                const std::string healthCare = std::to_string(1 + rnd.below(5));
+                const bool thirdParty = healthCare >= "3";
+                member.text(1, p.hospNum).text(2, "P").integer(3, rnd.chance(90) ? 1 : 0).text(4, phone(rnd));
+                member.text(5, format("%s.%s@example.ph", p.first.substr(0, 1).c_str(), p.hospNum.c_str()));
+                member.text(6, std::to_string(2 + rnd.below(7))).text(7, std::to_string(2 + rnd.below(9)));
+                member.text(8, healthCare);
+                member.text(9, thirdParty && !companies.empty() ? companies[std::size_t(rnd.below(int(companies.size())))] : std::string());
+                member.text(10, thirdParty ? std::to_string(rnd.below(2)) : "1").text(11, std::to_string(rnd.below(2)));
+                member.text(12, std::to_string(1 + rnd.below(5))).text(13, registered);
+                member.run();
+                ++summary.primaryMembers;
+
+                family.text(1, p.hospNum).text(2, previous.last).text(3, previous.first).text(4, previous.middle);
+                previous.birth.empty() ? family.null(5) : family.text(5, previous.birth);
+                family.text(6, previousAddress).text(7, "").text(8, previous.female ? "F" : "M").text(9, "Spouse");
+                family.run();
+                const int children = rnd.below(3);
+                for (int c = 0; c < children; ++c) {
+                    const bool girl = rnd.chance(50);
+                    family.text(1, p.hospNum).text(2, p.last).text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
+                    family.text(4, previous.last).text(5, randomDate(rnd, 2000, 2023)).text(6, previousAddress);
+                    family.text(7, "").text(8, girl ? "F" : "M").text(9, "Son/Daughter");
+                    family.run();
+                }
+                summary.familyMembers += 1 + children;
+
+                if ((i / 50) % 2 == 0) {
+                    member.text(1, previous.hospNum).text(2, "E").integer(3, 1).text(4, phone(rnd)).text(5, "");
+                    member.text(6, "2").text(7, "2").text(8, healthCare).text(9, "").text(10, "1").text(11, "1");
+                    member.text(12, "5").text(13, registered);
+                    member.run();
+                    link.text(1, previous.hospNum).text(2, p.hospNum).text(3, registered);
+                    link.run();
+                    ++summary.extensionMembers;
+                }
+                for (int k = 1; k <= 7; ++k)
+                    if (rnd.chance(15)) {
+                        history.text(1, p.hospNum).integer(2, k).text(3, k == 7 ? "THYROID CANCER" : "");
+                        history.run();
+                    }
+                for (int k = 1; k <= 13; ++k)
+                    if (rnd.chance(25)) {
+                        reason.text(1, p.hospNum).integer(2, k);
+                        reason.text(3, k == 5 ? "DIALYSIS CENTER" : k == 6 ? "CARDIAC REHABILITATION" : k == 7 ? "NEAR OUR HOUSE" : "");
+                        reason.run();
+                    }
+                if (rnd.chance(60)) {
+                    work.text(1, p.hospNum).text(2, phone(rnd)).text(3, format("%d %s ST.", 1 + rnd.below(900), rnd.pick(kStreets)));
+                    work.text(4, format("BRGY. %s", rnd.pick(kBarangays))).text(5, zips.empty() ? std::string() : zips.front());
+                    work.run();
+                }
+            }
+            previous = p;
+            previousAddress = street + ", " + barangay;
+        }
+
+        execRaw(h, format("UPDATE tbSequences SET LastValue = MAX(LastValue, %lld) WHERE Name = 'HospNum'",
+                       static_cast<long long>(firstNumber + patients - 1)));
+        for (const std::string& sql : indexSql)
+            execRaw(h, sql);
+        execRaw(h, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    execRaw(h, "ANALYZE");
+    return summary;
+}
+
+} // namespace kinmora

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/Clock.h"
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+#include "data/hospital/HospitalSetup.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kinmora::test {
+
+// A fresh hospital database with the built-in procedures and code lists, today fixed at
+// 13 December 2026, and a few patients added by each test with addPatient().
+class HospitalDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 30)));
+        path = dir.filePath("hospital.db");
+        db = EmbeddedConnection::createFile(path);
+        initializeHospitalDatabase(*db, HospitalSetup {});
+    }
+    void TearDown() override
+    {
+        db.reset();
+        Clock::reset();
+    }
+
+    // birth: yyyy-mm-dd or empty for none.
+    void addPatient(const QString& hospNum, const QString& last, const QString& first, const QString& middle,
+        const QString& birth = QString(), const QString& card = QString())
+    {
+        db->exec("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender, "
+                 "HouseStreet, Barangay, ZipCode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'M', '12 RIZAL ST.', "
+                 "'BRGY. SAN ROQUE', '1600')",
+            { hospNum, last, first, middle, birth.isEmpty() ? QVariant() : QVariant(birth),
+                card.isEmpty() ? QVariant() : QVariant(card) });
+    }
+
+    // The values of one column of a result, as texts.
+    static QStringList column(const Recordset& r, const QString& name)
+    {
+        QStringList out;
+        const int c = r.columnIndex(name);
+        for (int row = 0; row < r.recordCount(); ++row)
+            out << r.value(row, c).toString();
+        return out;
+    }
+
+    int errorOf(const QString& text)
+    {
+        try {
+            db->execute(text);
+        } catch (const DbError& e) {
+            return e.number();
+        }
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<EmbeddedConnection> db;
+};
+
+} // namespace kinmora::test
