@@ -1,0 +1,280 @@
+#include "app/components/clsCurrentUser.h"
+
+#include "app/components/frmSignOn.h"
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+#include "data/OdbcConnection.h"
+#include "data/Users.h"
+#include "data/hospital/HospitalSetup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace kinmora {
+
+namespace {
+
+std::unique_ptr<QSettings> openSettings(const QString& file)
+{
+    if (!file.isEmpty())
+        return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kinmora"),
+        QStringLiteral("Kinmora"));
+}
+
+QString loginFailed(const QString& userId)
+{
+    return QStringLiteral("Login failed for user '%1'.").arg(userId.trimmed());
+}
+
+void removeDatabaseFiles(const QString& path)
+{
+    const QString inventory = EmbeddedConnection::inventoryPath(path);
+    for (const QString& file : { path, inventory }) {
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+    }
+}
+
+} // namespace
+
+SignOnSettings SignOnSettings::load(const QString& settingsFile)
+{
+    auto s = openSettings(settingsFile);
+    SignOnSettings result;
+    s->beginGroup(QStringLiteral("SignOn"));
+    result.backend = s->value(QStringLiteral("Backend")).toString() == QLatin1String("server") ? Backend::Server
+                                                                                                : Backend::Embedded;
+    result.databaseFile = s->value(QStringLiteral("DatabaseFile"), defaultDatabaseFile()).toString();
+    result.server = s->value(QStringLiteral("Server")).toString();
+    result.database = s->value(QStringLiteral("Database"), QStringLiteral("PATIENT_DATA")).toString();
+    s->endGroup();
+    return result;
+}
+
+void SignOnSettings::save(const QString& settingsFile) const
+{
+    auto s = openSettings(settingsFile);
+    s->beginGroup(QStringLiteral("SignOn"));
+    s->setValue(QStringLiteral("Backend"),
+        backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("embedded"));
+    s->setValue(QStringLiteral("DatabaseFile"), databaseFile);
+    s->setValue(QStringLiteral("Server"), server);
+    s->setValue(QStringLiteral("Database"), database);
+    s->endGroup();
+    s->sync();
+}
+
+QString SignOnSettings::defaultDatabaseFile()
+{
+    // The application data folder of "Kinmora" with no organisation: $XDG_DATA_HOME/Kinmora on Linux.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return QDir(base).filePath(QStringLiteral("Kinmora/hospital.db"));
+}
+
+clsCurrentUser::clsCurrentUser(QString settingsFile)
+    : m_settingsFile(std::move(settingsFile))
+    , m_settings(SignOnSettings::load(m_settingsFile))
+{
+}
+
+clsCurrentUser::~clsCurrentUser()
+{
+    forgetPassword();
+}
+
+void clsCurrentUser::ShowMain()
+{
+    if (Connected())
+        return;
+    frmSignOn dialog(*this);
+    dialog.exec();
+}
+
+void clsCurrentUser::setSettings(const SignOnSettings& settings)
+{
+    m_settings = settings;
+}
+
+bool clsCurrentUser::embeddedDatabaseExists() const
+{
+    return QFileInfo::exists(m_settings.databaseFile);
+}
+
+bool clsCurrentUser::embeddedDatabaseHasUsers() const
+{
+    if (!embeddedDatabaseExists())
+        return false;
+    try {
+        auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
+        return users::hasUsers(*db);
+    } catch (const std::exception&) {
+        // An unreadable file is reported by the sign-on attempt itself.
+        return true;
+    }
+}
+
+bool clsCurrentUser::signOn(const QString& userId, const QString& password)
+{
+    m_lastError.clear();
+    try {
+        if (userId.trimmed().isEmpty()) {
+            m_lastError = QStringLiteral("Enter your user ID.");
+            return false;
+        }
+        return m_settings.backend == SignOnSettings::Backend::Server ? signOnServer(userId, password)
+                                                                     : signOnEmbedded(userId, password);
+    } catch (const DbError& e) {
+        m_lastError = e.description();
+    } catch (const std::exception& e) {
+        m_lastError = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& password)
+{
+    if (m_settings.databaseFile.trimmed().isEmpty()) {
+        m_lastError = QStringLiteral("Choose the hospital database file.");
+        return false;
+    }
+    auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
+    const std::optional<users::User> user = users::checkUser(*db, userId, password);
+    if (!user) {
+        m_lastError = loginFailed(userId);
+        return false;
+    }
+    // The file needs no password of its own: the server password stays empty.
+    signedOn(std::move(db), user->userId, user->employeeCode, QStringLiteral("(local)"), QString());
+    return true;
+}
+
+bool clsCurrentUser::signOnServer(const QString& userId, const QString& password)
+{
+    if (m_settings.server.isEmpty()) {
+        m_lastError = QStringLiteral("Enter the name of the SQL Server.");
+        return false;
+    }
+    // The SQL login is the check: a wrong user ID or password fails here with the server's 18456.
+    OdbcLogon logon;
+    logon.server = m_settings.server;
+    logon.database = m_settings.database.isEmpty() ? QStringLiteral("PATIENT_DATA") : m_settings.database;
+    logon.user = userId.trimmed();
+    logon.password = password;
+    auto connection = OdbcConnection::open(logon);
+    logon.password.fill(QChar(0));
+    // The server keeps no employee record of its own for a SQL login: the login stands for it.
+    signedOn(std::move(connection), userId.trimmed(), userId.trimmed(), m_settings.server, password);
+    return true;
+}
+
+void clsCurrentUser::signedOn(std::unique_ptr<Connection> connection, const QString& userId,
+    const QString& employeeCode, const QString& serverName, const QString& serverPassword)
+{
+    m_connection = std::move(connection);
+    m_userId = userId;
+    m_employeeCode = employeeCode;
+    m_serverName = serverName;
+    forgetPassword();
+    m_serverPassword = serverPassword;
+    m_lastError.clear();
+    m_settings.save(m_settingsFile);
+}
+
+void clsCurrentUser::giveUp(const QString& lastError)
+{
+    m_connection.reset();
+    m_lastError = lastError;
+}
+
+QString clsCurrentUser::checkFirstAccount(const FirstAccount& account)
+{
+    if (account.userId.trimmed().isEmpty() || account.name.trimmed().isEmpty()
+        || account.employeeCode.trimmed().isEmpty())
+        return QStringLiteral("Enter a user ID, a name and an employee code.");
+    if (account.password.size() < users::MinimumPasswordLength)
+        return QStringLiteral("The password must have at least %1 characters.").arg(users::MinimumPasswordLength);
+    if (account.password != account.passwordAgain)
+        return QStringLiteral("The two passwords do not match.");
+    return {};
+}
+
+bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingData)
+{
+    m_lastError = checkFirstAccount(account);
+    if (!m_lastError.isEmpty())
+        return false;
+    const QString path = m_settings.databaseFile;
+    if (path.trimmed().isEmpty()) {
+        m_lastError = QStringLiteral("Choose where the hospital database is to be kept.");
+        return false;
+    }
+    if (QFileInfo::exists(path)) {
+        m_lastError = QStringLiteral("The file %1 already exists.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        m_lastError = QStringLiteral("The folder %1 cannot be created.")
+                          .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        return false;
+    }
+    bool created = false;
+    try {
+        auto db = EmbeddedConnection::createFile(path);
+        created = true;
+        HospitalSetup setup;
+        setup.trainingPatients = trainingData ? 1000 : 0;
+        initializeHospitalDatabase(*db, setup);
+        const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed() };
+        users::addUser(*db, user, account.password);
+        signedOn(std::move(db), user.userId, user.employeeCode, QStringLiteral("(local)"), QString());
+        return true;
+    } catch (const DbError& e) {
+        m_lastError = e.description();
+    } catch (const std::exception& e) {
+        m_lastError = QString::fromLocal8Bit(e.what());
+    }
+    // Nothing was in the new file yet: take it away so the next attempt starts clean.
+    if (created)
+        removeDatabaseFiles(path);
+    return false;
+}
+
+bool clsCurrentUser::addFirstAccount(const FirstAccount& account)
+{
+    m_lastError = checkFirstAccount(account);
+    if (!m_lastError.isEmpty())
+        return false;
+    try {
+        auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
+        if (users::hasUsers(*db)) {
+            m_lastError = QStringLiteral("The hospital database already has user accounts.");
+            return false;
+        }
+        const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed() };
+        users::addUser(*db, user, account.password);
+        signedOn(std::move(db), user.userId, user.employeeCode, QStringLiteral("(local)"), QString());
+        return true;
+    } catch (const DbError& e) {
+        m_lastError = e.description();
+    } catch (const std::exception& e) {
+        m_lastError = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+void clsCurrentUser::forgetPassword()
+{
+    // Overwrite our copy before letting it go (a shared copy would only be detached, not wiped).
+    if (m_serverPassword.isDetached())
+        m_serverPassword.fill(QChar(0));
+    m_serverPassword.clear();
+}
+
+} // namespace kinmora

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "data/Components.h"
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace kinmora {
+
+class EmbeddedConnection;
+
+// Where the hospital database is. Remembered between runs (never a password).
+struct SignOnSettings {
+    enum class Backend { Embedded, Server };
+    Backend backend = Backend::Embedded;
+    QString databaseFile; // the embedded database
+    QString server;       // SQL Server
+    QString database = QStringLiteral("PATIENT_DATA");
+
+    // The settings file of the program ($XDG_CONFIG_HOME/Kinmora.conf on Linux) unless a path is given.
+    static SignOnSettings load(const QString& settingsFile = {});
+    void save(const QString& settingsFile = {}) const;
+    // hospital.db in the user's application data folder.
+    static QString defaultDatabaseFile();
+};
+
+// The first account of a new embedded database.
+struct FirstAccount {
+    QString userId;
+    QString name;
+    QString employeeCode;
+    QString password;
+    QString passwordAgain;
+};
+
+// Vantrel_User.clsCurrentUser: the sign-on dialog and the shared connection.
+// The password lives in memory only; it is never logged, shown or written.
+class clsCurrentUser : public ICurrentUser {
+public:
+    static constexpr int MaximumAttempts = 3;
+
+    // settingsFile: where the connection settings are kept (empty: the program's settings file).
+    explicit clsCurrentUser(QString settingsFile = {});
+    ~clsCurrentUser() override;
+
+    // Opens the sign-on dialog and returns when the sign-on is over.
+    void ShowMain() override;
+    bool Connected() const override { return m_connection != nullptr; }
+    Connection* sqlconnection() override { return m_connection.get(); }
+    QString EmployeeCode() const override { return m_employeeCode; }
+    QString ServerName() const override { return m_serverName; }
+    QString userid() const override { return m_userId; }
+    QString serverpassword() const override { return m_serverPassword; }
+    QString LastError() const override { return m_lastError; }
+
+    // The steps of the dialog, without widgets.
+    SignOnSettings settings() const { return m_settings; }
+    void setSettings(const SignOnSettings& settings);
+    // One sign-on attempt. False with the reason in LastError() when it failed.
+    bool signOn(const QString& userId, const QString& password);
+    // Creates a new embedded database at settings().databaseFile with its first account and signs
+    // that account on. False with the reason in LastError(); a half-made database is removed.
+    bool createDatabase(const FirstAccount& account, bool trainingData);
+    // Adds the first account to an existing embedded database that has none, and signs it on.
+    bool addFirstAccount(const FirstAccount& account);
+    // Whether the embedded database file exists / holds any account.
+    bool embeddedDatabaseExists() const;
+    bool embeddedDatabaseHasUsers() const;
+    // A sign-on given up (Cancel or too many failures): the error stays for the start-up message.
+    void giveUp(const QString& lastError);
+
+    // Checks a first account's fields; empty when they will do.
+    static QString checkFirstAccount(const FirstAccount& account);
+
+private:
+    bool signOnEmbedded(const QString& userId, const QString& password);
+    bool signOnServer(const QString& userId, const QString& password);
+    void signedOn(std::unique_ptr<Connection> connection, const QString& userId, const QString& employeeCode,
+        const QString& serverName, const QString& serverPassword);
+    void forgetPassword();
+
+    QString m_settingsFile;
+    SignOnSettings m_settings;
+    std::unique_ptr<Connection> m_connection;
+    QString m_employeeCode;
+    QString m_serverName;
+    QString m_userId;
+    QString m_serverPassword;
+    QString m_lastError;
+};
+
+} // namespace kinmora

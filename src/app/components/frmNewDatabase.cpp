@@ -1,0 +1,127 @@
+#include "app/components/frmNewDatabase.h"
+
+#include "data/Users.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kinmora {
+
+frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* parent)
+    : QDialog(parent)
+    , m_user(user)
+    , m_accountOnly(accountOnly)
+{
+    setObjectName(QStringLiteral("frmNewDatabase"));
+    setWindowTitle(accountOnly ? QStringLiteral("Kinmora - First User Account")
+                               : QStringLiteral("Kinmora - New Hospital Database"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* where = new QLabel(QStringLiteral("Hospital database: %1")
+                                 .arg(QDir::toNativeSeparators(user.settings().databaseFile)),
+        this);
+    where->setWordWrap(true);
+    layout->addWidget(where);
+
+    auto* fraData = new QGroupBox(QStringLiteral("Start with"), this);
+    fraData->setObjectName(QStringLiteral("fraData"));
+    m_optEmpty = new QRadioButton(QStringLiteral("An &empty database"), fraData);
+    m_optEmpty->setObjectName(QStringLiteral("optData(0)"));
+    m_optTraining = new QRadioButton(QStringLiteral("The &training data set (1,000 fictional patients)"), fraData);
+    m_optTraining->setObjectName(QStringLiteral("optData(1)"));
+    m_optEmpty->setChecked(true);
+    auto* dataLayout = new QVBoxLayout(fraData);
+    dataLayout->addWidget(m_optEmpty);
+    dataLayout->addWidget(m_optTraining);
+    layout->addWidget(fraData);
+    fraData->setVisible(!accountOnly);
+
+    auto* fraAccount = new QGroupBox(QStringLiteral("First user account"), this);
+    fraAccount->setObjectName(QStringLiteral("fraAccount"));
+    auto lineEdit = [fraAccount](const char* name, int maxLength) {
+        auto* e = new QLineEdit(fraAccount);
+        e->setObjectName(QLatin1String(name));
+        e->setMaxLength(maxLength);
+        return e;
+    };
+    m_txtUserID = lineEdit("txtNewUserID", 64);
+    m_txtName = lineEdit("txtNewName", 100);
+    m_txtEmployeeCode = lineEdit("txtNewEmployeeCode", 20);
+    m_txtPassword = lineEdit("txtNewPassword", 128);
+    m_txtPasswordAgain = lineEdit("txtNewPasswordAgain", 128);
+    for (QLineEdit* e : { m_txtPassword, m_txtPasswordAgain }) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        e->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    auto* form = new QFormLayout(fraAccount);
+    form->addRow(QStringLiteral("&User ID:"), m_txtUserID);
+    form->addRow(QStringLiteral("&Name:"), m_txtName);
+    form->addRow(QStringLiteral("Employee &code:"), m_txtEmployeeCode);
+    form->addRow(QStringLiteral("&Password:"), m_txtPassword);
+    form->addRow(QStringLiteral("&Again:"), m_txtPasswordAgain);
+    auto* hint = new QLabel(QStringLiteral("At least %1 characters.").arg(users::MinimumPasswordLength), fraAccount);
+    form->addRow(QString(), hint);
+    layout->addWidget(fraAccount);
+
+    m_lblMessage = new QLabel(this);
+    m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    m_lblMessage->setWordWrap(true);
+    m_lblMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
+    layout->addWidget(m_lblMessage);
+
+    auto* cmdOK = new QPushButton(accountOnly ? QStringLiteral("Create Account") : QStringLiteral("Create"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    auto* cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmNewDatabase::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    (accountOnly ? static_cast<QWidget*>(m_txtUserID) : m_optEmpty)->setFocus();
+}
+
+void frmNewDatabase::cmdOK_Click()
+{
+    const FirstAccount account { m_txtUserID->text(), m_txtName->text(), m_txtEmployeeCode->text(),
+        m_txtPassword->text(), m_txtPasswordAgain->text() };
+    const QString problem = clsCurrentUser::checkFirstAccount(account);
+    if (!problem.isEmpty()) {
+        m_lblMessage->setText(problem);
+        return;
+    }
+    bool ok = false;
+    {
+        m_lblMessage->setText(m_accountOnly ? QStringLiteral("Creating the account...")
+                                            : QStringLiteral("Creating the hospital database..."));
+        m_lblMessage->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ok = m_accountOnly ? m_user.addFirstAccount(account) : m_user.createDatabase(account, m_optTraining->isChecked());
+        QApplication::restoreOverrideCursor();
+    }
+    m_txtPassword->clear();
+    m_txtPasswordAgain->clear();
+    if (ok) {
+        accept();
+        return;
+    }
+    m_lblMessage->setText(m_user.LastError());
+}
+
+} // namespace kinmora

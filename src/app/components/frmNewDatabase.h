@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/components/clsCurrentUser.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+
+namespace kinmora {
+
+// First run: creates the embedded hospital database (empty or with the training data set) and its
+// first user account, then signs that account on. With accountOnly it only adds the first account
+// to an existing database that has none.
+class frmNewDatabase : public QDialog {
+    Q_OBJECT
+public:
+    frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* parent = nullptr);
+
+public slots:
+    void cmdOK_Click();
+
+private:
+    clsCurrentUser& m_user;
+    bool m_accountOnly;
+    QRadioButton* m_optEmpty;
+    QRadioButton* m_optTraining;
+    QLineEdit* m_txtUserID;
+    QLineEdit* m_txtName;
+    QLineEdit* m_txtEmployeeCode;
+    QLineEdit* m_txtPassword;
+    QLineEdit* m_txtPasswordAgain;
+    QLabel* m_lblMessage;
+};
+
+} // namespace kinmora

@@ -1,0 +1,246 @@
+#include "app/components/frmSignOn.h"
+
+#include "app/MessageBox.h"
+#include "app/components/clsCurrentUser.h"
+#include "app/components/frmNewDatabase.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kinmora {
+
+frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
+    : QDialog(parent)
+    , m_user(user)
+{
+    setObjectName(QStringLiteral("frmSignOn"));
+    setWindowTitle(QStringLiteral("Kinmora - Sign On"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* heading = new QLabel(QStringLiteral("<b>Sign on to Kinmora</b>"), this);
+
+    m_txtUserID = new QLineEdit(this);
+    m_txtUserID->setObjectName(QStringLiteral("txtUserID"));
+    m_txtUserID->setMaxLength(64);
+    m_txtPassword = new QLineEdit(this);
+    m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    m_txtPassword->setEchoMode(QLineEdit::Password);
+    m_txtPassword->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    m_txtPassword->setContextMenuPolicy(Qt::NoContextMenu);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&User ID:"), m_txtUserID);
+    form->addRow(QStringLiteral("&Password:"), m_txtPassword);
+
+    auto* fraDatabase = new QGroupBox(QStringLiteral("Hospital database"), this);
+    fraDatabase->setObjectName(QStringLiteral("fraDatabase"));
+    m_optEmbedded = new QRadioButton(QStringLiteral("&Embedded database (a file on this computer)"), fraDatabase);
+    m_optEmbedded->setObjectName(QStringLiteral("optDatabase(0)"));
+    m_optServer = new QRadioButton(QStringLiteral("&SQL Server (the user ID and password are the SQL login)"), fraDatabase);
+    m_optServer->setObjectName(QStringLiteral("optDatabase(1)"));
+
+    m_embeddedBox = new QWidget(fraDatabase);
+    m_txtDatabaseFile = new QLineEdit(m_embeddedBox);
+    m_txtDatabaseFile->setObjectName(QStringLiteral("txtDatabaseFile"));
+    m_txtDatabaseFile->setMinimumWidth(300);
+    auto* cmdBrowse = new QPushButton(QStringLiteral("..."), m_embeddedBox);
+    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setAutoDefault(false);
+    cmdBrowse->setFixedWidth(32);
+    m_cmdCreate = new QPushButton(QStringLiteral("&New Database..."), m_embeddedBox);
+    m_cmdCreate->setObjectName(QStringLiteral("cmdCreate"));
+    m_cmdCreate->setAutoDefault(false);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_txtDatabaseFile, 1);
+    fileRow->addWidget(cmdBrowse);
+    auto* embeddedForm = new QFormLayout(m_embeddedBox);
+    embeddedForm->setContentsMargins(18, 0, 0, 0);
+    embeddedForm->addRow(QStringLiteral("&File:"), fileRow);
+    embeddedForm->addRow(QString(), m_cmdCreate);
+
+    m_serverBox = new QWidget(fraDatabase);
+    m_txtServer = new QLineEdit(m_serverBox);
+    m_txtServer->setObjectName(QStringLiteral("txtServer"));
+    m_txtDatabaseName = new QLineEdit(m_serverBox);
+    m_txtDatabaseName->setObjectName(QStringLiteral("txtDatabaseName"));
+    auto* serverForm = new QFormLayout(m_serverBox);
+    serverForm->setContentsMargins(18, 0, 0, 0);
+    serverForm->addRow(QStringLiteral("Se&rver:"), m_txtServer);
+    serverForm->addRow(QStringLiteral("&Database:"), m_txtDatabaseName);
+
+    auto* dbLayout = new QVBoxLayout(fraDatabase);
+    dbLayout->addWidget(m_optEmbedded);
+    dbLayout->addWidget(m_embeddedBox);
+    dbLayout->addWidget(m_optServer);
+    dbLayout->addWidget(m_serverBox);
+
+    m_lblMessage = new QLabel(this);
+    m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    m_lblMessage->setWordWrap(true);
+    m_lblMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
+
+    m_cmdOK = new QPushButton(QStringLiteral("Sign On"), this);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setDefault(true);
+    auto* cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cmdOK);
+    buttons->addWidget(cmdCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(form);
+    layout->addWidget(fraDatabase);
+    layout->addWidget(m_lblMessage);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(m_txtUserID, m_txtPassword);
+    setTabOrder(m_txtPassword, m_optEmbedded);
+    setTabOrder(m_optEmbedded, m_txtDatabaseFile);
+    setTabOrder(m_txtDatabaseFile, cmdBrowse);
+    setTabOrder(cmdBrowse, m_cmdCreate);
+    setTabOrder(m_cmdCreate, m_optServer);
+    setTabOrder(m_optServer, m_txtServer);
+    setTabOrder(m_txtServer, m_txtDatabaseName);
+    setTabOrder(m_txtDatabaseName, m_cmdOK);
+    setTabOrder(m_cmdOK, cmdCancel);
+
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmSignOn::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSignOn::cmdCancel_Click);
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmSignOn::cmdBrowse_Click);
+    connect(m_cmdCreate, &QPushButton::clicked, this, &frmSignOn::cmdCreate_Click);
+    connect(m_optEmbedded, &QRadioButton::toggled, this, &frmSignOn::optDatabase_Click);
+
+    const SignOnSettings s = m_user.settings();
+    m_txtDatabaseFile->setText(QDir::toNativeSeparators(s.databaseFile));
+    m_txtServer->setText(s.server);
+    m_txtDatabaseName->setText(s.database);
+    (s.backend == SignOnSettings::Backend::Server ? m_optServer : m_optEmbedded)->setChecked(true);
+    optDatabase_Click();
+    if (s.backend == SignOnSettings::Backend::Embedded && !QFileInfo::exists(s.databaseFile))
+        m_lblMessage->setText(QStringLiteral("The hospital database does not exist yet. Choose New Database... to "
+                                             "create it."));
+    m_txtUserID->setFocus();
+}
+
+void frmSignOn::optDatabase_Click()
+{
+    const bool embedded = m_optEmbedded->isChecked();
+    m_embeddedBox->setEnabled(embedded);
+    m_serverBox->setEnabled(!embedded);
+}
+
+void frmSignOn::readSettings()
+{
+    SignOnSettings s = m_user.settings();
+    s.backend = m_optServer->isChecked() ? SignOnSettings::Backend::Server : SignOnSettings::Backend::Embedded;
+    s.databaseFile = QDir::fromNativeSeparators(m_txtDatabaseFile->text().trimmed());
+    s.server = m_txtServer->text().trimmed();
+    s.database = m_txtDatabaseName->text().trimmed();
+    m_user.setSettings(s);
+}
+
+void frmSignOn::cmdOK_Click()
+{
+    readSettings();
+    const SignOnSettings s = m_user.settings();
+    if (s.backend == SignOnSettings::Backend::Embedded && !s.databaseFile.isEmpty()
+        && (!m_user.embeddedDatabaseExists() || !m_user.embeddedDatabaseHasUsers())) {
+        if (offerFirstRun())
+            accept();
+        return;
+    }
+    if (m_user.signOn(m_txtUserID->text(), m_txtPassword->text())) {
+        m_txtPassword->clear();
+        accept();
+        return;
+    }
+    failed(m_user.LastError());
+}
+
+void frmSignOn::failed(const QString& reason)
+{
+    ++m_failed;
+    m_lastFailure = reason;
+    m_txtPassword->clear();
+    if (m_failed >= clsCurrentUser::MaximumAttempts) {
+        reject();
+        return;
+    }
+    const int left = clsCurrentUser::MaximumAttempts - m_failed;
+    m_lblMessage->setText(QStringLiteral("%1 %2 more attempt%3.").arg(reason).arg(left).arg(left == 1 ? "" : "s"));
+    m_txtPassword->setFocus();
+}
+
+bool frmSignOn::offerFirstRun()
+{
+    const bool exists = m_user.embeddedDatabaseExists();
+    const QString file = QDir::toNativeSeparators(m_user.settings().databaseFile);
+    const QString question = exists
+        ? QStringLiteral("The hospital database %1 has no user accounts yet.\n\nDo you want to create the first "
+                         "account now?")
+              .arg(file)
+        : QStringLiteral("The hospital database %1 does not exist.\n\nDo you want to create it now?").arg(file);
+    if (MessageBox::show(question, MessageBox::Icon::Question, MessageBox::Buttons::YesNo,
+            QString::fromLatin1(MessageBox::AppTitle), this)
+        != MessageBox::Answer::Yes)
+        return false;
+    frmNewDatabase dialog(m_user, exists, this);
+    return dialog.exec() == QDialog::Accepted && m_user.Connected();
+}
+
+void frmSignOn::cmdCreate_Click()
+{
+    readSettings();
+    m_optEmbedded->setChecked(true);
+    if (m_user.settings().databaseFile.isEmpty()) {
+        m_lblMessage->setText(QStringLiteral("Choose where the hospital database is to be kept."));
+        m_txtDatabaseFile->setFocus();
+        return;
+    }
+    const bool exists = m_user.embeddedDatabaseExists();
+    if (exists && m_user.embeddedDatabaseHasUsers()) {
+        m_lblMessage->setText(QStringLiteral("The hospital database %1 already exists.")
+                                  .arg(QDir::toNativeSeparators(m_user.settings().databaseFile)));
+        return;
+    }
+    frmNewDatabase dialog(m_user, exists, this);
+    if (dialog.exec() == QDialog::Accepted && m_user.Connected())
+        accept();
+}
+
+void frmSignOn::cmdBrowse_Click()
+{
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Hospital Database"),
+        QDir::fromNativeSeparators(m_txtDatabaseFile->text()), QStringLiteral("Hospital databases (*.db);;All files (*)"),
+        nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!file.isEmpty())
+        m_txtDatabaseFile->setText(QDir::toNativeSeparators(file));
+}
+
+void frmSignOn::cmdCancel_Click()
+{
+    reject();
+}
+
+void frmSignOn::reject()
+{
+    // The start-up message shows the last failed attempt's reason (nothing when none failed).
+    m_user.giveUp(m_lastFailure);
+    QDialog::reject();
+}
+
+} // namespace kinmora

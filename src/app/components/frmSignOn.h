@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace kinmora {
+
+class clsCurrentUser;
+
+// The sign-on dialog of clsCurrentUser: user ID, password and where the hospital database is.
+// Three failed attempts end the sign-on.
+class frmSignOn : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmSignOn(clsCurrentUser& user, QWidget* parent = nullptr);
+
+    int failedAttempts() const { return m_failed; }
+    // Esc, the close box and Cancel: the sign-on is over without a user.
+    void reject() override;
+
+public slots:
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void cmdBrowse_Click();
+    // Creates a new embedded database with its first account (or the first account of an existing
+    // database that has none).
+    void cmdCreate_Click();
+
+private:
+    void optDatabase_Click();
+    void readSettings();
+    void failed(const QString& reason);
+    bool offerFirstRun();
+
+    clsCurrentUser& m_user;
+    QLineEdit* m_txtUserID;
+    QLineEdit* m_txtPassword;
+    QRadioButton* m_optEmbedded;
+    QRadioButton* m_optServer;
+    QWidget* m_embeddedBox;
+    QWidget* m_serverBox;
+    QLineEdit* m_txtDatabaseFile;
+    QLineEdit* m_txtServer;
+    QLineEdit* m_txtDatabaseName;
+    QLabel* m_lblMessage;
+    QPushButton* m_cmdOK;
+    QPushButton* m_cmdCreate;
+    int m_failed = 0;
+    QString m_lastFailure;
+};
+
+} // namespace kinmora
