@@ -1,4 +1,5 @@
 #include "app/WindowOpeners.h"
+#include "reports/ReportOpening.h"
 
 // Each window module adds its line here, and its header above.
 
@@ -7,6 +8,7 @@ namespace kinmora {
 void wireWindows(WindowOpeners& openers)
 {
     (void)openers;
+    openers.report = reports::openReportEntry;
 }
 
 } // namespace kinmora

@@ -1,0 +1,34 @@
+-- The rows of the member lists (rptRegisteredMembers.rpt): members of one kind ("P" primary,
+-- "E" extension) that are active ("1") or inactive ("0"), by name. Heading is the report's
+-- title line; it is returned with every row so the list can print it. Extension members carry
+-- their primary member's number and name.
+-- @param MemberType
+-- @param Active
+-- @param Heading = ''
+SELECT kn_raise(50130, 'The membership kind ''' || IFNULL(@MemberType, '') || ''' is not P or E.')
+WHERE upper(trim(IFNULL(@MemberType, ''))) NOT IN ('P', 'E');
+SELECT kn_raise(50131, 'The active flag ''' || IFNULL(@Active, '') || ''' is not 1 (active) or 0 (inactive).')
+WHERE trim(IFNULL(@Active, '')) NOT IN ('0', '1');
+SELECT m.HospNum AS HospNum,
+       IFNULL(p.CardNumber, '') AS CardNumber,
+       rtrim(p.LastName || ', ' || p.FirstName || ' ' || p.MiddleName) AS PatientName,
+       IFNULL(p.Gender, '') AS Gender,
+       p.BirthDate AS BirthDate,
+       kn_age(p.BirthDate) AS Age,
+       substr(CASE WHEN IFNULL(p.HouseStreet, '') <> '' THEN ', ' || p.HouseStreet ELSE '' END
+           || CASE WHEN IFNULL(p.Barangay, '') <> '' THEN ', ' || p.Barangay ELSE '' END
+           || CASE WHEN IFNULL(z.Town, '') <> '' THEN ', ' || z.Town ELSE '' END
+           || CASE WHEN IFNULL(z.Province, '') <> '' THEN ', ' || z.Province ELSE '' END, 3) AS Address,
+       IFNULL(p.HomeTelNum, '') AS TelNum,
+       substr(m.Registered, 1, 10) AS Registered,
+       IFNULL(x.PrimaryHospNum, '') AS PrimaryHospNum,
+       IFNULL(rtrim(pp.LastName || ', ' || pp.FirstName || ' ' || pp.MiddleName), '') AS PrimaryName,
+       IFNULL(@Heading, '') AS Heading
+FROM tbMembers m
+JOIN tbMaster p ON p.HospNum = m.HospNum
+LEFT JOIN tbZipCodes z ON z.ZipCode = p.ZipCode
+LEFT JOIN tbMemberExtension x ON x.HospNum = m.HospNum AND m.MembershipType = 'E'
+LEFT JOIN tbMaster pp ON pp.HospNum = x.PrimaryHospNum
+WHERE m.MembershipType = upper(trim(@MemberType))
+  AND m.Active = CAST(trim(@Active) AS INTEGER)
+ORDER BY p.LastName, p.FirstName, p.MiddleName, m.HospNum;
