@@ -163,7 +163,9 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(const QString
     if (QFileInfo::exists(path))
         throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 already exists.").arg(path));
     const QString inventory = inventoryPath(path);
-    QFile::remove(inventory);
+    // An Inventory file without its main file still holds a stock-card ledger: never overwrite it.
+    if (QFileInfo::exists(inventory))
+        throw DbError(err::DatabaseFile, QStringLiteral("The Inventory database %1 already exists.").arg(inventory));
     {
         // The Inventory database is created on its own, then attached like any other time.
         sqlite3* db = nullptr;

@@ -97,7 +97,8 @@ QVariantList OdbcDialect::values(const Statement& s)
     for (const Argument& a : s.arguments()) {
         switch (a.kind) {
         case Argument::Kind::Text:
-            out.append(a.value);
+            // Qt binds a null QString as NULL; the program always meant an empty text ('').
+            out.append(a.value.isNull() ? QString(QLatin1String("")) : a.value);
             break;
         case Argument::Kind::Number:
             out.append(a.value.toLongLong());

@@ -74,6 +74,14 @@ Statement Statement::call(const QString& object)
 Statement& Statement::add(const Argument& argument)
 {
     Argument a = argument;
+    // A number is bound as a 64-bit whole number: one out of that range would otherwise reach
+    // the database as 0.
+    bool inRange = true;
+    if (a.kind == Argument::Kind::Number)
+        a.value.toLongLong(&inRange);
+    if (!inRange)
+        throw DbError(err::ConversionFailed,
+            QStringLiteral("Error converting data type numeric to bigint: '%1' is out of range.").arg(a.value));
     if (m_arguments.isEmpty())
         a.separator = QStringLiteral(" ");
     m_arguments.append(a);

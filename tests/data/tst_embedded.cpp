@@ -148,3 +148,17 @@ TEST(EmbeddedFiles, MissingOrForeignFilesGiveClearErrors)
     junk.close();
     EXPECT_THROW(EmbeddedConnection::openFile(junk.fileName(), testCatalog()), DbError);
 }
+
+TEST(EmbeddedFiles, ANewDatabaseNeverOverwritesAnInventoryLeftBehind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hospital.db");
+    QFile ledger(EmbeddedConnection::inventoryPath(path));
+    ASSERT_TRUE(ledger.open(QIODevice::WriteOnly));
+    ledger.write("the stock-card ledger");
+    ledger.close();
+    EXPECT_THROW(EmbeddedConnection::createFile(path, testCatalog()), DbError);
+    ASSERT_TRUE(ledger.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ledger.readAll(), "the stock-card ledger");
+    EXPECT_FALSE(QFile::exists(path));
+}

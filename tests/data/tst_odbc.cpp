@@ -190,7 +190,7 @@ TEST_F(OdbcPlumbing, BindsValuesAndKeepsNullApartFromEmptyText)
     EXPECT_EQ(r.field("Number").toLongLong(), 3);
     EXPECT_TRUE(r.field("Optional").isNull());
 
-    r = db->open(Statement::call("sp_Echo").text("").number(-2).text(""));
+    r = db->open(Statement::call("sp_Echo").text(QString()).number(-2).text(""));
     EXPECT_FALSE(r.field("Text").isNull());
     EXPECT_EQ(r.field("Text").toString(), "");
     EXPECT_EQ(r.field("Number").toLongLong(), -2);

@@ -58,7 +58,7 @@ TEST(Statement, RendersTheTextsTheProgramSends)
 
 TEST(Statement, RefusesWhatIsNotAWholeNumberWhereTheValueStandsBare)
 {
-    for (const char* bad : { "1; DROP TABLE tbMaster", "1.5", "x", " 1", "" })
+    for (const char* bad : { "1; DROP TABLE tbMaster", "1.5", "x", " 1", "", "99999999999999999999" })
         EXPECT_EQ(errorNumberOf([&] { Statement::call("PATIENT_DATA..sp_X").number(bad); }), err::ConversionFailed)
             << bad;
     EXPECT_EQ(Statement::call("PATIENT_DATA..sp_X").number("-12").toText(), "PATIENT_DATA..sp_X -12");
@@ -115,6 +115,7 @@ TEST(StatementParser, RefusesMalformedTextsWithNumberedErrors)
         { "PATIENT_DATA..sp_X 'a'; DROP TABLE tbMaster", err::SyntaxError },
         { "a.b.c.d 'x'", err::SyntaxError },
         { "PATIENT_DATA..sp_X -", err::SyntaxError },
+        { "PATIENT_DATA..sp_X 'a', 99999999999999999999", err::ConversionFailed },
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorNumberOf([&] { StatementParser::parse(c.text); }), c.number) << c.text;
