@@ -12,6 +12,10 @@ class EmbeddedConnection;
 // The commands of kinmora-admin. main.cpp picks one by its name and hands it every argument of
 // the command line except that name (so "--db FILE" comes along wherever it was written). A
 // command prints its results on `out`, its complaints on `err`, and returns the exit code.
+//
+// A new command: declare its runXxxCommand here, write XxxCommand.cpp (listed in
+// src/admin/CMakeLists.txt), then add one row to the table in main.cpp (needsGui when it paints)
+// and its lines to the usage text there.
 namespace kinmora::admin {
 
 constexpr int ExitOk = 0;
@@ -22,6 +26,7 @@ int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // ---- Shared by the commands (CommandSupport.cpp) ----
 
