@@ -23,6 +23,7 @@ const QList<Command>& commands()
         { QStringLiteral("user"), runUserCommand },
         { QStringLiteral("exec"), runExecCommand },
         { QStringLiteral("import"), runImportCommand },
+        { QStringLiteral("report"), runReportCommand, true },
     };
     return list;
 }

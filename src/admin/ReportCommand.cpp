@@ -1,0 +1,82 @@
+#include "admin/Commands.h"
+
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/ReportLayout.h"
+
+#include <QFileInfo>
+
+namespace kinmora::admin {
+
+namespace {
+
+const QString kUsage = QStringLiteral("kinmora-admin --db FILE report PATH.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]");
+
+// Painting needs a platform; a shell on a server has no display, so the offscreen one is used
+// unless the caller chose another. Set before main creates the application object.
+const bool kOffscreenPlatform = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+
+} // namespace
+
+// Renders a report file with the given values, as the program opens its reports: every table on
+// Patient_Data through this database, the hospital's name as the title, the values in the order
+// of the report's parameter fields.
+int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    (void)kOffscreenPlatform;
+    const CommandLine line = parseCommandLine(args, { QStringLiteral("--value"), QStringLiteral("--pdf"), QStringLiteral("--csv") });
+    if (!line.problem.isEmpty())
+        return usageError(err, line.problem, kUsage);
+    if (line.words.size() != 1)
+        return usageError(err, line.words.isEmpty() ? QStringLiteral("the report file is missing") : QStringLiteral("give one report file"), kUsage);
+    if (!line.has(QStringLiteral("--pdf")) && !line.has(QStringLiteral("--csv")))
+        return usageError(err, QStringLiteral("say where to write the report (--pdf OUT.pdf or --csv OUT.csv)"), kUsage);
+
+    auto db = openDatabase(line.database, err);
+    if (!db)
+        return ExitFailure;
+    try {
+        auto report = report::Report::openFile(line.words.first());
+        const Recordset info = db->open(Statement::hospitalInfo());
+        report->setReportTitle(info.eof() ? QString() : info.text(QStringLiteral("Company")));
+        for (int i = 0; i < report->tableCount(); ++i) {
+            report::DatabaseTable& table = report->table(i);
+            table.setLocation(report::relocate(table.Location(), QStringLiteral("Patient_Data")));
+            table.SetLogOnInfo(QString(), QStringLiteral("Patient_Data"), QString(), QString());
+        }
+        EmbeddedConnection* connection = db.get();
+        report->setConnectionResolver([connection](const report::LogOnInfo&) -> Connection* { return connection; });
+        const QStringList values = line.options.value(QStringLiteral("--value"));
+        for (int i = 0; i < report->parameterFieldCount() && i < values.size(); ++i)
+            report->parameterField(i).AddCurrentValue(values[i]);
+        if (values.size() > report->parameterFieldCount())
+            err << "kinmora-admin: the report has " << report->parameterFieldCount() << " parameter field(s); "
+                << values.size() - report->parameterFieldCount() << " value(s) not used\n";
+
+        // No one can be asked here: a parameter field without a value is an error (no prompt).
+        report->readData();
+        const int pages = report->layout().pageCount();
+        if (line.has(QStringLiteral("--pdf"))) {
+            const QString pdf = line.option(QStringLiteral("--pdf"));
+            report::exportPdf(*report, pdf);
+            out << pages << (pages == 1 ? " page" : " pages") << ", " << report->records().recordCount() << " records written to "
+                << QFileInfo(pdf).filePath() << "\n";
+        }
+        if (line.has(QStringLiteral("--csv"))) {
+            const QString csv = line.option(QStringLiteral("--csv"));
+            report::exportCsv(*report, csv);
+            out << report->records().recordCount() << " records written to " << QFileInfo(csv).filePath() << "\n";
+        }
+    } catch (const DbError& e) {
+        err << "Msg " << e.number() << ": " << e.description() << "\n";
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+} // namespace kinmora::admin
