@@ -1,0 +1,346 @@
+// The report engine through what it reads, lays out and writes: locations and logons, parameter
+// values, the membership report files on a small hospital, format hooks, PDF and CSV.
+#include "ReportFixture.h"
+
+#include "data/DbError.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/ReportLayout.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace kinmora;
+using namespace kinmora::report;
+using kinmora::test::ReportHospital;
+using kinmora::test::reportFile;
+
+namespace {
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), { path });
+    p.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+int errorNumber(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// Opens a report file the way the Report menu does: every table on Patient_Data with the
+// signed-on user's logon, the values in parameter order.
+std::shared_ptr<Report> openSignedOn(const QString& file, const QStringList& values)
+{
+    auto report = Report::openFile(reportFile(file));
+    report->setReportTitle(modRuvendo::HospitalName);
+    for (int i = 0; i < report->tableCount(); ++i) {
+        DatabaseTable& t = report->table(i);
+        t.setLocation(relocate(t.Location(), QStringLiteral("Patient_Data")));
+        t.SetLogOnInfo(QStringLiteral("HOSPSRV01"), QStringLiteral("Patient_Data"), QStringLiteral("frontdesk"),
+            QStringLiteral("pw-Secret-7"));
+    }
+    for (int i = 0; i < values.size() && i < report->parameterFieldCount(); ++i)
+        report->parameterField(i).AddCurrentValue(values[i]);
+    return report;
+}
+
+} // namespace
+
+TEST(ReportLocation, TheDatabaseBeforeTheFirstDotIsReplaced)
+{
+    const struct {
+        const char* from;
+        const char* to;
+    } cases[] = {
+        { "OtherDb.dbo.tbMaster", "Patient_Data.dbo.tbMaster" },
+        { "patient_data.dbo.Proc(sp_PatientCard)", "Patient_Data.dbo.Proc(sp_PatientCard)" },
+        { "OtherDb..Proc(sp_X)", "Patient_Data..Proc(sp_X)" },
+        { ".dbo.tbMaster", "Patient_Data.dbo.tbMaster" },
+        { "Srv.OtherDb.dbo.tbMaster", "Patient_Data.OtherDb.dbo.tbMaster" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(relocate(QString::fromLatin1(c.from), QStringLiteral("Patient_Data")), QString::fromLatin1(c.to)) << c.from;
+    EXPECT_EQ(errorNumber([] { relocate(QStringLiteral("tbMaster"), QStringLiteral("Patient_Data")); }), reporterr::BadLocation);
+}
+
+TEST(ReportTables, LocationsBecomeTheStatementsThatReadThem)
+{
+    const QString path = reportFile(QStringLiteral("rptRegisteredMembers.rpt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"),
+        { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") });
+    ASSERT_EQ(report->tableCount(), 2);
+    EXPECT_EQ(report->Tables(1).Location(), QStringLiteral("Patient_Data.dbo.Proc(sp_Card_RptMembers)"));
+    const QStringList values { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") };
+    EXPECT_EQ(report->Tables(1).statement(values).toText(),
+        QStringLiteral("Patient_Data.dbo.sp_Card_RptMembers 'P', '1', 'ALL REGISTERED PRIMARY MEMBERS'"));
+    EXPECT_EQ(report->Tables(2).statement(values).toText(),
+        Statement::table(QStringLiteral("Patient_Data.dbo.tbHospitalInfo")).toText());
+
+    // A table whose location lost its "." cannot be read.
+    report->Tables(2).setLocation(QStringLiteral("tbHospitalInfo"));
+    EXPECT_EQ(errorNumber([&] { report->Tables(2).statement({}); }), reporterr::BadLocation);
+
+    // The report worked on its own copy: the file is as it was.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST(ReportFile, MissingAndMalformedFilesAreNumberedErrors)
+{
+    EXPECT_EQ(errorNumber([] { Report::openFile(QStringLiteral("/nonexistent/Reports/rptNothing.rpt")); }), reporterr::FileNotFound);
+    EXPECT_EQ(errorNumber([] { Report::fromJson("{ not json"); }), reporterr::BadFile);
+    EXPECT_EQ(errorNumber([] { Report::fromJson(R"({"name": "no format marker"})"); }), reporterr::BadFile);
+    EXPECT_EQ(errorNumber([] {
+        Report::fromJson(R"({"format": "kinmora-report", "sections": [{"kind": "groupHeader", "group": 0}]})");
+    }),
+        reporterr::BadFile);
+}
+
+class ReportData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
+        hospital.signOn();
+    }
+    void TearDown() override
+    {
+        modRuvendo::Reset();
+        Clock::reset();
+    }
+    QString out(const QString& name) const { return hospital.dir.filePath(name); }
+
+    ReportHospital hospital;
+};
+
+TEST_F(ReportData, TheLogonDecidesWhichConnectionReadsTheTables)
+{
+    auto report = openSignedOn(QStringLiteral("rptAllQualifiedPatient.rpt"), {});
+    report->readData();
+    EXPECT_TRUE(hospital.recording->texts.contains(QStringLiteral("Patient_Data.dbo.sp_Card_RptAllQualified")));
+
+    // Another password, or nobody signed on: the logon fails, and the message never shows the password.
+    report->Tables(1).SetLogOnInfo(QStringLiteral("HOSPSRV01"), QStringLiteral("Patient_Data"), QStringLiteral("frontdesk"),
+        QStringLiteral("wrong-pw"));
+    try {
+        report->readData();
+        FAIL() << "a wrong password was accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), reporterr::LogonFailed);
+        EXPECT_FALSE(e.description().contains(QStringLiteral("wrong-pw")));
+    }
+    auto second = openSignedOn(QStringLiteral("rptAllQualifiedPatient.rpt"), {});
+    modRuvendo::CurrentUser.reset();
+    EXPECT_EQ(errorNumber([&] { second->readData(); }), reporterr::LogonFailed);
+}
+
+TEST_F(ReportData, AParameterFieldWithoutAValueIsAskedForOrRefused)
+{
+    auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"), { QStringLiteral("P") });
+    EXPECT_EQ(errorNumber([&] { report->readData(); }), reporterr::MissingParameter);
+    EXPECT_EQ(errorNumber([&] { report->readData([](Report&, const QList<ParameterField*>&) { return false; }); }),
+        reporterr::Cancelled);
+
+    QStringList asked;
+    report->readData([&](Report&, const QList<ParameterField*>& missing) {
+        for (ParameterField* f : missing) {
+            asked.append(f->name());
+            f->AddCurrentValue(f->name() == QLatin1String("@Active") ? QStringLiteral("1") : QStringLiteral("HEADING"));
+        }
+        return true;
+    });
+    EXPECT_EQ(asked, (QStringList { QStringLiteral("@Active"), QStringLiteral("@Heading") }));
+    EXPECT_TRUE(report->hasData());
+}
+
+TEST_F(ReportData, TheMemberListPrintsEveryMatchingMemberWithPageNumbersAndACount)
+{
+    for (int i = 0; i < 40; ++i) {
+        const QString h = QStringLiteral("20%1").arg(i, 4, 10, QLatin1Char('0'));
+        hospital.addPatient(h, QStringLiteral("MEMBER%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("ANA"), QStringLiteral("CRUZ"));
+        hospital.addMember(h, QStringLiteral("P"));
+    }
+    hospital.addPatient(QStringLiteral("300001"), QStringLiteral("SLEEPER"), QStringLiteral("INA"));
+    hospital.addMember(QStringLiteral("300001"), QStringLiteral("P"), 0);
+    hospital.addPatient(QStringLiteral("300002"), QStringLiteral("KINSMAN"), QStringLiteral("EXT"));
+    hospital.addMember(QStringLiteral("300002"), QStringLiteral("E"));
+
+    auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"),
+        { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") });
+    exportPdf(*report, out(QStringLiteral("members.pdf")));
+    EXPECT_EQ(pdfPages(out(QStringLiteral("members.pdf"))), 2);
+    const QString text = pdfText(out(QStringLiteral("members.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("SAINT ARLEN MEDICAL CENTER")));
+    EXPECT_TRUE(text.contains(QStringLiteral("12 RIZAL AVENUE, CABRERA CITY")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ALL REGISTERED PRIMARY MEMBERS")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Run: 12/13/2026 9:30 AM")));
+    for (int i = 0; i < 40; ++i)
+        EXPECT_TRUE(text.contains(QStringLiteral("MEMBER%1, ANA CRUZ").arg(i, 2, 10, QLatin1Char('0')))) << i;
+    EXPECT_FALSE(text.contains(QStringLiteral("SLEEPER")));
+    EXPECT_FALSE(text.contains(QStringLiteral("KINSMAN")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of 2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 2 of 2")));
+    EXPECT_TRUE(QString(text).simplified().contains(QStringLiteral("Total number of members: 40")));
+    // Rows in name order, the first on page 1 and the last on page 2.
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("MEMBER00")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("MEMBER39")));
+    EXPECT_LT(text.indexOf(QStringLiteral("MEMBER07")), text.indexOf(QStringLiteral("MEMBER08")));
+}
+
+TEST_F(ReportData, ExtensionMembersAreGroupedUnderTheirPrimaryMember)
+{
+    hospital.addPatient(QStringLiteral("1001"), QStringLiteral("BRAVO"), QStringLiteral("PEDRO"));
+    hospital.addPatient(QStringLiteral("1002"), QStringLiteral("ALCALA"), QStringLiteral("JUAN"));
+    hospital.addPatient(QStringLiteral("1003"), QStringLiteral("LONER"), QStringLiteral("SOLO"));
+    for (const char* h : { "1001", "1002", "1003" })
+        hospital.addMember(QString::fromLatin1(h), QStringLiteral("P"));
+    hospital.addPatient(QStringLiteral("2001"), QStringLiteral("BRAVO"), QStringLiteral("MARIA"));
+    hospital.addPatient(QStringLiteral("2002"), QStringLiteral("BRAVO"), QStringLiteral("JOSE"));
+    hospital.addPatient(QStringLiteral("2003"), QStringLiteral("ALCALA"), QStringLiteral("ROSA"));
+    for (const char* h : { "2001", "2002", "2003" })
+        hospital.addMember(QString::fromLatin1(h), QStringLiteral("E"));
+    hospital.linkExtension(QStringLiteral("2001"), QStringLiteral("1001"));
+    hospital.linkExtension(QStringLiteral("2002"), QStringLiteral("1001"));
+    hospital.linkExtension(QStringLiteral("2003"), QStringLiteral("1002"));
+
+    auto report = openSignedOn(QStringLiteral("rptPrimaryWithExtension.rpt"),
+        { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("PRIMARY MEMBERS WITH REGISTERED EXTENSION") });
+    const QString text = report->layout().page(0).text();
+    const QStringList expectedOrder { QStringLiteral("ALCALA, JUAN"), QStringLiteral("ALCALA, ROSA"), QStringLiteral("BRAVO, PEDRO"),
+        QStringLiteral("BRAVO, JOSE"), QStringLiteral("BRAVO, MARIA") };
+    int at = -1;
+    for (const QString& name : expectedOrder) {
+        const int next = text.indexOf(name);
+        EXPECT_GT(next, at) << name.toStdString();
+        at = next;
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("LONER")));
+    EXPECT_EQ(report->layout().groupTree().size(), 2);
+    // Each group footer counts its own extension members; the report footer counts both kinds.
+    EXPECT_TRUE(text.contains(QStringLiteral("Extension members:\n1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Extension members:\n2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total number of primary members:\n2")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total number of extension members:\n3")));
+}
+
+TEST_F(ReportData, ThePatientCardReportListsTheCardsRecordedInTheRange)
+{
+    hospital.addPatient(QStringLiteral("5001"), QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"));
+    hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP007"), QStringLiteral("2026-02-28 17:00:00"));
+    hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP007"), QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("3/1/2026"));
+    hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP009"), QStringLiteral("2026-03-15 23:59:59"));
+    hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP009"), QStringLiteral("2026-03-16 00:00:00"));
+
+    const struct {
+        const char* start;
+        const char* end;
+        int rows; // -1: the dates are refused
+    } cases[] = {
+        { "3/1/2026", "3/15/2026", 2 },
+        { "03/01/2026", "03/15/2026", 2 },
+        { "03/01/26", "03/15/26", 2 }, // two-digit years read as 2026, as the server would
+        { "2026-03-01", "2026-03-16", 3 },
+        { "3/15/2026", "3/1/2026", 0 }, // start after end: no card, no error
+        { "13/45/2026", "3/15/2026", -1 },
+        { "", "3/15/2026", -1 },
+    };
+    for (const auto& c : cases) {
+        auto report = openSignedOn(QStringLiteral("rptPrintHospitalCard.rpt"),
+            { QStringLiteral("EMP042"), QString::fromLatin1(c.start), QString::fromLatin1(c.end) });
+        if (c.rows < 0) {
+            EXPECT_EQ(errorNumber([&] { report->readData(); }), 241) << c.start;
+            continue;
+        }
+        report->readData();
+        EXPECT_EQ(report->records().recordCount(), c.rows) << c.start << " - " << c.end;
+        if (c.rows == 2) {
+            const QString text = report->layout().page(0).text();
+            EXPECT_TRUE(text.contains(QStringLiteral("EMP007")));
+            EXPECT_TRUE(text.contains(QStringLiteral("EMP009")));
+            EXPECT_TRUE(text.contains(QStringLiteral("DELA CRUZ, JUAN")));
+            EXPECT_TRUE(text.contains(QStringLiteral("Total number of cards printed:\n2")));
+            EXPECT_TRUE(text.contains(QStringLiteral("03/01/2026")));
+        }
+    }
+}
+
+TEST_F(ReportData, CsvHoldsTheDetailFieldsWithCommasQuoted)
+{
+    hospital.addPatient(QStringLiteral("7001"), QStringLiteral("REYES"), QStringLiteral("ANA"));
+    hospital.addMember(QStringLiteral("7001"), QStringLiteral("P"));
+    hospital.db->exec(QStringLiteral("UPDATE tbMaster SET HouseStreet = 'UNIT 5, \"A\" BLDG' WHERE HospNum = '7001'"));
+    auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"), { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("H") });
+    exportCsv(*report, out(QStringLiteral("members.csv")));
+    QFile file(out(QStringLiteral("members.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("HospNum,CardNumber,PatientName,Gender,BirthDate")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("7001,7001,\"REYES, ANA\",F,05/01/1980,")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\"UNIT 5, \"\"A\"\" BLDG\"")));
+}
+
+TEST(ReportHooks, TheFormatHookRunsOnEveryLayoutAndCanReplaceAPicture)
+{
+    auto report = Report::fromJson(R"({
+        "format": "kinmora-report", "name": "Card",
+        "page": {"widthMm": 85.6, "heightMm": 53.98, "marginsMm": [3, 3, 3, 3]},
+        "sections": [
+            {"name": "Section1", "kind": "reportHeader", "height": 1200,
+             "items": [{"kind": "picture", "name": "Picture1", "left": 0, "top": 0, "width": 1440, "height": 720},
+                       {"kind": "text", "text": "MEMBER", "left": 1500, "top": 0, "width": 2000, "height": 300}]},
+            {"name": "Section2", "kind": "pageFooter", "height": 200, "items": []}
+        ]})");
+    EXPECT_EQ(report->layout().pageSizeTwips(), QSize(4853, 3060));
+    int runs = 0;
+    report->setSectionFormat(QStringLiteral("Section1"), [&runs](Report& r) {
+        ++runs;
+        QImage red(4, 2, QImage::Format_RGB32);
+        red.fill(runs == 1 ? Qt::red : Qt::blue);
+        r.pictureObject(QStringLiteral("Picture1"))->setPicture(red);
+    });
+    EXPECT_EQ(errorNumber([&] { report->setSectionFormat(QStringLiteral("Section9"), [](Report&) { }); }), reporterr::NoSuchItem);
+
+    const PageContent first = report->layout().page(0);
+    EXPECT_EQ(runs, 1);
+    const auto picture = std::find_if(first.ops.begin(), first.ops.end(), [](const PageOp& op) { return op.kind == PageOp::Kind::Picture; });
+    ASSERT_NE(picture, first.ops.end());
+    EXPECT_EQ(picture->picture.pixelColor(0, 0), QColor(Qt::red));
+    const PageContent again = report->layout().page(0);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(std::find_if(again.ops.begin(), again.ops.end(), [](const PageOp& op) { return op.kind == PageOp::Kind::Picture; })
+                  ->picture.pixelColor(0, 0),
+        QColor(Qt::blue));
+    QTemporaryDir dir;
+    exportPdf(*report, dir.filePath(QStringLiteral("card.pdf")));
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("card.pdf"))), 1);
+}
