@@ -268,8 +268,13 @@ TEST_F(ReportData, ThePatientCardReportListsTheCardsRecordedInTheRange)
         { "03/01/2026", "03/15/2026", 2 },
         { "03/01/26", "03/15/26", 2 }, // two-digit years read as 2026, as the server would
         { "2026-03-01", "2026-03-16", 3 },
+        { "1 Mar 2026", "Mar 15, 2026", 2 },  // month names, as the C locale writes short dates
+        { "01.03.2026", "15.03.2026", 2 },    // day first where dots separate
+        { "2026/03/01", "2026/03/15", 2 },    // year first
         { "3/15/2026", "3/1/2026", 0 }, // start after end: no card, no error
         { "13/45/2026", "3/15/2026", -1 },
+        { "2/30/2026", "3/15/2026", -1 },
+        { "Foo 1 2026", "3/15/2026", -1 },
         { "", "3/15/2026", -1 },
     };
     for (const auto& c : cases) {
