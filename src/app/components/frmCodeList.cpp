@@ -12,6 +12,22 @@
 
 namespace kinmora {
 
+namespace {
+// The search box keeps what the clerk typed unselected, so typing goes on from it.
+class SearchBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        deselect();
+        end(false);
+    }
+};
+} // namespace
+
 CodeListModel::CodeListModel(const CodeList& list, QObject* parent)
     : QAbstractTableModel(parent)
     , m_list(list)
@@ -68,7 +84,7 @@ frmCodeList::frmCodeList(const CodeList& list, const QString& text, QWidget* par
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(560, 420);
 
-    m_txtSearch = new QLineEdit(this);
+    m_txtSearch = new SearchBox(this);
     m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
     m_txtSearch->setText(text.trimmed());
     m_txtSearch->installEventFilter(this);

@@ -1,0 +1,65 @@
+// The program-wide error rule: an error that leaves an event handler or a slot reaches the
+// application object, which reports its number and description once.
+
+#include "AppTestSupport.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+using namespace kinmora;
+
+class TestErrorRule : public QObject {
+    Q_OBJECT
+
+    QList<KinmoraApplication::UnhandledError> seen;
+
+private slots:
+    void init()
+    {
+        seen.clear();
+        KinmoraApplication::setErrorHandler([this](const KinmoraApplication::UnhandledError& e) { seen << e; });
+    }
+    void cleanup() { KinmoraApplication::setErrorHandler({}); }
+
+    void errorFromAClickedSlotReachesTheRule()
+    {
+        QPushButton button;
+        QObject::connect(&button, &QPushButton::clicked, [] {
+            throw DbError(2812, QStringLiteral("Could not find stored procedure 'sp_X'."));
+        });
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().number, 2812);
+        QCOMPARE(seen.first().description, QStringLiteral("Could not find stored procedure 'sp_X'."));
+    }
+
+    void errorFromATimerAndFromAPlainException()
+    {
+        QTimer::singleShot(0, [] { throw std::runtime_error("report engine failed"); });
+        QTimer::singleShot(0, [] { throw DbError(err::Timeout, QStringLiteral("Query timeout expired")); });
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].number, 0);
+        QCOMPARE(seen[0].description, QStringLiteral("report engine failed"));
+        QCOMPARE(seen[1].number, err::Timeout);
+    }
+
+    void boxText_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("numbered") << 3021 << "No current record." << "Error 3021: No current record.";
+        QTest::newRow("without number") << 0 << "report engine failed" << "Error: report engine failed";
+    }
+    void boxText()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, description);
+        QFETCH(QString, text);
+        QCOMPARE(KinmoraApplication::errorText({ number, description }), text);
+    }
+};
+
+KINMORA_APP_TEST_MAIN(TestErrorRule)
+#include "tst_errorrule.moc"

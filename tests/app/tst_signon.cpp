@@ -1,0 +1,280 @@
+// The sign-on component: the dialog driven as a clerk drives it, three failures, cancelling,
+// and the first run that creates the embedded database with its first account.
+
+#include "AppTestSupport.h"
+
+#include "app/MessageBox.h"
+#include "app/components/clsCurrentUser.h"
+#include "app/components/frmSignOn.h"
+#include "data/EmbeddedConnection.h"
+#include "data/Users.h"
+#include "data/hospital/HospitalSetup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace kinmora;
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+
+template <typename T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+} // namespace
+
+class TestSignOn : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString settingsFile;
+    QString databaseFile;
+    bool ranModal = false;
+
+    void makeDatabase()
+    {
+        auto db = EmbeddedConnection::createFile(databaseFile);
+        initializeHospitalDatabase(*db, HospitalSetup());
+        users::addUser(*db, { QStringLiteral("CLERK"), QStringLiteral("Ana Reyes"), QStringLiteral("E-0042") },
+            kPassword);
+    }
+
+    std::unique_ptr<clsCurrentUser> component()
+    {
+        auto user = std::make_unique<clsCurrentUser>(settingsFile);
+        SignOnSettings s = user->settings();
+        s.backend = SignOnSettings::Backend::Embedded;
+        s.databaseFile = databaseFile;
+        user->setSettings(s);
+        return user;
+    }
+
+    // Runs the interaction once the sign-on dialog is up, then ShowMain.
+    void showMain(clsCurrentUser& user, std::function<void(frmSignOn*)> interact)
+    {
+        ranModal = false;
+        QTimer::singleShot(0, [this, interact] {
+            auto* dialog = qobject_cast<frmSignOn*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ranModal = true;
+            interact(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        user.ShowMain();
+        QVERIFY(ranModal);
+    }
+
+    static void attempt(frmSignOn* d, const QString& userId, const QString& password)
+    {
+        child<QLineEdit>(d, "txtUserID")->setText(userId);
+        child<QLineEdit>(d, "txtPassword")->setText(password);
+        child<QPushButton>(d, "cmdOK")->click();
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        settingsFile = dir->filePath(QStringLiteral("Kinmora.conf"));
+        databaseFile = dir->filePath(QStringLiteral("data/hospital.db"));
+        MessageBox::setScripted(true);
+        MessageBox::clearHistory();
+    }
+
+    void signOnByKeyboard()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        auto user = component();
+        showMain(*user, [](frmSignOn* d) {
+            auto* id = child<QLineEdit>(d, "txtUserID");
+            auto* password = child<QLineEdit>(d, "txtPassword");
+            QTRY_VERIFY(id->hasFocus());
+            QTest::keyClicks(id, QStringLiteral("clerk"));
+            QTest::keyClick(id, Qt::Key_Tab);
+            QTRY_VERIFY(password->hasFocus());
+            QCOMPARE(password->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(password, kPassword);
+            QTest::keyClick(password, Qt::Key_Return);
+            QVERIFY(!d->isVisible());
+        });
+        QVERIFY(user->Connected());
+        QCOMPARE(user->userid(), QStringLiteral("CLERK"));
+        QCOMPARE(user->EmployeeCode(), QStringLiteral("E-0042"));
+        QCOMPARE(user->ServerName(), QStringLiteral("(local)"));
+        QVERIFY(user->serverpassword().isEmpty());
+        QVERIFY(user->LastError().isEmpty());
+        QVERIFY(user->sqlconnection()->connectionString().contains(QStringLiteral("Server=(local);")));
+
+        // Where the database is, remembered for the next run; the password never written.
+        QFile f(settingsFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        QVERIFY(!saved.contains(kPassword.toUtf8()));
+        QCOMPARE(SignOnSettings::load(settingsFile).databaseFile, databaseFile);
+    }
+
+    void threeFailuresEndTheSignOn()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        auto user = component();
+        showMain(*user, [](frmSignOn* d) {
+            attempt(d, QStringLiteral("CLERK"), QStringLiteral("wrong one"));
+            QVERIFY(d->isVisible());
+            QVERIFY(child<QLabel>(d, "lblMessage")->text().contains(QStringLiteral("2 more attempts")));
+            QVERIFY(child<QLineEdit>(d, "txtPassword")->text().isEmpty());
+            attempt(d, QStringLiteral("NOBODY"), kPassword);
+            QVERIFY(d->isVisible());
+            attempt(d, QStringLiteral("CLERK"), QStringLiteral("wrong two"));
+            QVERIFY(!d->isVisible());
+            QCOMPARE(d->failedAttempts(), 3);
+        });
+        QVERIFY(!user->Connected());
+        QVERIFY(!user->sqlconnection());
+        QCOMPARE(user->LastError(), QStringLiteral("Login failed for user 'CLERK'."));
+    }
+
+    void cancelling_data()
+    {
+        QTest::addColumn<bool>("failFirst");
+        QTest::addColumn<QString>("lastError");
+        QTest::newRow("straight away") << false << QString();
+        QTest::newRow("after a failure") << true << QStringLiteral("Login failed for user 'CLERK'.");
+    }
+    void cancelling()
+    {
+        QFETCH(bool, failFirst);
+        QFETCH(QString, lastError);
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        auto user = component();
+        showMain(*user, [failFirst](frmSignOn* d) {
+            if (failFirst)
+                attempt(d, QStringLiteral("CLERK"), QStringLiteral("wrong"));
+            QTest::keyClick(child<QLineEdit>(d, "txtUserID"), Qt::Key_Escape);
+            QVERIFY(!d->isVisible());
+        });
+        QVERIFY(!user->Connected());
+        QCOMPARE(user->LastError(), lastError);
+    }
+
+    // First run: the database does not exist; the dialog offers to create it with the training
+    // data and a first account, then that account is signed on.
+    void firstRunCreatesTheDatabase()
+    {
+        auto user = component();
+        bool created = false;
+        showMain(*user, [&](frmSignOn* d) {
+            QVERIFY(child<QLabel>(d, "lblMessage")->text().contains(QStringLiteral("does not exist")));
+            QTimer::singleShot(0, [&] {
+                QDialog* n = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(n && n->objectName() == QLatin1String("frmNewDatabase"));
+                child<QRadioButton>(n, "optData(1)")->setChecked(true);
+                child<QLineEdit>(n, "txtNewUserID")->setText(QStringLiteral("admin"));
+                child<QLineEdit>(n, "txtNewName")->setText(QStringLiteral("Rosa Dimaano"));
+                child<QLineEdit>(n, "txtNewEmployeeCode")->setText(QStringLiteral("E-0001"));
+                child<QLineEdit>(n, "txtNewPassword")->setText(QStringLiteral("longenough1"));
+                child<QLineEdit>(n, "txtNewPasswordAgain")->setText(QStringLiteral("longenough2"));
+                child<QPushButton>(n, "cmdOK")->click();
+                QCOMPARE(child<QLabel>(n, "lblMessage")->text(), QStringLiteral("The two passwords do not match."));
+                QVERIFY(!QFile::exists(databaseFile));
+                child<QLineEdit>(n, "txtNewPassword")->setText(QStringLiteral("longenough1"));
+                child<QLineEdit>(n, "txtNewPasswordAgain")->setText(QStringLiteral("longenough1"));
+                child<QPushButton>(n, "cmdOK")->click();
+                created = !n->isVisible();
+            });
+            MessageBox::queueAnswer(MessageBox::Answer::Yes);
+            child<QPushButton>(d, "cmdOK")->click();
+            QVERIFY(!d->isVisible());
+        });
+        QVERIFY(created);
+        QCOMPARE(MessageBox::history().size(), 1);
+        QCOMPARE(MessageBox::history().first().buttons, MessageBox::Buttons::YesNo);
+        QVERIFY(user->Connected());
+        QCOMPARE(user->userid(), QStringLiteral("admin"));
+        QCOMPARE(user->EmployeeCode(), QStringLiteral("E-0001"));
+
+        auto db = EmbeddedConnection::openFile(databaseFile);
+        QVERIFY(users::checkUser(*db, QStringLiteral("ADMIN"), QStringLiteral("longenough1")));
+        QCOMPARE(db->query(QStringLiteral("SELECT COUNT(*) FROM tbMaster")).field(0).toInt(), 1000);
+        QCOMPARE(db->query(QStringLiteral("SELECT COUNT(*) FROM tbHospitalInfo")).field(0).toInt(), 1);
+    }
+
+    void firstRunDeclined()
+    {
+        auto user = component();
+        showMain(*user, [](frmSignOn* d) {
+            MessageBox::queueAnswer(MessageBox::Answer::No);
+            attempt(d, QStringLiteral("CLERK"), kPassword);
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->failedAttempts(), 0);
+        });
+        QVERIFY(!user->Connected());
+        QVERIFY(!QFile::exists(databaseFile));
+    }
+
+    void firstAccountChecks_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("problem");
+        const QString missing = QStringLiteral("Enter a user ID, a name and an employee code.");
+        QTest::newRow("fine") << "A" << "N" << "C" << "12345678" << "12345678" << "";
+        QTest::newRow("no user ID") << " " << "N" << "C" << "12345678" << "12345678" << missing;
+        QTest::newRow("no name") << "A" << "" << "C" << "12345678" << "12345678" << missing;
+        QTest::newRow("no code") << "A" << "N" << "" << "12345678" << "12345678" << missing;
+        QTest::newRow("seven characters") << "A" << "N" << "C" << "1234567" << "1234567"
+                                          << "The password must have at least 8 characters.";
+        QTest::newRow("mismatch") << "A" << "N" << "C" << "12345678" << "12345679" << "The two passwords do not match.";
+    }
+    void firstAccountChecks()
+    {
+        QFETCH(QString, userId);
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QFETCH(QString, password);
+        QFETCH(QString, again);
+        QFETCH(QString, problem);
+        QCOMPARE(clsCurrentUser::checkFirstAccount({ userId, name, code, password, again }), problem);
+    }
+
+    // A database created elsewhere without accounts: only the first account is asked for.
+    void existingDatabaseWithoutAccounts()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        {
+            auto db = EmbeddedConnection::createFile(databaseFile);
+            initializeHospitalDatabase(*db, HospitalSetup());
+        }
+        auto user = component();
+        QVERIFY(user->embeddedDatabaseExists());
+        QVERIFY(!user->embeddedDatabaseHasUsers());
+        QVERIFY(user->addFirstAccount({ "clerk", "Ana Reyes", "E-0042", kPassword, kPassword }));
+        QVERIFY(user->Connected());
+        QVERIFY(!user->addFirstAccount({ "other", "Other", "E-2", kPassword, kPassword }));
+        QVERIFY(!user->createDatabase({ "x", "X", "E", kPassword, kPassword }, false));
+        QVERIFY(user->LastError().contains(QStringLiteral("already exists")));
+    }
+};
+
+KINMORA_APP_TEST_MAIN(TestSignOn)
+#include "tst_signon.moc"
