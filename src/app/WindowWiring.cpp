@@ -1,5 +1,6 @@
 #include "app/WindowOpeners.h"
 #include "reports/ReportOpening.h"
+#include "search/frmMasterSearch.h"
 
 // Each window module adds its line here, and its header above.
 
@@ -8,6 +9,7 @@ namespace kinmora {
 void wireWindows(WindowOpeners& openers)
 {
     (void)openers;
+    openers.masterSearch = frmMasterSearch::open;
     openers.report = reports::openReportEntry;
 }
 

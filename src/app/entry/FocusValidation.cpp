@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 namespace kinmora {
@@ -78,33 +79,41 @@ bool FocusValidation::runCheck(QWidget* control)
 
 bool FocusValidation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::MouseButtonPress || m_busy || !m_window)
+    if (event->type() != QEvent::MouseButtonPress || !m_window)
         return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != m_window)
+    if (watched->isWidgetType()) {
+        // The press has reached its widget: any focus change it caused is over.
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != m_window)
+            return false;
+        m_passed = nullptr;
+        QWidget* refused = m_eatPressOn;
+        m_eatPressOn = nullptr;
+        // The focus change of this very press was cancelled by a check: so is the press.
+        return refused && (refused == widget || refused->isAncestorOf(widget));
+    }
+    if (m_busy || watched != m_window->windowHandle())
         return false;
+    // A press arriving at the window, before Qt gives the focus to the widget under the mouse:
+    // the check runs first, and a cancelled check swallows the press.
     QWidget* control = checkedControl(QApplication::focusWidget());
     if (!control || control->window() != m_window)
         return false;
-    // The widget the press would give the focus to.
-    QWidget* target = widget;
-    while (target && !(target->focusPolicy() & Qt::ClickFocus) && !target->isWindow())
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    QWidget* target = m_window->childAt(at);
+    while (target && !(target->focusPolicy() & Qt::ClickFocus) && target != m_window)
         target = target->parentWidget();
-    if (!target || target->isWindow() || !target->isEnabled() || target == control || control->isAncestorOf(target))
+    if (!target || target == m_window || !target->isEnabled() || target == control || control->isAncestorOf(target))
         return false;
     if (!causesValidation(target))
         return false;
-    if (m_passed == control)
-        return false;
     if (runCheck(control)) {
-        // The focus changes while the press is delivered; forget the pass once it is over.
         m_passed = control;
-        QTimer::singleShot(0, this, [this] { m_passed = nullptr; });
         return false;
     }
     if (QApplication::focusWidget() != control && control->isVisible())
         control->setFocus(Qt::OtherFocusReason);
-    return true; // the press is cancelled with the check
+    return true;
 }
 
 void FocusValidation::focusChanged(QWidget* old, QWidget* now)
@@ -130,6 +139,11 @@ void FocusValidation::focusChanged(QWidget* old, QWidget* now)
         control->setFocus(Qt::OtherFocusReason);
         m_busy = false;
     }
+    // When a mouse press moved the focus, the press that follows must not act either (a button
+    // clicked, a box ticked). Presses from the window system are checked before they move the focus
+    // (eventFilter); this covers presses sent straight to a widget.
+    m_eatPressOn = now;
+    QTimer::singleShot(0, this, [this] { m_eatPressOn = nullptr; });
 }
 
 } // namespace kinmora

@@ -14,9 +14,10 @@ namespace kinmora {
 // Controls marked as not causing validation (a search window's buttons) take the focus without
 // running the check of the control that had it.
 //
-// A mouse press on another control runs the check before the press is delivered, so a cancelled
-// check also cancels the click. Every other way of moving the focus within the window (Tab, Enter,
-// mnemonics, code) runs the check as the focus changes and puts the focus back when it fails.
+// A mouse press on another control runs the check before the press gives that control the focus,
+// and a cancelled check swallows the press, so the click does nothing. Every other way of moving the
+// focus within the window (Tab, Enter, mnemonics, code) runs the check as the focus changes and puts
+// the focus back when it fails.
 // Focus going to another window (a message box, a list to choose from) runs nothing.
 class FocusValidation : public QObject {
     Q_OBJECT
@@ -49,6 +50,8 @@ private:
     bool m_busy = false;
     // The control whose check already passed for the focus change under way (mouse press).
     QPointer<QWidget> m_passed;
+    // The control a refused focus change was heading for: a press on it in the same turn is swallowed.
+    QPointer<QWidget> m_eatPressOn;
 };
 
 } // namespace kinmora

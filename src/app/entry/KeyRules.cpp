@@ -112,8 +112,14 @@ bool WindowKeyRule::eventFilter(QObject* watched, QEvent* event)
     }
     auto* key = static_cast<QKeyEvent*>(event);
     if (qobject_cast<QAbstractButton*>(widget) && !widget->inherits("QRadioButton")
-        && !widget->inherits("QCheckBox"))
+        && !widget->inherits("QCheckBox")) {
+        // On a command button Enter presses it, in a dialog or not.
+        if (isEnter(key) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            static_cast<QAbstractButton*>(widget)->click();
+            return true;
+        }
         return false;
+    }
     bool moveOnEnter = true;
     for (const QPointer<QWidget>& w : m_enterPassers)
         if (w && (w == widget || w->isAncestorOf(widget)))
