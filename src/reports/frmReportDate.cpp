@@ -35,9 +35,14 @@ frmReportDate& frmReportDate::instance()
 
 QString frmReportDate::shortDateFormat()
 {
+    return shortDateFormat(QLocale::system());
+}
+
+QString frmReportDate::shortDateFormat(const QLocale& locale)
+{
     // The workstation's short date form, but never with a two-digit year: "12/13/26" would be read
     // back as 1926 by anyone who reads the dates.
-    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QString format = locale.dateFormat(QLocale::ShortFormat);
     static const QRegularExpression years(QStringLiteral("y+"));
     format.replace(years, QStringLiteral("yyyy"));
     if (!format.contains(QLatin1String("yyyy")))

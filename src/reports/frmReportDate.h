@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QLocale;
 class QLabel;
 class QPushButton;
 
@@ -22,6 +23,7 @@ public:
     const QString& endDate() const { return m_endDate; }
 
     // The short date form used for the two texts: the locale's, with the year always in four digits.
+    static QString shortDateFormat(const QLocale& locale);
     static QString shortDateFormat();
 
     void cmdOk_Click();

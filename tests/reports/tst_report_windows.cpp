@@ -1,4 +1,387 @@
+// The report windows and the Report menu entries, driven headless: which file each entry opens
+// with which values, the date range window, several report windows side by side, printing.
+#include "ReportFixture.h"
+
+#include "app/MessageBox.h"
+#include "app/WindowOpeners.h"
+#include "data/DbError.h"
+#include "reports/ReportOpening.h"
+#include "reports/ReportViewer.h"
+#include "reports/engine/Report.h"
+#include "reports/engine/ReportLayout.h"
+#include "reports/frmReportDate.h"
+#include "reports/frmReportViewer.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTest>
-class tst_report_windows : public QObject { Q_OBJECT };
+#include <QTimer>
+
+using namespace kinmora;
+using kinmora::test::ReportHospital;
+
+namespace {
+
+QList<frmReportViewer*> reportWindows()
+{
+    QList<frmReportViewer*> list;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* v = qobject_cast<frmReportViewer*>(w); v && v->isVisible())
+            list.append(v);
+    }
+    return list;
+}
+
+QStringList parameterValues(report::Report& r)
+{
+    QStringList values;
+    for (report::ParameterField* f : r.parameterFields())
+        values.append(f->hasCurrentValue() ? f->value() : QStringLiteral("<none>"));
+    return values;
+}
+
+// Answers the date range window when it shows: pressing a button, or closing it with its close box.
+void answerDates(const QDate& start, const QDate& end, const QString& button)
+{
+    QTimer::singleShot(0, [=] {
+        auto* w = qobject_cast<frmReportDate*>(QApplication::activeModalWidget());
+        QVERIFY(w);
+        w->findChild<QDateEdit*>(QStringLiteral("dtStartDate"))->setDate(start);
+        w->findChild<QDateEdit*>(QStringLiteral("dtEndDate"))->setDate(end);
+        if (button.isEmpty())
+            w->close();
+        else
+            w->findChild<QPushButton*>(button)->click();
+    });
+}
+
+} // namespace
+
+class tst_report_windows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void reportEntriesOpenTheirFilesWithTheirValues_data();
+    void reportEntriesOpenTheirFilesWithTheirValues();
+    void twoReportWindowsLiveSideBySide();
+    void theViewerFillsTheWindow();
+    void patientCardCancelOpensNoReport();
+    void patientCardWindowClosedKeepsThePreviousRange();
+    void shortDatesCarryFourDigitYears_data();
+    void shortDatesCarryFourDigitYears();
+    void extraValuesAreIgnoredAndAMissingOneIsAskedFor();
+    void aTableLocationWithoutADotIsAnError();
+    void printTellsWhetherAnythingWasPrinted();
+    void navigationZoomAndSearch();
+
+private:
+    std::unique_ptr<ReportHospital> m_hospital;
+};
+
+void tst_report_windows::init()
+{
+    MessageBox::setScripted(true);
+    MessageBox::clearHistory();
+    m_hospital = std::make_unique<ReportHospital>();
+    m_hospital->signOn();
+    for (int i = 0; i < 45; ++i) {
+        const QString h = QStringLiteral("30%1").arg(i, 4, 10, QLatin1Char('0'));
+        m_hospital->addPatient(h, QStringLiteral("PATIENT%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("LUZ"));
+        m_hospital->addMember(h, i % 3 == 0 ? QStringLiteral("E") : QStringLiteral("P"), i == 44 ? 0 : 1);
+    }
+    windowOpeners() = WindowOpeners();
+    wireWindows(windowOpeners());
+    ReportViewer::setPrintDialogHook({});
+}
+
+void tst_report_windows::cleanup()
+{
+    for (frmReportViewer* w : reportWindows())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ReportViewer::setPrintDialogHook({});
+    modRuvendo::Reset();
+    m_hospital.reset();
+}
+
+void tst_report_windows::reportEntriesOpenTheirFilesWithTheirValues_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("all qualified") << "mnuReportAllQualified" << "rptAllQualifiedPatient.rpt"
+                                   << "Patient_Data.dbo.sp_Card_RptAllQualified" << "All Qualified Patient" << QStringList {};
+    QTest::newRow("primary") << "mnuReportPrimaryMembers" << "rptRegisteredMembers.rpt"
+                             << "Patient_Data.dbo.sp_Card_RptMembers 'P', '1', 'ALL REGISTERED PRIMARY MEMBERS'"
+                             << "Primary Members" << QStringList { "P", "1", "ALL REGISTERED PRIMARY MEMBERS" };
+    QTest::newRow("extension") << "mnuReportExtensionMembers" << "rptRegisteredMembers.rpt"
+                               << "Patient_Data.dbo.sp_Card_RptMembers 'E', '1', 'ALL REGISTERED EXTENSION MEMBERS'"
+                               << "Extension Members" << QStringList { "E", "1", "ALL REGISTERED EXTENSION MEMBERS" };
+    QTest::newRow("inactive") << "mnuReportInactiveMembers" << "rptRegisteredMembers.rpt"
+                              << "Patient_Data.dbo.sp_Card_RptMembers 'P', '0', 'ALL INACTIVE MEMBERS'"
+                              << "Inactive Members" << QStringList { "P", "0", "ALL INACTIVE MEMBERS" };
+    QTest::newRow("families") << "mnuReportPrimaryWithExtension" << "rptPrimaryWithExtension.rpt"
+                              << "Patient_Data.dbo.sp_Card_RptPrimaryWithExtension 'P', '1', 'PRIMARY MEMBERS WITH REGISTERED EXTENSION'"
+                              << "Primary Members with Registered Extension"
+                              << QStringList { "P", "1", "PRIMARY MEMBERS WITH REGISTERED EXTENSION" };
+}
+
+void tst_report_windows::reportEntriesOpenTheirFilesWithTheirValues()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, file);
+    QFETCH(QString, statement);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, values);
+
+    windowOpeners().report(nullptr, menu);
+    const QList<frmReportViewer*> windows = reportWindows();
+    QCOMPARE(windows.size(), 1);
+    frmReportViewer* w = windows.first();
+    QCOMPARE(w->windowTitle(), caption);
+    QVERIFY(w->isMaximized());
+    QVERIFY(!w->isModal());
+    QVERIFY(!w->parentWidget());
+    const auto& report = w->CRViewer1()->reportSource();
+    QVERIFY(report);
+    QCOMPARE(report->filePath(), reports::programPath(QStringLiteral("\\Reports\\") + file));
+    QCOMPARE(report->ReportTitle(), QStringLiteral("SAINT ARLEN MEDICAL CENTER"));
+    QCOMPARE(parameterValues(*report), values);
+    QCOMPARE(report->Tables(1).logOnInfo().server, QStringLiteral("HOSPSRV01"));
+    QCOMPARE(report->Tables(1).logOnInfo().user, QStringLiteral("frontdesk"));
+    QVERIFY(m_hospital->recording->texts.contains(statement));
+    QVERIFY(w->CRViewer1()->pageCount() >= 1);
+    QVERIFY(!w->CRViewer1()->displayGroupTree());
+    // The window took the report at load; CurrentReport is what the opener left until it unloads.
+    w->close();
+    QVERIFY(!modRuvendo::CurrentReport);
+    if (menu == QLatin1String("mnuReportAllQualified")) {
+        const int refresh = m_hospital->recording->texts.indexOf(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified"));
+        QVERIFY(refresh >= 0);
+        QVERIFY(refresh < m_hospital->recording->texts.indexOf(statement));
+    }
+}
+
+void tst_report_windows::twoReportWindowsLiveSideBySide()
+{
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportPrimaryMembers"));
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportExtensionMembers"));
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportInactiveMembers"));
+    QList<frmReportViewer*> windows = reportWindows();
+    QCOMPARE(windows.size(), 3);
+    QPointer<frmReportViewer> first;
+    QPointer<frmReportViewer> second;
+    for (frmReportViewer* w : windows) {
+        if (w->windowTitle() == QLatin1String("Primary Members"))
+            first = w;
+        if (w->windowTitle() == QLatin1String("Extension Members"))
+            second = w;
+    }
+    QVERIFY(first && second);
+    const QImage before = second->CRViewer1()->currentPageImage();
+    QVERIFY(!before.isNull());
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first); // deleted on close
+    QVERIFY(!modRuvendo::CurrentReport);
+    QVERIFY(second->isVisible());
+    QVERIFY(second->CRViewer1()->reportSource());
+    QCOMPARE(parameterValues(*second->CRViewer1()->reportSource()).value(0), QStringLiteral("E"));
+    second->CRViewer1()->ShowLastPage();
+    second->CRViewer1()->ShowFirstPage();
+    QCOMPARE(second->CRViewer1()->currentPageImage(), before);
+    QVERIFY(second->CRViewer1()->reportSource()->layout().page(0).text().contains(QStringLiteral("ALL REGISTERED EXTENSION MEMBERS")));
+}
+
+void tst_report_windows::theViewerFillsTheWindow()
+{
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportPrimaryMembers"));
+    frmReportViewer* w = reportWindows().value(0);
+    QVERIFY(w);
+    QCOMPARE(w->CRViewer1()->objectName(), QStringLiteral("CRViewer1"));
+    w->showNormal();
+    w->resize(700, 500);
+    QCOMPARE(w->CRViewer1()->geometry(), QRect(0, 0, 700, 500));
+    w->resize(640, 420);
+    QCOMPARE(w->CRViewer1()->geometry(), QRect(0, 0, 640, 420));
+}
+
+void tst_report_windows::patientCardCancelOpensNoReport()
+{
+    frmReportDate& dates = frmReportDate::instance();
+    answerDates(QDate(2026, 3, 1), QDate(2026, 3, 15), QStringLiteral("cmdOk"));
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    QCOMPARE(reportWindows().size(), 1);
+    reportWindows().first()->close();
+
+    answerDates(QDate(2026, 4, 1), QDate(2026, 4, 30), QStringLiteral("cmdExit"));
+    const int statements = m_hospital->recording->texts.size();
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    QVERIFY(reportWindows().isEmpty());
+    QVERIFY(dates.startDate().isEmpty());
+    QVERIFY(dates.endDate().isEmpty());
+    QCOMPARE(m_hospital->recording->texts.size(), statements);
+}
+
+void tst_report_windows::patientCardWindowClosedKeepsThePreviousRange()
+{
+    frmReportDate& dates = frmReportDate::instance();
+    // After a Cancel both texts are empty: closing the window then opens nothing.
+    answerDates(QDate(2026, 1, 1), QDate(2026, 1, 2), QStringLiteral("cmdExit"));
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    answerDates(QDate(2026, 5, 5), QDate(2026, 5, 6), QString());
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    QVERIFY(reportWindows().isEmpty());
+
+    // Ok with the start after the end: the report opens with those dates as they are.
+    answerDates(QDate(2026, 3, 15), QDate(2026, 3, 1), QStringLiteral("cmdOk"));
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    const QString format = frmReportDate::shortDateFormat();
+    const QStringList expected { QStringLiteral("EMP042"), QDate(2026, 3, 15).toString(format), QDate(2026, 3, 1).toString(format) };
+    QCOMPARE(reportWindows().size(), 1);
+    QCOMPARE(parameterValues(*reportWindows().first()->CRViewer1()->reportSource()), expected);
+    QCOMPARE(reportWindows().first()->windowTitle(), QStringLiteral("Patient Card Report"));
+    reportWindows().first()->close();
+
+    // Closed with its close box: the previous range stays and the report opens with it.
+    m_hospital->user->employeeCode = QStringLiteral("EMP077"); // read when the entry runs
+    answerDates(QDate(2027, 1, 1), QDate(2027, 1, 31), QString());
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    QCOMPARE(dates.startDate(), expected[1]);
+    QCOMPARE(reportWindows().size(), 1);
+    QCOMPARE(parameterValues(*reportWindows().first()->CRViewer1()->reportSource()),
+        (QStringList { QStringLiteral("EMP077"), expected[1], expected[2] }));
+}
+
+void tst_report_windows::shortDatesCarryFourDigitYears_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en_US") << "en_US" << "3/5/2026";
+    QTest::newRow("en_GB") << "en_GB" << "05/03/2026";
+    QTest::newRow("de_DE") << "de_DE" << "05.03.2026";
+    QTest::newRow("ja_JP") << "ja_JP" << "2026/03/05";
+}
+
+void tst_report_windows::shortDatesCarryFourDigitYears()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    const QLocale l(locale);
+    QCOMPARE(QDate(2026, 3, 5).toString(frmReportDate::shortDateFormat(l)), text);
+    // And the system's form, which the window uses.
+    QVERIFY(QDate(2026, 3, 5).toString(frmReportDate::shortDateFormat()).contains(QStringLiteral("2026")));
+}
+
+void tst_report_windows::extraValuesAreIgnoredAndAMissingOneIsAskedFor()
+{
+    using namespace modRuvendo;
+    OpenReportWithLogon(reports::programPath(QStringLiteral("\\Reports\\rptRegisteredMembers.rpt")),
+        { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("HEAD"), QStringLiteral("EXTRA") });
+    QCOMPARE(parameterValues(*CurrentReport), (QStringList { "P", "1", "HEAD" }));
+
+    OpenReportWithLogon(reports::programPath(QStringLiteral("/Reports/rptRegisteredMembers.rpt")),
+        { QStringLiteral("E"), QStringLiteral("1") });
+    QCOMPARE(parameterValues(*CurrentReport), (QStringList { "E", "1", "<none>" }));
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* prompt = QApplication::activeModalWidget();
+        QVERIFY(prompt);
+        asked = true;
+        prompt->findChild<QLineEdit*>(QStringLiteral("txtValue(0)"))->setText(QStringLiteral("TYPED HEADING"));
+        QTest::keyClick(prompt, Qt::Key_Return);
+    });
+    ShowReport(false, QStringLiteral("Extension Members"), false, false);
+    QVERIFY(asked);
+    frmReportViewer* w = reportWindows().value(0);
+    QVERIFY(w);
+    QVERIFY(w->CRViewer1()->reportSource()->layout().page(0).text().contains(QStringLiteral("TYPED HEADING")));
+
+    // No values at all: nothing is handed to the fields.
+    OpenReportWithLogon(reports::programPath(QStringLiteral("\\Reports\\rptRegisteredMembers.rpt")), {});
+    QCOMPARE(parameterValues(*CurrentReport), (QStringList { "<none>", "<none>", "<none>" }));
+}
+
+void tst_report_windows::aTableLocationWithoutADotIsAnError()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rptBroken.rpt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "kinmora-report", "name": "Broken", "tables": [{"location": "tbMaster"}], "sections": []})");
+    file.close();
+    try {
+        modRuvendo::OpenReportWithLogon(path, {});
+        QFAIL("a location without a dot was accepted");
+    } catch (const DbError& e) {
+        QCOMPARE(e.number(), report::reporterr::BadLocation);
+    }
+    try {
+        modRuvendo::OpenReportWithLogon(dir.filePath(QStringLiteral("rptMissing.rpt")), {});
+        QFAIL("a missing file was opened");
+    } catch (const DbError& e) {
+        QCOMPARE(e.number(), report::reporterr::FileNotFound);
+    }
+}
+
+void tst_report_windows::printTellsWhetherAnythingWasPrinted()
+{
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportPrimaryMembers"));
+    ReportViewer* viewer = reportWindows().value(0)->CRViewer1();
+    QVERIFY(viewer);
+
+    int dialogs = 0;
+    ReportViewer::setPrintDialogHook([&](QPrinter&) {
+        ++dialogs;
+        return false;
+    });
+    QVERIFY(!viewer->PrintReport());
+    QCOMPARE(dialogs, 1);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    ReportViewer::setPrintDialogHook([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    QVERIFY(viewer->PrintReport());
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+}
+
+void tst_report_windows::navigationZoomAndSearch()
+{
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportPrimaryMembers"));
+    ReportViewer* viewer = reportWindows().value(0)->CRViewer1();
+    QCOMPARE(viewer->zoomLevel(), 1);
+    QCOMPARE(viewer->pageCount(), 1);
+    QVERIFY(viewer->SearchForText(QStringLiteral("patient04")));
+    QVERIFY(!viewer->SearchForText(QStringLiteral("NOBODY BY THIS NAME")));
+    const int width = viewer->currentPageImage().width();
+    viewer->Zoom(50);
+    QCOMPARE(viewer->zoomLevel(), 50);
+    QVERIFY(viewer->currentPageImage().width() < width);
+    viewer->ShowNextPage(); // past the last page stays on it
+    QCOMPARE(viewer->currentPage(), 1);
+
+    QTemporaryDir dir;
+    ReportViewer::setFileDialogHook([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("members.csv")); });
+    viewer->ExportReport();
+    ReportViewer::setFileDialogHook({});
+    QFile csv(dir.filePath(QStringLiteral("members.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(csv.readAll()).count(QLatin1Char('\n')), 1 + 29); // heading + the active primaries
+}
+
 QTEST_MAIN(tst_report_windows)
 #include "tst_report_windows.moc"
