@@ -7,7 +7,8 @@
 -- @param MiddleName = ''
 -- @param HospNum = ''
 -- @param Option = '0'
-WITH found AS (
+WITH today AS MATERIALIZED (SELECT kn_today() AS d), -- asked once, not once a row
+found AS (
     -- By hospital number: one row at most, through the primary key.
     SELECT p.* FROM tbMaster p
     WHERE trim(IFNULL(@HospNum, '')) <> '' AND p.HospNum = trim(@HospNum)
@@ -26,12 +27,14 @@ SELECT p.LastName, p.FirstName, p.MiddleName, p.HospNum,
        CASE WHEN p.BirthDate IS NULL THEN ''
             ELSE substr(p.BirthDate, 6, 2) || '/' || substr(p.BirthDate, 9, 2) || '/' || substr(p.BirthDate, 1, 4) END
            AS BirthDate,
-       kn_age(p.BirthDate) AS Age,
+       CAST(substr(t.d, 1, 4) AS INTEGER) - CAST(substr(p.BirthDate, 1, 4) AS INTEGER)
+           - (substr(t.d, 6, 5) < substr(p.BirthDate, 6, 5)) AS Age,
        substr(CASE WHEN IFNULL(p.HouseStreet, '') <> '' THEN ', ' || p.HouseStreet ELSE '' END
            || CASE WHEN IFNULL(p.Barangay, '') <> '' THEN ', ' || p.Barangay ELSE '' END
            || CASE WHEN IFNULL(z.Town, '') <> '' THEN ', ' || z.Town ELSE '' END
            || CASE WHEN IFNULL(z.Province, '') <> '' THEN ', ' || z.Province ELSE '' END, 3) AS Address
 FROM found p
+CROSS JOIN today t
 LEFT JOIN tbZipCodes z ON z.ZipCode = p.ZipCode
 WHERE trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> ''
 ORDER BY p.LastName, p.FirstName, p.MiddleName, p.HospNum

@@ -4,10 +4,12 @@
 -- @param FirstName = ''
 -- @param MiddleName = ''
 -- @param HospNum = ''
+WITH today AS MATERIALIZED (SELECT kn_today() AS d) -- asked once, not once a row
 SELECT p.LastName, p.FirstName, p.MiddleName, p.HospNum,
        CASE WHEN p.BirthDate IS NULL THEN ''
             ELSE substr(p.BirthDate, 6, 2) || '/' || substr(p.BirthDate, 9, 2) || '/' || substr(p.BirthDate, 1, 4) END AS BirthDate,
-       kn_age(p.BirthDate) AS Age,
+       CAST(substr(t.d, 1, 4) AS INTEGER) - CAST(substr(p.BirthDate, 1, 4) AS INTEGER)
+           - (substr(t.d, 6, 5) < substr(p.BirthDate, 6, 5)) AS Age,
        substr(CASE WHEN IFNULL(p.HouseStreet, '') <> '' THEN ', ' || p.HouseStreet ELSE '' END
            || CASE WHEN IFNULL(p.Barangay, '') <> '' THEN ', ' || p.Barangay ELSE '' END
            || CASE WHEN IFNULL(z.Town, '') <> '' THEN ', ' || z.Town ELSE '' END
@@ -15,6 +17,7 @@ SELECT p.LastName, p.FirstName, p.MiddleName, p.HospNum,
 FROM tbMembers m
 JOIN tbMaster p ON p.HospNum = m.HospNum
 LEFT JOIN tbZipCodes z ON z.ZipCode = p.ZipCode
+CROSS JOIN today t
 WHERE m.MembershipType = 'E' AND m.Active = 1
   AND p.LastName >= trim(IFNULL(@LastName, '')) AND p.LastName < trim(IFNULL(@LastName, '')) || char(1114111)
   AND p.FirstName >= trim(IFNULL(@FirstName, '')) AND p.FirstName < trim(IFNULL(@FirstName, '')) || char(1114111)

@@ -64,9 +64,11 @@ CREATE TABLE tbMaster (
     ContactRelation TEXT,
     Registered      TEXT              -- when the patient was registered
 );
--- Name searches (prefix ranges) and the duplicate check use the first index; the surname check
--- looks at last and middle names.
-CREATE INDEX ixMasterNames ON tbMaster (LastName, FirstName, MiddleName, HospNum);
+-- Name searches (prefix ranges) and the duplicate check use the first index. It covers every
+-- column the master search shows, so a search of a thousand rows reads the index alone instead
+-- of a thousand scattered table pages. The surname check looks at last and middle names.
+CREATE INDEX ixMasterNames ON tbMaster (LastName, FirstName, MiddleName, HospNum, BirthDate, CardNumber,
+                                        HouseStreet, Barangay, ZipCode);
 CREATE INDEX ixMasterMiddleName ON tbMaster (MiddleName);
 
 -- In-patient confinements.

@@ -1,0 +1,215 @@
+// The hospital database's hot calls on a training database of a million patients, each beside
+// the same SQL run straight through SQLite on the same connection (the limit the procedure
+// layer is measured against). See bench/README.md for how to run it and the figures.
+
+#include "data/EmbeddedConnection.h"
+#include "data/ProcedureCatalog.h"
+#include "data/Statement.h"
+#include "data/hospital/HospitalSetup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+
+using namespace kinmora;
+
+namespace {
+
+constexpr int kPatients = 1000000;
+
+QString benchPath()
+{
+    const char* env = std::getenv("KINMORA_BENCH_DB");
+    return env && *env ? QString::fromLocal8Bit(env) : QDir::temp().filePath(QStringLiteral("kinmora-bench/hospital.db"));
+}
+
+// The training database, generated once and reused by later runs.
+struct Hospital {
+    std::unique_ptr<EmbeddedConnection> db;
+    QString member;       // a primary member with a family list and service history
+    QString hospNum;      // any patient
+    QString last, first, middle, birth; // that patient's names and birth date (mm/dd/yyyy)
+
+    Hospital()
+    {
+        const QString path = benchPath();
+        if (!QFileInfo::exists(path)) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QElapsedTimer timer;
+            timer.start();
+            db = EmbeddedConnection::createFile(path);
+            initializeHospitalDatabase(*db, HospitalSetup { .trainingPatients = kPatients });
+            std::fprintf(stderr, "Generated %d training patients into %s in %.1f s\n", kPatients,
+                qPrintable(path), timer.elapsed() / 1000.0);
+        } else {
+            db = EmbeddedConnection::openFile(path);
+        }
+        Recordset m = db->query(QStringLiteral(
+            "SELECT m.HospNum FROM tbMembers m WHERE m.MembershipType = 'P' "
+            "AND EXISTS (SELECT 1 FROM tbMemberFamily f WHERE f.HospNum = m.HospNum) "
+            "AND EXISTS (SELECT 1 FROM tbOutPatientCharges o WHERE o.HospNum = m.HospNum) "
+            "AND EXISTS (SELECT 1 FROM tbMemberMedicalHistory h WHERE h.HospNum = m.HospNum) ORDER BY m.HospNum LIMIT 1"));
+        member = m.text(QStringLiteral("HospNum"));
+        Recordset p = db->query(QStringLiteral(
+            "SELECT HospNum, LastName, FirstName, MiddleName, BirthDate FROM tbMaster WHERE HospNum = '1500000'"));
+        hospNum = p.text(QStringLiteral("HospNum"));
+        last = p.text(QStringLiteral("LastName"));
+        first = p.text(QStringLiteral("FirstName"));
+        middle = p.text(QStringLiteral("MiddleName"));
+        const QString iso = p.text(QStringLiteral("BirthDate"));
+        birth = iso.isEmpty() ? QStringLiteral("  /  /    ") : iso.mid(5, 2) + '/' + iso.mid(8, 2) + '/' + iso.left(4);
+    }
+};
+
+Hospital& hospital()
+{
+    static Hospital h;
+    return h;
+}
+
+// The body of a procedure prepared straight on the connection's SQLite handle, its parameters
+// bound by name: the same SQL the procedure runs, without the procedure layer around it.
+class Direct {
+public:
+    Direct(const char* procedure)
+    {
+        const Procedure* p = ProcedureCatalog::builtIn().find(QString::fromLatin1(procedure));
+        const QByteArray sql = p->sql.toUtf8();
+        for (const Procedure::Parameter& param : p->parameters)
+            m_names << param.name;
+        if (sqlite3_prepare_v3(hospital().db->handle(), sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr)
+            != SQLITE_OK)
+            std::abort();
+    }
+    ~Direct() { sqlite3_finalize(m_stmt); }
+
+    // Runs with the values in parameter order; reads every column of every row, as a grid would.
+    int run(const QStringList& values)
+    {
+        sqlite3_reset(m_stmt);
+        for (int i = 0; i < m_names.size(); ++i) {
+            const QByteArray name = '@' + m_names[i].toUtf8();
+            const int index = sqlite3_bind_parameter_index(m_stmt, name.constData());
+            if (index == 0)
+                continue;
+            const QByteArray value = values.value(i).toUtf8();
+            sqlite3_bind_text(m_stmt, index, value.constData(), value.size(), SQLITE_TRANSIENT);
+        }
+        int rows = 0;
+        const int columns = sqlite3_column_count(m_stmt);
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
+            ++rows;
+        }
+        return rows;
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    QStringList m_names;
+};
+
+Statement call(const char* object, const QStringList& values)
+{
+    Statement s = Statement::call(QString::fromLatin1(object));
+    for (const QString& v : values)
+        s.text(v);
+    return s;
+}
+
+void viaProcedure(benchmark::State& state, const char* procedure, const QStringList& values)
+{
+    EmbeddedConnection& db = *hospital().db;
+    const Statement s = call(procedure, values);
+    int rows = 0;
+    for (auto _ : state) {
+        Recordset r = db.open(s);
+        rows = r.recordCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+void viaSqlite(benchmark::State& state, const char* procedure, const QStringList& values)
+{
+    Direct direct(procedure);
+    int rows = 0;
+    for (auto _ : state) {
+        rows = direct.run(values);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+QStringList lastNamePrefix() { return { hospital().last.left(4), "", "", "", "0" }; }
+QStringList lastAndFirst() { return { hospital().last, hospital().first.left(3), "", "", "0" }; }
+QStringList byHospNum() { return { "", "", "", hospital().hospNum, "0" }; }
+QStringList knownSurname() { return { hospital().middle.isEmpty() ? hospital().last : hospital().middle }; }
+QStringList unknownSurname() { return { "SANTOSX" }; }
+QStringList duplicate() { return { hospital().last, hospital().first, hospital().middle, hospital().birth }; }
+
+#define KINMORA_PAIR(name, procedure, values)                                                                          \
+    void BM_##name##_Procedure(benchmark::State& state) { viaProcedure(state, "PATIENT_DATA.." procedure, values()); } \
+    void BM_##name##_Sqlite(benchmark::State& state) { viaSqlite(state, procedure, values()); }                       \
+    BENCHMARK(BM_##name##_Procedure)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);                             \
+    BENCHMARK(BM_##name##_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+
+KINMORA_PAIR(MasterSearchLastNamePrefix, "sp_Card_MasterSearch", lastNamePrefix)
+KINMORA_PAIR(MasterSearchLastAndFirst, "sp_Card_MasterSearch", lastAndFirst)
+KINMORA_PAIR(MasterSearchHospNum, "sp_Card_MasterSearch", byHospNum)
+KINMORA_PAIR(ValidateLastNameKnown, "sp_Adm_ValidateLastName", knownSurname)
+KINMORA_PAIR(ValidateLastNameUnknown, "sp_Adm_ValidateLastName", unknownSurname)
+KINMORA_PAIR(CheckExistHospNum, "sp_Card_CheckExistHospNum", duplicate)
+
+// Loading one member: the 24 statements the application window sends for an update.
+void BM_LoadMember_Procedure(benchmark::State& state)
+{
+    EmbeddedConnection& db = *hospital().db;
+    const QString h = hospital().member;
+    std::vector<Statement> statements;
+    statements.push_back(call("PATIENT_DATA..sp_Card_SearchMember", { h }));
+    for (int n = 1; n <= 7; ++n)
+        statements.push_back(call("PATIENT_DATA..sp_Card_GetMedicalHistory", { h, QString::number(n) }));
+    for (int n = 1; n <= 13; ++n)
+        statements.push_back(call("PATIENT_DATA..sp_Card_GetReasons", { h, QString::number(n) }));
+    statements.push_back(call("PATIENT_DATA..sp_Card_GetExtensionList", { h }));
+    statements.push_back(call("PATIENT_DATA..sp_Card_Confinements", { h }));
+    statements.push_back(call("PATIENT_DATA..sp_Card_OutPatientServices", { h }));
+    int rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (const Statement& s : statements)
+            rows += db.open(s).recordCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_LoadMember_Sqlite(benchmark::State& state)
+{
+    const QString h = hospital().member;
+    Direct member("sp_Card_SearchMember"), history("sp_Card_GetMedicalHistory"), reasons("sp_Card_GetReasons"),
+        family("sp_Card_GetExtensionList"), confinements("sp_Card_Confinements"), outpatient("sp_Card_OutPatientServices");
+    int rows = 0;
+    for (auto _ : state) {
+        rows = member.run({ h });
+        for (int n = 1; n <= 7; ++n)
+            rows += history.run({ h, QString::number(n) });
+        for (int n = 1; n <= 13; ++n)
+            rows += reasons.run({ h, QString::number(n) });
+        rows += family.run({ h }) + confinements.run({ h }) + outpatient.run({ h });
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_LoadMember_Procedure)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_LoadMember_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+
+} // namespace
+
+BENCHMARK_MAIN();
