@@ -64,7 +64,9 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     fileRow->addWidget(cmdBrowse);
     auto* embeddedForm = new QFormLayout(m_embeddedBox);
     embeddedForm->setContentsMargins(18, 0, 0, 0);
-    embeddedForm->addRow(QStringLiteral("&File:"), fileRow);
+    auto* fileLabel = new QLabel(QStringLiteral("&File:"), m_embeddedBox);
+    fileLabel->setBuddy(m_txtDatabaseFile);
+    embeddedForm->addRow(fileLabel, fileRow);
     embeddedForm->addRow(QString(), m_cmdCreate);
 
     m_serverBox = new QWidget(fraDatabase);
