@@ -58,7 +58,9 @@ std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStrea
     try {
         return EmbeddedConnection::openFile(path);
     } catch (const DbError& e) {
-        failure(err, e.description());
+        // Name the file when the engine did not ("file is not a database").
+        failure(err, e.description().contains(path) ? e.description()
+                                                    : QStringLiteral("cannot open %1: %2").arg(path, e.description()));
     }
     return nullptr;
 }
