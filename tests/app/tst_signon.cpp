@@ -229,6 +229,23 @@ private slots:
         QVERIFY(!QFile::exists(databaseFile));
     }
 
+    void serverWithoutANameIsAFailedAttempt()
+    {
+        auto user = component();
+        SignOnSettings s = user->settings();
+        s.backend = SignOnSettings::Backend::Server;
+        s.server.clear();
+        user->setSettings(s);
+        showMain(*user, [](frmSignOn* d) {
+            QVERIFY(child<QRadioButton>(d, "optDatabase(1)")->isChecked());
+            QVERIFY(!child<QLineEdit>(d, "txtDatabaseFile")->isEnabled());
+            attempt(d, QStringLiteral("sa"), QStringLiteral("secret12"));
+            QCOMPARE(d->failedAttempts(), 1);
+            QVERIFY(child<QLabel>(d, "lblMessage")->text().startsWith(QStringLiteral("Enter the name of the SQL Server.")));
+        });
+        QVERIFY(!user->Connected());
+    }
+
     void firstAccountChecks_data()
     {
         QTest::addColumn<QString>("userId");

@@ -4,6 +4,7 @@
 
 #include "app/MessageBox.h"
 #include "app/Startup.h"
+#include "app/components/RealComponents.h"
 #include "app/modRuvendo.h"
 #include "data/Clock.h"
 #include "data/EmbeddedConnection.h"
@@ -284,6 +285,30 @@ private slots:
         QVERIFY(!windowShown);
         QVERIFY(!log.join('\n').contains(QStringLiteral("BillingLink.InitConnection")));
         QVERIFY(!log.contains(QStringLiteral("PatientFinder.PatientClass")));
+    }
+
+    // The program's own components behind a signed-on user: the look-up reads the shared
+    // connection and PatientClass runs statement texts on it.
+    void realComponentsServeTheProgram()
+    {
+        QTemporaryDir dir;
+        auto db = hospitalDatabase(dir);
+        ComponentFactories f = realComponents();
+        f.currentUser = [this, &db] {
+            user = std::make_shared<FakeCurrentUser>(log, db.get());
+            return user;
+        };
+        QCOMPARE(run(f), StartupResult::Running);
+        QVERIFY(modRuvendo::PatientClass && modRuvendo::Admission);
+
+        Recordset rs = modRuvendo::PatientClass->ExecuteCommand(
+            QStringLiteral("Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo"));
+        QCOMPARE(rs.text(QStringLiteral("Company")), QStringLiteral("ST. ORRIN GENERAL HOSPITAL"));
+        QVERIFY_THROWS_EXCEPTION(DbError, modRuvendo::PatientClass->ExecuteCommand(QStringLiteral("DROP TABLE tbMaster")));
+
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO tbReligions VALUES ('ZZ', 'Test Faith')"));
+        QVERIFY(modRuvendo::CodeLookup->SearchListing(QStringLiteral("zz"), ICodeLookup::Religion));
+        QCOMPARE(modRuvendo::CodeLookup->ReligionRecord().Religion, QStringLiteral("Test Faith"));
     }
 
     void componentThatCannotBeCreatedFails()
