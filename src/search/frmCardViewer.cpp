@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 
 namespace kinmora {
 
@@ -57,7 +58,9 @@ frmCardViewer::frmCardViewer(QWidget* parent)
     m_viewer = new ReportViewer(this);
     m_viewer->setObjectName(QStringLiteral("CRViewer1"));
 
-    resize(900, 640);
+    // Opens maximized; the normal size is the whole screen too, for desktops that do not maximize.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -135,10 +138,7 @@ void frmCardViewer::cmdPrint_Click()
         idNum = id.text(QStringLiteral("idnum"));
     id.close();
     const QString today = QLocale().toString(Clock::today(), QLocale::ShortFormat);
-    ICurrentUser& user = currentUser();
-    const QString employee = user.EmployeeCode();
-    modRuvendo::PostCardIssue(modRuvendo::CardIssueValues(hospNum, idNum, today, employee));
-    Q_UNUSED(user);
+    modRuvendo::PostCardIssue(modRuvendo::CardIssueValues(hospNum, idNum, today, currentUser().EmployeeCode()));
 }
 
 } // namespace kinmora

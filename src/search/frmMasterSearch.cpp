@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -56,6 +57,8 @@ frmMasterSearch::frmMasterSearch(QWidget* parent)
 void frmMasterSearch::buildControls()
 {
     setFixedSize(twipsToPixels(12840), twipsToPixels(7260));
+    // The window was laid out for 8-point Arial: the grid's twip widths fit it.
+    setFont(QFont(QStringLiteral("Arial"), 8));
 
     m_tabSearch = new QTabWidget(this);
     m_tabSearch->setObjectName(QStringLiteral("tabSearch"));

@@ -159,6 +159,15 @@ private slots:
         QTest::keyClick(window->txtHospNum(), Qt::Key_Return);
         QCOMPARE(hospital->patientClass->texts.size(), 2);
         QCOMPARE(hospital->patientClass->texts.at(0), hospital->patientClass->texts.at(1));
+        // Enter on an option button searches too; Esc closes without a choice.
+        window->optPrintOption(1)->setFocus();
+        QTRY_VERIFY(window->optPrintOption(1)->hasFocus());
+        QTest::keyClick(window->optPrintOption(1), Qt::Key_Return);
+        QCOMPARE(hospital->patientClass->texts.size(), 3);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(window->result(), int(QDialog::Rejected));
+        QVERIFY(modRuvendo::SelectedHospNum.isEmpty());
     }
 
     void nameSpelling_data()
