@@ -15,8 +15,9 @@ KinmoraApplication::ErrorHandler g_handler;
 KinmoraApplication::KinmoraApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // No organisation name: the data folder is $XDG_DATA_HOME/Kinmora. No display name either, so
+    // captions stay exactly as the windows set them.
     setApplicationName(QStringLiteral("Kinmora"));
-    setApplicationDisplayName(QStringLiteral("Kinmora"));
 }
 
 bool KinmoraApplication::notify(QObject* receiver, QEvent* event)

@@ -74,11 +74,10 @@ void frmMain::buildMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
-    auto menu = [this, bar](const char* name, const QString& caption) {
+    auto menu = [bar](const char* name, const QString& caption) {
         QMenu* m = bar->addMenu(caption);
         m->setObjectName(QLatin1String(name));
         m->menuAction()->setObjectName(QLatin1String(name));
-        Q_UNUSED(this);
         return m;
     };
 
