@@ -190,6 +190,7 @@ void clsCurrentUser::signedOn(std::unique_ptr<Connection> connection, const QStr
 void clsCurrentUser::giveUp(const QString& lastError)
 {
     m_connection.reset();
+    forgetPassword();
     m_lastError = lastError;
 }
 
