@@ -178,12 +178,18 @@ OdbcConnection::~OdbcConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-QString OdbcConnection::attributeValue(const QString& value)
+QString OdbcConnection::attributeValue(const QString& value, Braces style)
 {
     // A value ends at a semicolon unless it is in braces; braces and edge blanks need them too.
     static const QRegularExpression special(QStringLiteral(R"([;{}]|^\s|\s$)"));
     if (!value.contains(special))
         return value;
+    if (style == Braces::FreeTds) {
+        if (value.contains(QLatin1String("};")))
+            throw DbError(UnspecifiedError,
+                QStringLiteral("The FreeTDS driver cannot take a logon value that contains \"};\"."));
+        return QLatin1Char('{') + value + QLatin1Char('}');
+    }
     QString v = value;
     v.replace(QLatin1Char('}'), QLatin1String("}}"));
     return QLatin1Char('{') + v + QLatin1Char('}');
@@ -192,8 +198,7 @@ QString OdbcConnection::attributeValue(const QString& value)
 DbError OdbcConnection::toDbError(const QSqlError& error)
 {
     bool numeric = false;
-    // The first number where the driver gives one for each of its records ("18456;18456").
-    int number = error.nativeErrorCode().section(QLatin1Char(';'), 0, 0).trimmed().toInt(&numeric);
+    int number = error.nativeErrorCode().trimmed().toInt(&numeric);
     if (!numeric || number == 0)
         number = UnspecifiedError;
 
@@ -213,7 +218,9 @@ DbError OdbcConnection::toDbError(const QSqlError& error)
         from = m.capturedStart(1);
     }
     take(text.size());
-    QString description = sentences.join(QLatin1Char(' '));
+    // Qt's number is the last record's, and so is the server's own sentence: the driver puts its
+    // general one first ("Unable to connect to data source", then "Login failed for user 'X'.").
+    QString description = sentences.isEmpty() ? QString() : sentences.last();
     if (description.isEmpty())
         description = error.text().trimmed();
     if (description.isEmpty())
@@ -225,11 +232,12 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const OdbcLogon& logon, std
 {
     std::unique_ptr<OdbcConnection> c(new OdbcConnection(std::move(dialect)));
 
+    const Braces style = logon.driver.contains(QLatin1String("tds"), Qt::CaseInsensitive) ? Braces::FreeTds : Braces::Odbc;
     QString attributes = QStringLiteral("Driver={%1};Server=%2;Database=%3;")
                              .arg(QString(logon.driver).replace(QLatin1Char('}'), QLatin1String("}}")),
-                                 attributeValue(logon.server), attributeValue(logon.database));
+                                 attributeValue(logon.server, style), attributeValue(logon.database, style));
     if (!logon.user.isEmpty())
-        attributes += QStringLiteral("UID=%1;").arg(attributeValue(logon.user));
+        attributes += QStringLiteral("UID=%1;").arg(attributeValue(logon.user, style));
     QString extra = logon.extraAttributes.trimmed();
     if (!extra.isEmpty() && !extra.endsWith(QLatin1Char(';')))
         extra += QLatin1Char(';');
@@ -239,15 +247,17 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const OdbcLogon& logon, std
     if (!c->m_db.isValid())
         throw DbError(UnspecifiedError,
             QStringLiteral("The ODBC database driver of Qt (QODBC) is not installed; install libqt6sql6-odbc."));
-    // Qt appends ";PWD=" and the password to this text when it logs on; the password is quoted
-    // for the connection string and forgotten once the connection is open.
-    QString forQt = c->m_connectionString;
-    forQt.chop(1);
-    c->m_db.setDatabaseName(forQt);
-    c->m_db.setPassword(logon.password.isEmpty() ? QString() : attributeValue(logon.password));
+    // The password goes into the text the driver reads, last and closed by a semicolon (FreeTDS
+    // misreads a braced value at the very end); once the connection is open the text without it
+    // replaces it, so the password is not kept.
+    QString withPassword = c->m_connectionString;
+    if (!logon.password.isEmpty())
+        withPassword += QStringLiteral("PWD=%1;").arg(attributeValue(logon.password, style));
+    c->m_db.setDatabaseName(withPassword);
+    withPassword.fill(QLatin1Char(' '));
     c->m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
     const bool ok = c->m_db.open();
-    c->m_db.setPassword(QString());
+    c->m_db.setDatabaseName(c->m_connectionString);
     if (!ok)
         throw toDbError(c->m_db.lastError());
     return c;

@@ -79,8 +79,12 @@ public:
 
     const OdbcDialect& dialect() const { return *m_dialect; }
 
-    // Quotes an attribute value for an ODBC connection string when it needs it: {va;ue}.
-    static QString attributeValue(const QString& value);
+    // Quotes an attribute value for an ODBC connection string when it needs it: {va;ue}. ODBC
+    // doubles a '}' inside the braces; FreeTDS (1.3) reads a braced value up to the first "};"
+    // and keeps "}}" as written, so for it the value goes in as it is (and one holding "};" is
+    // refused with a DbError, as FreeTDS could only misread it).
+    enum class Braces { Odbc, FreeTds };
+    static QString attributeValue(const QString& value, Braces style = Braces::Odbc);
     // The server's error as a DbError: its native number when it has one, its text without
     // the driver's "[vendor][driver]" prefixes.
     static DbError toDbError(const QSqlError& error);

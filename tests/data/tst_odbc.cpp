@@ -1,3 +1,4 @@
+#include "FakeTdsLogin.h"
 #include "data/DbError.h"
 #include "data/OdbcConnection.h"
 
@@ -67,6 +68,8 @@ TEST(OdbcConnectionString, QuotesValuesThatWouldBreakTheString)
     EXPECT_EQ(OdbcConnection::attributeValue("pa;ss"), "{pa;ss}");
     EXPECT_EQ(OdbcConnection::attributeValue("a}b=c"), "{a}}b=c}");
     EXPECT_EQ(OdbcConnection::attributeValue(" lead"), "{ lead}");
+    EXPECT_EQ(OdbcConnection::attributeValue("a}b", OdbcConnection::Braces::FreeTds), "{a}b}");
+    EXPECT_THROW(OdbcConnection::attributeValue("a};b", OdbcConnection::Braces::FreeTds), DbError);
 }
 
 TEST(OdbcErrors, ServerErrorsKeepTheirNumberAndLoseTheDriverPrefixes)
@@ -282,5 +285,31 @@ TEST(OdbcLogonFailure, AnUnreachableServerRaisesANumberedError)
         EXPECT_FALSE(e.description().isEmpty());
         EXPECT_FALSE(e.description().contains("[FreeTDS]")) << e.description().toStdString();
         EXPECT_FALSE(e.description().contains("secret"));
+    }
+}
+
+TEST(OdbcLogonFailure, AWrongLoginGivesTheServersNumberAndText)
+{
+    if (!driverRegistered("FreeTDS"))
+        GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
+    // Passwords with the characters a connection string treats specially reach the server whole.
+    for (const char* password : { "plain-password", "wrong;password", "a}b{c", "{braced}", " spaced " }) {
+        FakeTdsLogin server;
+        ASSERT_TRUE(server.listening());
+        OdbcLogon logon;
+        logon.server = QString("127.0.0.1,%1").arg(server.port());
+        logon.user = "clerk";
+        logon.password = password;
+        try {
+            OdbcConnection::open(logon);
+            ADD_FAILURE() << "a refused login opened a connection";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.number(), err::LoginFailed);
+            EXPECT_EQ(e.description().toStdString(), "Login failed for user 'clerk'.");
+            EXPECT_FALSE(e.description().contains(password));
+        }
+        ASSERT_GE(server.refused(), 1);
+        EXPECT_EQ(server.user(), "clerk");
+        EXPECT_EQ(server.password(), password);
     }
 }
