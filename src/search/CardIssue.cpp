@@ -25,7 +25,8 @@ IPatientClass& patientClass()
 }
 
 // Restores the normal cursor however the card window ends.
-struct WaitCursor {
+struct WaitCursor
+{
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
@@ -67,7 +68,8 @@ void UpperCaseKey(qint16& keyAscii)
 
 void OpenCardWindow(const QString& hospNum, QWidget* parent)
 {
-    struct ClearCard {
+    struct ClearCard
+    {
         ~ClearCard() { CardHospNum.clear(); }
     } clearCard;
     {
@@ -88,8 +90,8 @@ void PostCardIssue(const StockCardValues& values)
         result.close();
 }
 
-StockCardValues CardIssueValues(const QString& hospNum, const QString& idNum, const QString& today,
-    const QString& employeeCode)
+StockCardValues CardIssueValues(
+    const QString& hospNum, const QString& idNum, const QString& today, const QString& employeeCode)
 {
     const QString zero = QStringLiteral("0");
     const QString one = QStringLiteral("1");
@@ -107,7 +109,8 @@ StockCardValues CardIssueValues(const QString& hospNum, const QString& idNum, co
 void FormatGrid(QTableView* grid, RecordsetModel* model)
 {
     // Seven centred captions, then eight columns: the last one has no caption.
-    const QString format = QStringLiteral("^Lastname |^Firstname |^Middlename |^Hospital # |^Birthdate |^Age |^Address ");
+    const QString format
+        = QStringLiteral("^Lastname |^Firstname |^Middlename |^Hospital # |^Birthdate |^Age |^Address ");
     QStringList captions;
     for (QString caption : format.split(QLatin1Char('|'))) {
         if (caption.startsWith(QLatin1Char('^')) || caption.startsWith(QLatin1Char('<'))

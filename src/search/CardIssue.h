@@ -33,8 +33,8 @@ void PostCardIssue(const StockCardValues& values);
 
 // The values of one printed card: hospital number, ID number (twice), today's date as text and the
 // employee code (twice) in their places among the fixed values the ledger expects.
-StockCardValues CardIssueValues(const QString& hospNum, const QString& idNum, const QString& today,
-    const QString& employeeCode);
+StockCardValues CardIssueValues(
+    const QString& hospNum, const QString& idNum, const QString& today, const QString& employeeCode);
 
 // The grid set-up shared by the patient search grids: header captions, column count, header height
 // and column widths in twips.

@@ -10,7 +10,8 @@ namespace kinmora {
 // A result set shown in a grid: one row per record, read straight from the result set, so a
 // thousand rows fill the grid at once. The header captions come from the grid's set-up; a column
 // without a caption shows the field's name. Read-only.
-class RecordsetModel : public QAbstractTableModel {
+class RecordsetModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     explicit RecordsetModel(QObject* parent = nullptr);

@@ -35,7 +35,8 @@ ICurrentUser& currentUser()
     return *modRuvendo::CurrentUser;
 }
 
-struct WaitCursor {
+struct WaitCursor
+{
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
@@ -70,7 +71,8 @@ std::shared_ptr<report::Report> frmCardViewer::cardReport()
     if (!card) {
         QFile file(QStringLiteral(":/search/Brisolt.rpt"));
         if (!file.open(QIODevice::ReadOnly))
-            throw DbError(report::reporterr::FileNotFound, QStringLiteral("The card report is missing from the program."));
+            throw DbError(
+                report::reporterr::FileNotFound, QStringLiteral("The card report is missing from the program."));
         card = report::Report::fromJson(file.readAll(), QStringLiteral("Brisolt"));
         card->setSectionFormat(QStringLiteral("Section1"), Section1_Format);
     }

@@ -15,7 +15,8 @@ class Report;
 
 // The card window: shows the membership card of the patient in CardHospNum and prints it. Each
 // printed card is recorded in the stock-card ledger; a print the clerk cancels records nothing.
-class frmCardViewer : public QDialog {
+class frmCardViewer : public QDialog
+{
     Q_OBJECT
 public:
     explicit frmCardViewer(QWidget* parent = nullptr);

@@ -24,7 +24,8 @@ class WindowKeyRule;
 // picks one. Choosing a row gives the patient a card number if he has none, leaves the hospital
 // number in SelectedHospNum and, unless the window was opened as a picker, shows the card window;
 // then the window closes.
-class frmMasterSearch : public QDialog {
+class frmMasterSearch : public QDialog
+{
     Q_OBJECT
 public:
     explicit frmMasterSearch(QWidget* parent = nullptr);

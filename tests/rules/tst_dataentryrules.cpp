@@ -7,7 +7,8 @@ using namespace kinmora::modRuvendo;
 
 namespace {
 
-struct RangeCase {
+struct RangeCase
+{
     const char* date;
     const char* lower;
     const char* upper;
@@ -15,7 +16,9 @@ struct RangeCase {
     bool expected;
 };
 
-class DateInRange : public ::testing::TestWithParam<RangeCase> {};
+class DateInRange : public ::testing::TestWithParam<RangeCase>
+{
+};
 
 TEST_P(DateInRange, FollowsTheBoundsInclusively)
 {
@@ -49,13 +52,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, DateInRange,
         // A half-typed masked box with blanks around the parts still reads as a date.
         RangeCase { "1 /2 /1980", "", "", false, true }));
 
-struct AgeCase {
+struct AgeCase
+{
     const char* birth;
     const char* asOf;
     int expected;
 };
 
-class Age : public ::testing::TestWithParam<AgeCase> {};
+class Age : public ::testing::TestWithParam<AgeCase>
+{
+};
 
 TEST_P(Age, IsDaysOver365RoundedDown)
 {
@@ -70,9 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Age,
         // Leap days are not corrected: three days before the 26th birthday already counts 26.
         AgeCase { "12/16/2000", "12/13/2026", 26 },
         // A birth date after the as-of date rounds towards minus infinity.
-        AgeCase { "12/14/2026", "12/13/2026", -1 },
-        AgeCase { "  /  /    ", "12/13/2026", 0 }, AgeCase { "02/30/1980", "12/13/2026", 0 },
-        AgeCase { "01/01/1980", "", 0 }));
+        AgeCase { "12/14/2026", "12/13/2026", -1 }, AgeCase { "  /  /    ", "12/13/2026", 0 },
+        AgeCase { "02/30/1980", "12/13/2026", 0 }, AgeCase { "01/01/1980", "", 0 }));
 
 TEST(TrimmedLength, CountsWithoutOuterBlanks)
 {
@@ -83,17 +88,15 @@ TEST(TrimmedLength, CountsWithoutOuterBlanks)
 
 TEST(SuffixMarks, NeedTheirBlanks)
 {
-    struct {
+    struct
+    {
         const char* name;
         bool marked;
     } cases[] = {
-        { "DELA CRUZ JR", true },
-        { "SANTOS III", true }, // " II" inside "III"
-        { "IVANOV", true },     // " IV" at the start of a word
-        { "REYES SR", true },
-        { "JRUIZ", false },     // " JR " needs a blank on both sides
-        { "MASRI", false },
-        { "SANTOS", false },
+        { "DELA CRUZ JR", true }, { "SANTOS III", true }, // " II" inside "III"
+        { "IVANOV", true }, // " IV" at the start of a word
+        { "REYES SR", true }, { "JRUIZ", false }, // " JR " needs a blank on both sides
+        { "MASRI", false }, { "SANTOS", false },
         { "dela cruz jr", false }, // case-sensitive, as typed fields are upper case anyway
     };
     for (const auto& c : cases)

@@ -24,7 +24,8 @@ using namespace kinmora;
 namespace {
 
 // Answers look-ups from a script and records what it was asked.
-class LookupDouble : public ICodeLookup {
+class LookupDouble : public ICodeLookup
+{
 public:
     void setMTS_Server(const QString&) override { }
     void setSearchMode(bool) override { }
@@ -49,7 +50,8 @@ public:
 };
 
 // A small personal-data window: the fields the three data entry windows have.
-struct EntryWindow : QWidget {
+struct EntryWindow : QWidget
+{
     EntryWindow()
     {
         auto* layout = new QVBoxLayout(this);
@@ -77,7 +79,8 @@ struct EntryWindow : QWidget {
         FieldKeyRule::install(txtFirstName);
 
         validation = new FocusValidation(this);
-        validation->add(txtBirthDate, [this] { return checkBirthDate(txtBirthDate, txtBirthDate->maskedText(), txtAge); });
+        validation->add(
+            txtBirthDate, [this] { return checkBirthDate(txtBirthDate, txtBirthDate->maskedText(), txtAge); });
         validation->add(txtAge, [this] { return checkTypedAge(txtAge, cboCivilStatus); });
         zip = LookupField { txtZipcode, txtTown, LookupField::Describe::Address, false };
         account = LookupField { txtHealthCareID, txtHealthCare, LookupField::Describe::Company, true };
@@ -115,7 +118,8 @@ QStringList shownTexts()
 
 } // namespace
 
-class TestEntry : public QObject {
+class TestEntry : public QObject
+{
     Q_OBJECT
 
 private slots:

@@ -14,7 +14,8 @@
 namespace kinmora::test {
 
 // Passes every statement on to the embedded database and keeps its text.
-class RecordingConnection : public Connection {
+class RecordingConnection : public Connection
+{
 public:
     explicit RecordingConnection(EmbeddedConnection& db)
         : m_db(db)
@@ -43,7 +44,8 @@ private:
     EmbeddedConnection& m_db;
 };
 
-class UserDouble : public ICurrentUser {
+class UserDouble : public ICurrentUser
+{
 public:
     explicit UserDouble(Connection* c)
         : connection(c)
@@ -61,7 +63,8 @@ public:
 };
 
 // PatientFinder's PatientClass: runs the text as the component does; keeps what it was given.
-class PatientClassDouble : public IPatientClass {
+class PatientClassDouble : public IPatientClass
+{
 public:
     explicit PatientClassDouble(Connection* c)
         : connection(c)
@@ -76,7 +79,8 @@ public:
     QStringList texts;
 };
 
-struct Hospital {
+struct Hospital
+{
     Hospital()
     {
         path = dir.filePath(QStringLiteral("hospital.db"));
@@ -95,8 +99,9 @@ struct Hospital {
         addPatient("100002", "DELA CRUZ", "MARIA", "REYES", "1985-11-02", "", QVariant());
         addPatient("100003", "MASRI", "OMAR", "", QVariant(), "C-77", "ID-9");
         addPatient("100004", "JRUIZ", "ANA", "LOPEZ", "2001-01-30", QVariant(), QVariant());
-        db->exec(QStringLiteral("UPDATE tbMaster SET HouseStreet = '12 MABINI ST.', HomeTelNum = '049-555-0101', "
-                                "ContactName = 'ROSA DELA CRUZ', ContactTelNum = '0917-555-0199' WHERE HospNum = '100001'"));
+        db->exec(
+            QStringLiteral("UPDATE tbMaster SET HouseStreet = '12 MABINI ST.', HomeTelNum = '049-555-0101', "
+                           "ContactName = 'ROSA DELA CRUZ', ContactTelNum = '0917-555-0199' WHERE HospNum = '100001'"));
     }
     ~Hospital()
     {
@@ -104,11 +109,12 @@ struct Hospital {
         Clock::reset();
     }
 
-    void addPatient(const char* hospNum, const char* last, const char* first, const char* middle,
-        const QVariant& birth, const QVariant& card, const QVariant& id)
+    void addPatient(const char* hospNum, const char* last, const char* first, const char* middle, const QVariant& birth,
+        const QVariant& card, const QVariant& id)
     {
-        db->exec(QStringLiteral("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, "
-                                "IDNum) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+        db->exec(
+            QStringLiteral("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, "
+                           "IDNum) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
             { QString::fromLatin1(hospNum), QString::fromLatin1(last), QString::fromLatin1(first),
                 QString::fromLatin1(middle), birth, card, id });
     }

@@ -41,7 +41,8 @@ QStringList stockCardStatements(const QStringList& texts)
 
 } // namespace
 
-class TestCardIssue : public QObject {
+class TestCardIssue : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -159,8 +160,8 @@ private slots:
         hospital->recording->texts.clear();
         window.cmdPrint()->click();
         QVERIFY(hospital->recording->texts.isEmpty());
-        QCOMPARE(hospital->db->query(QStringLiteral("SELECT COUNT(*) AS n FROM inventory.tbStockCard")).text(
-                     QStringLiteral("n")),
+        QCOMPARE(hospital->db->query(QStringLiteral("SELECT COUNT(*) AS n FROM inventory.tbStockCard"))
+                     .text(QStringLiteral("n")),
             QStringLiteral("0"));
     }
 

@@ -34,12 +34,13 @@ QStringList shownTexts()
     return texts;
 }
 
-const QString SuffixMessage = QStringLiteral(
-    "Please enter labels like Jr, Sr, II, VI or the like in the patient's firstname...");
+const QString SuffixMessage
+    = QStringLiteral("Please enter labels like Jr, Sr, II, VI or the like in the patient's firstname...");
 
 } // namespace
 
-class TestMasterSearch : public QObject {
+class TestMasterSearch : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -80,9 +81,11 @@ private slots:
         QTest::addColumn<QString>("hosp");
         QTest::addColumn<bool>("reprint");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("new card, trimmed") << "  DELA CRUZ " << "" << false
-                                           << "PATIENT_DATA..sp_Card_MasterSearch 'DELA CRUZ','JUAN','','', '0'";
-        QTest::newRow("reprint") << "DELA CRUZ" << " 100001 " << true
+        QTest::newRow("new card, trimmed")
+            << "  DELA CRUZ "
+            << "" << false << "PATIENT_DATA..sp_Card_MasterSearch 'DELA CRUZ','JUAN','','', '0'";
+        QTest::newRow("reprint") << "DELA CRUZ"
+                                 << " 100001 " << true
                                  << "PATIENT_DATA..sp_Card_MasterSearch 'DELA CRUZ','JUAN','','100001', '1'";
     }
     void searchStatement()
@@ -260,9 +263,8 @@ private slots:
         QFETCH(bool, updates);
         // A search result that names the patient (the unknown one as a result from elsewhere).
         window->setPicker(true);
-        window->patientsModel()->setRecordset(Recordset(
-            { QStringLiteral("LastName"), QStringLiteral("FirstName"), QStringLiteral("MiddleName"),
-                QStringLiteral("HospNum") },
+        window->patientsModel()->setRecordset(Recordset({ QStringLiteral("LastName"), QStringLiteral("FirstName"),
+                                                            QStringLiteral("MiddleName"), QStringLiteral("HospNum") },
             { { QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"), hospNum } }));
         window->gridPatients()->setCurrentIndex(window->patientsModel()->index(0, 0));
         window->gridPatients_DblClick();
@@ -357,10 +359,10 @@ private slots:
 
     void aThousandRowsFillTheGrid()
     {
-        hospital->db->exec(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-            "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) "
-            "SELECT printf('2%05d', i), 'GARCIA', printf('P%04d', i), '' FROM n"));
+        hospital->db->exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                           "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) "
+                           "SELECT printf('2%05d', i), 'GARCIA', printf('P%04d', i), '' FROM n"));
         window->txtName(0)->setText(QStringLiteral("GARCIA"));
         QElapsedTimer timer;
         timer.start();

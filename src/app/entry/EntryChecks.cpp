@@ -97,7 +97,8 @@ int LookupField::listKind() const
 bool checkLookup(const LookupField& lookup)
 {
     // Cleared whatever happens below, also when the component raises an error.
-    struct ClearBrowse {
+    struct ClearBrowse
+    {
         ~ClearBrowse() { modRuvendo::BrowseLookup = false; }
     } clearBrowse;
 

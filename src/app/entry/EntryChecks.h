@@ -23,7 +23,8 @@ bool checkTypedAge(QLineEdit* ageBox, QComboBox* civilStatus);
 
 // A code field resolved through the code-lookup component, with the read-only field that shows what
 // the code stands for.
-struct LookupField {
+struct LookupField
+{
     enum class Describe { Address, Religion, Company, Nationality };
     QLineEdit* field = nullptr;
     QLineEdit* description = nullptr;

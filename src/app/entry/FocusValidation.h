@@ -19,7 +19,8 @@ namespace kinmora {
 // focus within the window (Tab, Enter, mnemonics, code) runs the check as the focus changes and puts
 // the focus back when it fails.
 // Focus going to another window (a message box, a list to choose from) runs nothing.
-class FocusValidation : public QObject {
+class FocusValidation : public QObject
+{
     Q_OBJECT
 public:
     using Check = std::function<bool()>;

@@ -50,8 +50,8 @@ bool applyKeyRule(QObject* receiver, QKeyEvent* event, bool moveOnEnter)
     case rules::KeyEffect::Swallow:
         return true;
     case rules::KeyEffect::Replace: {
-        QKeyEvent converted(event->type(), event->key(), event->modifiers(), QString(replacement), event->isAutoRepeat(),
-            event->count());
+        QKeyEvent converted(event->type(), event->key(), event->modifiers(), QString(replacement),
+            event->isAutoRepeat(), event->count());
         QCoreApplication::sendEvent(receiver, &converted);
         return true;
     }
@@ -111,8 +111,7 @@ bool WindowKeyRule::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
-    if (qobject_cast<QAbstractButton*>(widget) && !widget->inherits("QRadioButton")
-        && !widget->inherits("QCheckBox")) {
+    if (qobject_cast<QAbstractButton*>(widget) && !widget->inherits("QRadioButton") && !widget->inherits("QCheckBox")) {
         // On a command button Enter presses it, in a dialog or not.
         if (isEnter(key) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             static_cast<QAbstractButton*>(widget)->click();

@@ -25,7 +25,8 @@ void guardPastedText(QLineEdit* edit);
 // focused control. On a command button the key passes unchanged (Enter presses the button);
 // elsewhere the typing rule applies. Line edits of the window get the paste guard when they first
 // take the focus. Owned by the window.
-class WindowKeyRule : public QObject {
+class WindowKeyRule : public QObject
+{
     Q_OBJECT
 public:
     explicit WindowKeyRule(QWidget* window);
@@ -45,7 +46,8 @@ private:
 
 // The field key rule (ConvertNameKey): the same typing rule, for one field, without the
 // command-button exception. Also guards the field against pasted apostrophes and small letters.
-class FieldKeyRule : public QObject {
+class FieldKeyRule : public QObject
+{
     Q_OBJECT
 public:
     static FieldKeyRule* install(QWidget* field);

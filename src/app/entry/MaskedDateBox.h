@@ -7,7 +7,8 @@ namespace kinmora {
 // The masked date box: mask "##/##/####", shown as mm/dd/yyyy, a blank as prompt character, at
 // most 10 characters. Its text keeps the positions of the blanks, so an untouched box reads
 // "  /  /    " exactly as every window expects (QLineEdit::text() would drop the blanks).
-class MaskedDateBox : public QLineEdit {
+class MaskedDateBox : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit MaskedDateBox(QWidget* parent = nullptr);
