@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -42,6 +43,18 @@ private slots:
         QCOMPARE(seen[0].number, 0);
         QCOMPARE(seen[0].description, QStringLiteral("report engine failed"));
         QCOMPARE(seen[1].number, err::Timeout);
+    }
+
+    // Without a test handler: one box with the number and description, then the program ends.
+    void theProgramEndsAfterTheBox()
+    {
+        QProcess child;
+        child.start(QStringLiteral(KINMORA_ERRORRULE_CHILD), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed(),
+            QStringLiteral("box: Kinmora | Error 3021: Either BOF or EOF is True."));
     }
 
     void boxText_data()
