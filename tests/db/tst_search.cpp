@@ -1,6 +1,9 @@
 #include "HospitalFixture.h"
 
+#include "data/ProcedureCatalog.h"
 #include "data/Statement.h"
+
+#include <sqlite3.h>
 
 using namespace kinmora;
 using namespace kinmora::test;
@@ -149,4 +152,40 @@ TEST_F(MasterSearch, DuplicateCheckMatchesNamesAndBirthDateOrNoneOnBothSides)
                                 .text(c.birth);
         EXPECT_EQ(column(db->open(s), "HospNum"), c.expected) << c.last << "|" << c.first << "|" << c.birth;
     }
+}
+
+// The hot searches must stay index searches with bound values: a plan that scans tbMaster is
+// fine on this fixture and minutes on a hospital's master file.
+TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
+{
+    const auto plan = [&](const char* procedure, const QStringList& values) {
+        const Procedure* p = ProcedureCatalog::builtIn().find(procedure);
+        const QByteArray sql = "EXPLAIN QUERY PLAN " + p->sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        for (int i = 0; i < p->parameters.size(); ++i) {
+            const QByteArray name = "@" + p->parameters[i].name.toUtf8();
+            const QByteArray value = values.value(i).toUtf8();
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.constData()), value.constData(), -1,
+                SQLITE_TRANSIENT);
+        }
+        QStringList details;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            details << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+        sqlite3_finalize(stmt);
+        return details.join(" | ");
+    };
+    const QString byName = plan("sp_Card_MasterSearch", { "SANT", "", "", "", "0" });
+    EXPECT_TRUE(byName.contains("SEARCH p USING COVERING INDEX ixMasterNames (LastName>? AND LastName<?)")) << byName.toStdString();
+    EXPECT_TRUE(byName.contains("USING INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)")) << byName.toStdString();
+    EXPECT_FALSE(byName.contains("TEMP B-TREE")) << byName.toStdString(); // already in name order: stops at 1,000
+
+    const QString surname = plan("sp_Adm_ValidateLastName", { "SANTOS" });
+    EXPECT_TRUE(surname.contains("ixMasterNames (LastName=?)")) << surname.toStdString();
+    EXPECT_TRUE(surname.contains("ixMasterMiddleName (MiddleName=?)")) << surname.toStdString();
+
+    const QString duplicate = plan("sp_Card_CheckExistHospNum", { "SANTOS", "MARIA", "CRUZ", "05/02/1980" });
+    EXPECT_TRUE(duplicate.contains("ixMasterNames (LastName=? AND FirstName=? AND MiddleName=?)")) << duplicate.toStdString();
+    for (const QString& p : { byName, surname, duplicate })
+        EXPECT_FALSE(p.contains("SCAN p") || p.contains("SCAN tbMaster")) << p.toStdString();
 }
