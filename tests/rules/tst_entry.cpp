@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 // Mouse clicks travel through the window, as a clerk's do.
@@ -73,10 +74,12 @@ struct EntryWindow : QWidget
         txtHealthCare = add(new QLineEdit, "txtHealthCare");
         chkActive = add(new QCheckBox(QStringLiteral("Active")), "chkActive");
         cmdSearch = add(new QPushButton(QStringLiteral("...")), "cmdSearch(0)");
+        txtOtherMedHistory = add(new QPlainTextEdit, "txtOtherMedHistory");
 
         keyRule = new WindowKeyRule(this);
         FieldKeyRule::install(txtLastName);
         FieldKeyRule::install(txtFirstName);
+        FieldKeyRule::install(txtOtherMedHistory);
 
         validation = new FocusValidation(this);
         validation->add(
@@ -102,6 +105,7 @@ struct EntryWindow : QWidget
     QLineEdit* txtHealthCare;
     QCheckBox* chkActive;
     QPushButton* cmdSearch;
+    QPlainTextEdit* txtOtherMedHistory;
     WindowKeyRule* keyRule;
     FocusValidation* validation;
     LookupField zip;
@@ -184,6 +188,12 @@ private slots:
         QTRY_VERIFY(window->txtTown->hasFocus());
         window->txtTown->paste();
         QCOMPARE(window->txtTown->text(), QStringLiteral("DANGELO "));
+        // A multi-line field: only what arrives is converted, where it lands.
+        window->txtOtherMedHistory->setFocus();
+        QTest::keyClicks(window->txtOtherMedHistory, QStringLiteral("asthma"));
+        QApplication::clipboard()->setText(QStringLiteral(", hay fever\nmother's side"));
+        window->txtOtherMedHistory->paste();
+        QCOMPARE(window->txtOtherMedHistory->toPlainText(), QStringLiteral("ASTHMA, HAY FEVER\nMOTHERS SIDE"));
     }
 
     void untouchedDateBoxKeepsItsBlanks()

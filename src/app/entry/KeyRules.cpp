@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <memory>
 
 namespace kinmora {
 
@@ -76,6 +80,29 @@ void guardPastedText(QLineEdit* edit)
     });
 }
 
+void guardPastedText(QPlainTextEdit* edit)
+{
+    if (!edit || edit->property(PasteGuardProperty).toBool())
+        return;
+    edit->setProperty(PasteGuardProperty, true);
+    QTextDocument* document = edit->document();
+    auto busy = std::make_shared<bool>(false);
+    QObject::connect(document, &QTextDocument::contentsChange, edit, [document, busy](int position, int, int added) {
+        if (*busy || added <= 0)
+            return;
+        QTextCursor range(document);
+        range.setPosition(position);
+        range.setPosition(qMin(position + added, document->characterCount() - 1), QTextCursor::KeepAnchor);
+        const QString arrived = range.selectedText();
+        const QString clean = rules::convertText(arrived);
+        if (clean == arrived)
+            return;
+        *busy = true;
+        range.insertText(clean);
+        *busy = false;
+    });
+}
+
 WindowKeyRule::WindowKeyRule(QWidget* window)
     : QObject(window)
     , m_window(window)
@@ -108,6 +135,8 @@ bool WindowKeyRule::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::FocusIn) {
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
             guardPastedText(edit);
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(widget))
+            guardPastedText(text);
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
@@ -132,6 +161,8 @@ FieldKeyRule::FieldKeyRule(QWidget* field)
     field->installEventFilter(this);
     if (auto* edit = qobject_cast<QLineEdit*>(field))
         guardPastedText(edit);
+    else if (auto* text = qobject_cast<QPlainTextEdit*>(field))
+        guardPastedText(text);
 }
 
 FieldKeyRule* FieldKeyRule::install(QWidget* field)

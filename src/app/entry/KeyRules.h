@@ -5,6 +5,7 @@
 
 class QKeyEvent;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace kinmora {
@@ -20,6 +21,8 @@ bool applyKeyRule(QObject* receiver, QKeyEvent* event, bool moveOnEnter = true);
 // too: after every edit by the user the text is upper-cased and freed of apostrophes, the cursor
 // kept where it was. Installed once per line edit; further calls do nothing.
 void guardPastedText(QLineEdit* edit);
+// The same for a multi-line field: only the text that arrives is converted, where it lands.
+void guardPastedText(QPlainTextEdit* edit);
 
 // The window key rule (Form_KeyPress): sees every key typed anywhere in the window before the
 // focused control. On a command button the key passes unchanged (Enter presses the button);
