@@ -199,6 +199,9 @@ TEST_F(Membership, UpgradeStatusAndMemberSearches)
     Recordset picker = db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtension '1000001', 4"));
     EXPECT_EQ(column(picker, "HospNum"), QStringList { "1000003" });
     EXPECT_EQ(picker.columnCount(), 7);
+    // Without a healthcare value the statement ends in ", ": the picker still gets its list.
+    EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtension '1000001', ")), "HospNum"),
+        QStringList { "1000003" });
 
     auto extensionMembers = [&] {
         return column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtensionMember 'sant','','',''")), "HospNum");
