@@ -24,14 +24,16 @@ constexpr int kPatients = 1000000;
 QString benchPath()
 {
     const char* env = std::getenv("KINMORA_BENCH_DB");
-    return env && *env ? QString::fromLocal8Bit(env) : QDir::temp().filePath(QStringLiteral("kinmora-bench/hospital.db"));
+    return env && *env ? QString::fromLocal8Bit(env)
+                       : QDir::temp().filePath(QStringLiteral("kinmora-bench/hospital.db"));
 }
 
 // The training database, generated once and reused by later runs.
-struct Hospital {
+struct Hospital
+{
     std::unique_ptr<EmbeddedConnection> db;
-    QString member;       // a primary member with a family list and service history
-    QString hospNum;      // any patient
+    QString member; // a primary member with a family list and service history
+    QString hospNum; // any patient
     QString last, first, middle, birth; // that patient's names and birth date (mm/dd/yyyy)
 
     Hospital()
@@ -43,16 +45,17 @@ struct Hospital {
             timer.start();
             db = EmbeddedConnection::createFile(path);
             initializeHospitalDatabase(*db, HospitalSetup { .trainingPatients = kPatients });
-            std::fprintf(stderr, "Generated %d training patients into %s in %.1f s\n", kPatients,
-                qPrintable(path), timer.elapsed() / 1000.0);
+            std::fprintf(stderr, "Generated %d training patients into %s in %.1f s\n", kPatients, qPrintable(path),
+                timer.elapsed() / 1000.0);
         } else {
             db = EmbeddedConnection::openFile(path);
         }
-        Recordset m = db->query(QStringLiteral(
-            "SELECT m.HospNum FROM tbMembers m WHERE m.MembershipType = 'P' "
-            "AND EXISTS (SELECT 1 FROM tbMemberFamily f WHERE f.HospNum = m.HospNum) "
-            "AND EXISTS (SELECT 1 FROM tbOutPatientCharges o WHERE o.HospNum = m.HospNum) "
-            "AND EXISTS (SELECT 1 FROM tbMemberMedicalHistory h WHERE h.HospNum = m.HospNum) ORDER BY m.HospNum LIMIT 1"));
+        Recordset m
+            = db->query(QStringLiteral("SELECT m.HospNum FROM tbMembers m WHERE m.MembershipType = 'P' "
+                                       "AND EXISTS (SELECT 1 FROM tbMemberFamily f WHERE f.HospNum = m.HospNum) "
+                                       "AND EXISTS (SELECT 1 FROM tbOutPatientCharges o WHERE o.HospNum = m.HospNum) "
+                                       "AND EXISTS (SELECT 1 FROM tbMemberMedicalHistory h WHERE h.HospNum = "
+                                       "m.HospNum) ORDER BY m.HospNum LIMIT 1"));
         member = m.text(QStringLiteral("HospNum"));
         Recordset p = db->query(QStringLiteral(
             "SELECT HospNum, LastName, FirstName, MiddleName, BirthDate FROM tbMaster WHERE HospNum = '1500000'"));
@@ -73,7 +76,8 @@ Hospital& hospital()
 
 // The body of a procedure prepared straight on the connection's SQLite handle, its parameters
 // bound by name: the same SQL the procedure runs, without the procedure layer around it.
-class Direct {
+class Direct
+{
 public:
     Direct(const char* procedure)
     {
@@ -81,7 +85,8 @@ public:
         const QByteArray sql = p->sql.toUtf8();
         for (const Procedure::Parameter& param : p->parameters)
             m_names << param.name;
-        if (sqlite3_prepare_v3(hospital().db->handle(), sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr)
+        if (sqlite3_prepare_v3(
+                hospital().db->handle(), sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr)
             != SQLITE_OK)
             std::abort();
     }
@@ -146,17 +151,41 @@ void viaSqlite(benchmark::State& state, const char* procedure, const QStringList
     state.counters["rows"] = rows;
 }
 
-QStringList lastNamePrefix() { return { hospital().last.left(4), "", "", "", "0" }; }
-QStringList lastAndFirst() { return { hospital().last, hospital().first.left(3), "", "", "0" }; }
-QStringList byHospNum() { return { "", "", "", hospital().hospNum, "0" }; }
-QStringList knownSurname() { return { hospital().middle.isEmpty() ? hospital().last : hospital().middle }; }
-QStringList unknownSurname() { return { "SANTOSX" }; }
-QStringList duplicate() { return { hospital().last, hospital().first, hospital().middle, hospital().birth }; }
+QStringList lastNamePrefix()
+{
+    return { hospital().last.left(4), "", "", "", "0" };
+}
+QStringList lastAndFirst()
+{
+    return { hospital().last, hospital().first.left(3), "", "", "0" };
+}
+QStringList byHospNum()
+{
+    return { "", "", "", hospital().hospNum, "0" };
+}
+QStringList knownSurname()
+{
+    return { hospital().middle.isEmpty() ? hospital().last : hospital().middle };
+}
+QStringList unknownSurname()
+{
+    return { "SANTOSX" };
+}
+QStringList duplicate()
+{
+    return { hospital().last, hospital().first, hospital().middle, hospital().birth };
+}
 
 #define KINMORA_PAIR(name, procedure, values)                                                                          \
-    void BM_##name##_Procedure(benchmark::State& state) { viaProcedure(state, "PATIENT_DATA.." procedure, values()); } \
-    void BM_##name##_Sqlite(benchmark::State& state) { viaSqlite(state, procedure, values()); }                       \
-    BENCHMARK(BM_##name##_Procedure)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);                             \
+    void BM_##name##_Procedure(benchmark::State& state)                                                                \
+    {                                                                                                                  \
+        viaProcedure(state, "PATIENT_DATA.." procedure, values());                                                     \
+    }                                                                                                                  \
+    void BM_##name##_Sqlite(benchmark::State& state)                                                                   \
+    {                                                                                                                  \
+        viaSqlite(state, procedure, values());                                                                         \
+    }                                                                                                                  \
+    BENCHMARK(BM_##name##_Procedure)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);                               \
     BENCHMARK(BM_##name##_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
 KINMORA_PAIR(MasterSearchLastNamePrefix, "sp_Card_MasterSearch", lastNamePrefix)
@@ -194,7 +223,8 @@ void BM_LoadMember_Sqlite(benchmark::State& state)
 {
     const QString h = hospital().member;
     Direct member("sp_Card_SearchMember"), history("sp_Card_GetMedicalHistory"), reasons("sp_Card_GetReasons"),
-        family("sp_Card_GetExtensionList"), confinements("sp_Card_Confinements"), outpatient("sp_Card_OutPatientServices");
+        family("sp_Card_GetExtensionList"), confinements("sp_Card_Confinements"),
+        outpatient("sp_Card_OutPatientServices");
     int rows = 0;
     for (auto _ : state) {
         rows = member.run({ h });

@@ -14,7 +14,8 @@ namespace kinmora::test {
 
 // A fresh hospital database with the built-in procedures and code lists, today fixed at
 // 13 December 2026, and a few patients added by each test with addPatient().
-class HospitalDb : public ::testing::Test {
+class HospitalDb : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -7,7 +7,8 @@ using namespace kinmora::test;
 
 namespace {
 
-class Membership : public HospitalDb {
+class Membership : public HospitalDb
+{
 protected:
     void SetUp() override
     {
@@ -54,7 +55,8 @@ protected:
     }
     int qualifiedExtension(const QString& hosp, const QString& primary)
     {
-        Recordset r = db->open(QStringLiteral("PATIENT_DATA..sp_Card_CheckQualifiedExtension '%1', 4, '%2'").arg(hosp, primary));
+        Recordset r = db->open(
+            QStringLiteral("PATIENT_DATA..sp_Card_CheckQualifiedExtension '%1', 4, '%2'").arg(hosp, primary));
         return r.eof() ? -1 : r.field("Qualified").toInt();
     }
 };
@@ -114,24 +116,47 @@ TEST_F(Membership, SaveThenUpdateKeepsWhoRegisteredAndRecordsWhoChanged)
 
 TEST_F(Membership, LoadingReturnsWhatTheSaveStored)
 {
-    db->exec("UPDATE tbMaster SET ReligionCode = 'RC', CivilStatus = '2', BirthPlace = 'MANILA', HomeTelNum = '8123-4567', "
-             "Employer = 'MAKILING FOODS INC.'");
+    db->exec(
+        "UPDATE tbMaster SET ReligionCode = 'RC', CivilStatus = '2', BirthPlace = 'MANILA', HomeTelNum = '8123-4567', "
+        "Employer = 'MAKILING FOODS INC.'");
     save("1000001", "P", "10/06/2009 01:34 PM", "E1001");
     save("1000002", "E", "10/06/2009 02:00 PM", "E1001", "1000001");
 
     Recordset m = db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchMember '1000002'"));
     ASSERT_EQ(m.recordCount(), 1);
     const std::pair<const char*, const char*> expected[] = {
-        { "HospitalNumber", "1000002" }, { "LastName", "SANTOS" }, { "BirthDate", "03/09/1978" }, { "Age", "48" },
-        { "Sex", "M" }, { "CivilStatus", "Married" }, { "CellNum", "0917-111-2222" }, { "EducAttain", "6" },
-        { "MonthlyIncome", "3" }, { "HealthCare", "4" }, { "CompanyID", "HMO-002" },
-        { "ThirdPartyCompany", "MAHARLIKA CARE HMO" }, { "CoverageThirdParty", "0" }, { "OtherDoctor", "1" },
-        { "UtilizationOutPatient", "2" }, { "BirthPlace", "MANILA" }, { "ReligionID", "RC" },
-        { "Religion", "ROMAN CATHOLIC" }, { "HomeStreet", "12 RIZAL ST." }, { "HomeBarangay", "BRGY. SAN ROQUE" },
-        { "HomeZipCode", "1600" }, { "HomeTown", "PASIG CITY" }, { "HomeProvince", "METRO MANILA" },
-        { "HomeTelNum", "8123-4567" }, { "Company", "MAKILING FOODS INC." }, { "CompanyStreet", "5 ORTIGAS AVE." },
-        { "CompanyBarangay", "UGONG" }, { "CompanyZipCode", "1600" }, { "CompanyTown", "PASIG CITY" },
-        { "CompanyProvince", "METRO MANILA" }, { "CompanyTelNum", "8631-0000" }, { "PrimaryID", "1000001" },
+        { "HospitalNumber", "1000002" },
+        { "LastName", "SANTOS" },
+        { "BirthDate", "03/09/1978" },
+        { "Age", "48" },
+        { "Sex", "M" },
+        { "CivilStatus", "Married" },
+        { "CellNum", "0917-111-2222" },
+        { "EducAttain", "6" },
+        { "MonthlyIncome", "3" },
+        { "HealthCare", "4" },
+        { "CompanyID", "HMO-002" },
+        { "ThirdPartyCompany", "MAHARLIKA CARE HMO" },
+        { "CoverageThirdParty", "0" },
+        { "OtherDoctor", "1" },
+        { "UtilizationOutPatient", "2" },
+        { "BirthPlace", "MANILA" },
+        { "ReligionID", "RC" },
+        { "Religion", "ROMAN CATHOLIC" },
+        { "HomeStreet", "12 RIZAL ST." },
+        { "HomeBarangay", "BRGY. SAN ROQUE" },
+        { "HomeZipCode", "1600" },
+        { "HomeTown", "PASIG CITY" },
+        { "HomeProvince", "METRO MANILA" },
+        { "HomeTelNum", "8123-4567" },
+        { "Company", "MAKILING FOODS INC." },
+        { "CompanyStreet", "5 ORTIGAS AVE." },
+        { "CompanyBarangay", "UGONG" },
+        { "CompanyZipCode", "1600" },
+        { "CompanyTown", "PASIG CITY" },
+        { "CompanyProvince", "METRO MANILA" },
+        { "CompanyTelNum", "8631-0000" },
+        { "PrimaryID", "1000001" },
         { "PrimaryName", "SANTOS, MARIA CRUZ" },
     };
     for (const auto& [column, value] : expected)
@@ -162,13 +187,15 @@ TEST_F(Membership, LoadingReturnsWhatTheSaveStored)
         EXPECT_EQ(family.value(1, c).toString(), second[c]) << c;
     }
 
-    EXPECT_EQ(db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType '1000002'")).text("MembershipType"), "E");
+    EXPECT_EQ(
+        db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType '1000002'")).text("MembershipType"), "E");
     EXPECT_TRUE(db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType '1000003'")).eof());
     EXPECT_EQ(db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchHealthCare '1000001'")).text("HealthCare"), "4");
     EXPECT_EQ(db->open(QStringLiteral("PATIENT_DATA..sp_Card_PrimaryMember '1000001'")).text("PrimaryName"),
         "SANTOS, MARIA CRUZ");
     EXPECT_TRUE(db->open(QStringLiteral("PATIENT_DATA..sp_Card_PrimaryMember '1000002'")).eof());
-    EXPECT_EQ(db->open(QStringLiteral("PATIENT_DATA..sp_Card_PatientName '1000003'")).text("PatientName"), "SANTOS, ANA");
+    EXPECT_EQ(
+        db->open(QStringLiteral("PATIENT_DATA..sp_Card_PatientName '1000003'")).text("PatientName"), "SANTOS, ANA");
     EXPECT_TRUE(db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchMember '1000003'")).eof());
 }
 
@@ -186,7 +213,9 @@ TEST_F(Membership, SaveRefusesWhatItCannotStore)
                       "'Spouse'"),
         50111);
     EXPECT_EQ(errorOf("PATIENT_DATA..sp_Card_InsertUpdateExtension '1000002', '', 1"), 50126);
-    EXPECT_EQ(db->query("SELECT (SELECT COUNT(*) FROM tbMembers) + (SELECT COUNT(*) FROM tbMemberFamily)").field(0).toInt(), 0);
+    EXPECT_EQ(
+        db->query("SELECT (SELECT COUNT(*) FROM tbMembers) + (SELECT COUNT(*) FROM tbMemberFamily)").field(0).toInt(),
+        0);
 }
 
 TEST_F(Membership, UpgradeStatusAndMemberSearches)
@@ -204,13 +233,15 @@ TEST_F(Membership, UpgradeStatusAndMemberSearches)
         QStringList { "1000003" });
 
     auto extensionMembers = [&] {
-        return column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtensionMember 'sant','','',''")), "HospNum");
+        return column(
+            db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtensionMember 'sant','','',''")), "HospNum");
     };
     EXPECT_EQ(extensionMembers(), QStringList { "1000002" });
 
     db->execute(QStringLiteral("PATIENT_DATA..sp_Card_UpgradeMembership '1000002'"));
     EXPECT_EQ(extensionMembers(), QStringList());
-    EXPECT_EQ(db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType '1000002'")).text("MembershipType"), "P");
+    EXPECT_EQ(
+        db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType '1000002'")).text("MembershipType"), "P");
     Recordset member = db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchMember '1000002'"));
     EXPECT_EQ(member.text("PrimaryID"), "");
     EXPECT_EQ(db->query("SELECT Active, Ended FROM tbMemberExtension").text("Ended"), "2026-12-13 10:30:00");
@@ -227,7 +258,8 @@ TEST_F(Membership, UpgradeStatusAndMemberSearches)
 
 TEST_F(Membership, ServiceHistoryAndTheAllQualifiedList)
 {
-    db->exec("INSERT INTO tbAdmissions VALUES ('IPD-1', '1000003', '2024-02-01', '2024-02-05', 'DENGUE FEVER', 'DR. A')");
+    db->exec(
+        "INSERT INTO tbAdmissions VALUES ('IPD-1', '1000003', '2024-02-01', '2024-02-05', 'DENGUE FEVER', 'DR. A')");
     db->exec("INSERT INTO tbAdmissions VALUES ('IPD-2', '1000003', '2025-06-10', NULL, 'PNEUMONIA', 'DR. B / DR. C')");
     db->exec("INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) VALUES "
              "('1000003', 'OPD-1', '2025-01-02', 'CT SCAN', 999999.5), ('1000003', 'OPD-1', '2025-01-02', 'CBC', 0.5), "
@@ -250,7 +282,8 @@ TEST_F(Membership, ServiceHistoryAndTheAllQualifiedList)
 
     save("1000001", "P", "10/06/2009 01:34 PM", "E1001");
     db->execute(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified"));
-    EXPECT_EQ(column(db->query("SELECT HospNum FROM tbAllQualified ORDER BY HospNum"), "HospNum"), QStringList { "1000003" });
+    EXPECT_EQ(
+        column(db->query("SELECT HospNum FROM tbAllQualified ORDER BY HospNum"), "HospNum"), QStringList { "1000003" });
     Recordset q = db->query("SELECT Confinements, OutPatientServices FROM tbAllQualified");
     EXPECT_EQ(q.field("Confinements").toInt(), 2);
     EXPECT_EQ(q.field("OutPatientServices").toInt(), 1);

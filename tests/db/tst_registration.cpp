@@ -16,9 +16,9 @@ namespace {
 Statement registration(const QString& last, const QString& first, const QString& middle, const QString& birth)
 {
     Statement s = Statement::call("PATIENT_DATA..sp_Card_RegisterNewHospNum").text("");
-    const QStringList values = { last, first, middle, "7 MABINI ST.", "BRGY. MALINTA", "3000", "F", birth, "2",
-        "TEACHER", "44", "0917-555-0101", "MALOLOS", "FIL", "INC", "DELA CRUZ, JUAN", "7 MABINI ST.", "0917-555-0102",
-        "HUSBAND" };
+    const QStringList values
+        = { last, first, middle, "7 MABINI ST.", "BRGY. MALINTA", "3000", "F", birth, "2", "TEACHER", "44",
+              "0917-555-0101", "MALOLOS", "FIL", "INC", "DELA CRUZ, JUAN", "7 MABINI ST.", "0917-555-0102", "HUSBAND" };
     for (const QString& v : values)
         s.text(v);
     return s;
@@ -52,11 +52,22 @@ TEST_F(Registration, StoresThePatientUnderTheNextNumberAndReturnsIt)
 
     Recordset info = db->open(QStringLiteral("PATIENT_DATA..sp_Card_SearchInformation '1000001'"));
     const std::pair<const char*, const char*> expected[] = {
-        { "LastName", "O'BRIEN" }, { "BirthDate", "02/29/1984" }, { "Gender", "F" }, { "CivilStatus", "Married" },
-        { "HouseStreet", "7 MABINI ST." }, { "Town", "MALOLOS" }, { "Province", "BULACAN" }, { "Occupation", "TEACHER" },
-        { "ReligionID", "INC" }, { "Religion", "IGLESIA NI CRISTO" }, { "Nationality", "FILIPINO" },
-        { "ContactName", "DELA CRUZ, JUAN" }, { "ContactTelNum", "0917-555-0102" }, { "ContactRelation", "HUSBAND" },
-        { "HomeTelNum", "0917-555-0101" }, { "BirthPlace", "MALOLOS" },
+        { "LastName", "O'BRIEN" },
+        { "BirthDate", "02/29/1984" },
+        { "Gender", "F" },
+        { "CivilStatus", "Married" },
+        { "HouseStreet", "7 MABINI ST." },
+        { "Town", "MALOLOS" },
+        { "Province", "BULACAN" },
+        { "Occupation", "TEACHER" },
+        { "ReligionID", "INC" },
+        { "Religion", "IGLESIA NI CRISTO" },
+        { "Nationality", "FILIPINO" },
+        { "ContactName", "DELA CRUZ, JUAN" },
+        { "ContactTelNum", "0917-555-0102" },
+        { "ContactRelation", "HUSBAND" },
+        { "HomeTelNum", "0917-555-0101" },
+        { "BirthPlace", "MALOLOS" },
     };
     for (const auto& [column, value] : expected)
         EXPECT_EQ(info.text(column), value) << column;

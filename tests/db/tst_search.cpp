@@ -10,7 +10,8 @@ using namespace kinmora::test;
 
 namespace {
 
-class MasterSearch : public HospitalDb {
+class MasterSearch : public HospitalDb
+{
 protected:
     void SetUp() override
     {
@@ -39,7 +40,8 @@ protected:
 
 TEST_F(MasterSearch, MatchesNamePrefixesInAnyCaseAndTheHospitalNumber)
 {
-    struct Case {
+    struct Case
+    {
         const char* last;
         const char* first;
         const char* middle;
@@ -50,13 +52,13 @@ TEST_F(MasterSearch, MatchesNamePrefixesInAnyCaseAndTheHospitalNumber)
     const Case cases[] = {
         { "san", "", "", "", "0", { "1000003", "1000002", "1000001" } }, // Santiago before SANTOS, by name
         { "SANTOS", "", "", "", "0", { "1000002", "1000001" } },
-        { "  santos ", " ma", "", "", "0", { "1000001" } },              // trimmed
+        { "  santos ", " ma", "", "", "0", { "1000001" } }, // trimmed
         { "", "", "dela", "", "0", { "1000004" } },
         { "o'b", "", "", "", "0", { "1000004" } },
         { "", "", "", "1000002", "0", { "1000002" } },
-        { "REYES", "", "", "1000002", "0", {} },                         // number and names must both hold
-        { "", "", "", "100000", "0", {} },                               // the number is matched whole
-        { "", "", "", "", "1", { "1000005", "1000001" } },               // only patients with a card number
+        { "REYES", "", "", "1000002", "0", {} }, // number and names must both hold
+        { "", "", "", "100000", "0", {} }, // the number is matched whole
+        { "", "", "", "", "1", { "1000005", "1000001" } }, // only patients with a card number
         { "SANTOS", "", "", "", "1", { "1000001" } },
         { "", "", "", "", "0", { "1000004", "1000005", "1000003", "1000002", "1000001" } },
         { "XYZ", "", "", "", "0", {} },
@@ -69,7 +71,8 @@ TEST_F(MasterSearch, MatchesNamePrefixesInAnyCaseAndTheHospitalNumber)
 TEST_F(MasterSearch, ReturnsTheColumnsTheGridShows)
 {
     Recordset r = db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'santos','maria','','', '0'"));
-    EXPECT_EQ(r.columns(), QStringList({ "LastName", "FirstName", "MiddleName", "HospNum", "BirthDate", "Age", "Address" }));
+    EXPECT_EQ(
+        r.columns(), QStringList({ "LastName", "FirstName", "MiddleName", "HospNum", "BirthDate", "Age", "Address" }));
     ASSERT_EQ(r.recordCount(), 1);
     EXPECT_EQ(r.value(0, 3).toString(), "1000001");
     EXPECT_EQ(r.text("BirthDate"), "05/02/1980");
@@ -113,10 +116,16 @@ TEST_F(MasterSearch, CardNumberIsGivenOnceAndKept)
 TEST_F(MasterSearch, ValidatesKnownSurnamesFromLastAndMiddleNames)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "SANTOS", true }, { "santos", true }, { "  Reyes ", true }, // REYES is a last and a middle name
-        { "LIM", true },                                             // only ever a middle name
-        { "DELA CRUZ", true }, { "O'BRIEN", true },
-        { "SANT", false }, { "NOBODY", false }, { "", false }, { "   ", false },
+        { "SANTOS", true },
+        { "santos", true },
+        { "  Reyes ", true }, // REYES is a last and a middle name
+        { "LIM", true }, // only ever a middle name
+        { "DELA CRUZ", true },
+        { "O'BRIEN", true },
+        { "SANT", false },
+        { "NOBODY", false },
+        { "", false },
+        { "   ", false },
     };
     for (const auto& [name, known] : cases) {
         const Statement s = Statement::call("Patient_Data..sp_Adm_ValidateLastName").text(name);
@@ -127,7 +136,8 @@ TEST_F(MasterSearch, ValidatesKnownSurnamesFromLastAndMiddleNames)
 TEST_F(MasterSearch, DuplicateCheckMatchesNamesAndBirthDateOrNoneOnBothSides)
 {
     addPatient("1000006", "SANTOS", "MARIA", "CRUZ", "", "");
-    struct Case {
+    struct Case
+    {
         const char* last;
         const char* first;
         const char* middle;
@@ -166,8 +176,8 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
         for (int i = 0; i < p->parameters.size(); ++i) {
             const QByteArray name = "@" + p->parameters[i].name.toUtf8();
             const QByteArray value = values.value(i).toUtf8();
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, name.constData()), value.constData(), -1,
-                SQLITE_TRANSIENT);
+            sqlite3_bind_text(
+                stmt, sqlite3_bind_parameter_index(stmt, name.constData()), value.constData(), -1, SQLITE_TRANSIENT);
         }
         QStringList details;
         while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -176,7 +186,8 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
         return details.join(" | ");
     };
     const QString byName = plan("sp_Card_MasterSearch", { "SANT", "", "", "", "0" });
-    EXPECT_TRUE(byName.contains("SEARCH p USING COVERING INDEX ixMasterNames (LastName>? AND LastName<?)")) << byName.toStdString();
+    EXPECT_TRUE(byName.contains("SEARCH p USING COVERING INDEX ixMasterNames (LastName>? AND LastName<?)"))
+        << byName.toStdString();
     EXPECT_TRUE(byName.contains("USING INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)")) << byName.toStdString();
     EXPECT_FALSE(byName.contains("TEMP B-TREE")) << byName.toStdString(); // already in name order: stops at 1,000
 
@@ -185,7 +196,8 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
     EXPECT_TRUE(surname.contains("ixMasterMiddleName (MiddleName=?)")) << surname.toStdString();
 
     const QString duplicate = plan("sp_Card_CheckExistHospNum", { "SANTOS", "MARIA", "CRUZ", "05/02/1980" });
-    EXPECT_TRUE(duplicate.contains("ixMasterNames (LastName=? AND FirstName=? AND MiddleName=?)")) << duplicate.toStdString();
+    EXPECT_TRUE(duplicate.contains("ixMasterNames (LastName=? AND FirstName=? AND MiddleName=?)"))
+        << duplicate.toStdString();
     for (const QString& p : { byName, surname, duplicate })
         EXPECT_FALSE(p.contains("SCAN p") || p.contains("SCAN tbMaster")) << p.toStdString();
 }

@@ -10,7 +10,8 @@ using namespace kinmora::test;
 
 namespace {
 
-class Setup : public HospitalDb {
+class Setup : public HospitalDb
+{
 protected:
     QString writeFile(const QString& name, const QByteArray& text)
     {
@@ -50,7 +51,8 @@ protected:
 TEST_F(Setup, DefaultCodeListsAreLoaded)
 {
     for (const char* table : { "tbZipCodes", "tbReligions", "tbNationalities", "tbCompanies" })
-        EXPECT_GE(db->open(Statement::table(QStringLiteral("PATIENT_DATA..%1").arg(QLatin1String(table)))).recordCount(), 10)
+        EXPECT_GE(
+            db->open(Statement::table(QStringLiteral("PATIENT_DATA..%1").arg(QLatin1String(table)))).recordCount(), 10)
             << table;
     Recordset z = db->query("SELECT Town, Province FROM tbZipCodes WHERE ZipCode = '8800'");
     EXPECT_EQ(z.text("Town"), "GENERAL SANTOS CITY"); // a quoted field
@@ -67,12 +69,14 @@ TEST_F(Setup, ImportAddsOrReplacesEntriesAndRefusesBadFilesWhole)
         "\r\n"
         " UCC , \"UNITED CHURCH OF CHRIST IN THE \"\"PHILIPPINES\"\"\"\r\n");
     EXPECT_EQ(importCodeList(*db, "Religions", good), 2);
-    EXPECT_EQ(db->query("SELECT Religion FROM tbReligions WHERE ReligionCode = 'RC'").text("Religion"), "CATHOLIC, ROMAN");
+    EXPECT_EQ(
+        db->query("SELECT Religion FROM tbReligions WHERE ReligionCode = 'RC'").text("Religion"), "CATHOLIC, ROMAN");
     EXPECT_EQ(db->query("SELECT Religion FROM tbReligions WHERE ReligionCode = 'UCC'").text("Religion"),
         "UNITED CHURCH OF CHRIST IN THE \"PHILIPPINES\"");
 
     const int before = db->query("SELECT COUNT(*) FROM tbZipCodes").field(0).toInt();
-    struct Case {
+    struct Case
+    {
         const char* kind;
         QString file;
         int error;
@@ -80,7 +84,8 @@ TEST_F(Setup, ImportAddsOrReplacesEntriesAndRefusesBadFilesWhole)
     const Case cases[] = {
         { "barangays", good, err::InvalidArgument },
         { "zipcodes", dir.filePath("missing.csv"), err::FileNotFound },
-        { "zipcodes", writeFile("short.csv", "ZipCode,Town,Province\n9999,NEWTOWN,NEWPROV\n1234,ONLYTOWN\n"), err::BadCodeList },
+        { "zipcodes", writeFile("short.csv", "ZipCode,Town,Province\n9999,NEWTOWN,NEWPROV\n1234,ONLYTOWN\n"),
+            err::BadCodeList },
         { "zipcodes", writeFile("open.csv", "ZipCode,Town,Province\n9999,\"NEWTOWN,NEWPROV\n"), err::BadCodeList },
         { "zipcodes", writeFile("nocode.csv", "ZipCode,Town,Province\n,NEWTOWN,NEWPROV\n"), err::BadCodeList },
         { "zipcodes", writeFile("empty.csv", ""), err::BadCodeList },
@@ -124,8 +129,9 @@ TEST_F(Setup, TrainingDataAreDeterministicAndGiveEveryWindowSomethingToShow)
     int offered = 0;
     const Recordset primaries = db->query("SELECT HospNum FROM tbMembers WHERE MembershipType = 'P'");
     for (const QVariantList& row : primaries.rows())
-        offered += db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtension '%1', 1").arg(row[0].toString()))
-                       .recordCount();
+        offered
+            += db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtension '%1', 1").arg(row[0].toString()))
+                   .recordCount();
     EXPECT_GT(offered, 0);
     db->execute(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified"));
     EXPECT_GT(db->query("SELECT COUNT(*) FROM tbAllQualified").field(0).toInt(), 100);

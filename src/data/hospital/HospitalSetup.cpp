@@ -11,7 +11,8 @@ namespace kinmora {
 
 namespace {
 
-struct CodeListKind {
+struct CodeListKind
+{
     const char* kind;
     const char* insert; // upsert of one entry, values ?1.. in the file's column order
     int columns;

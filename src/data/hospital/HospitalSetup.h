@@ -7,13 +7,14 @@ namespace kinmora {
 class EmbeddedConnection;
 
 namespace err {
-constexpr int FileNotFound = 53;    // a code list file that cannot be read
-constexpr int BadCodeList = 50130;  // a code list file whose header or a line is malformed
+constexpr int FileNotFound = 53; // a code list file that cannot be read
+constexpr int BadCodeList = 50130; // a code list file whose header or a line is malformed
 } // namespace err
 
 // Fills a newly created embedded database: the hospital record, the default code lists and,
 // when asked, fictional training patients (deterministic from the seed).
-struct HospitalSetup {
+struct HospitalSetup
+{
     QString hospitalName = QStringLiteral("LUMERRA MEDICAL CENTER");
     QString hospitalAddress = QStringLiteral("1200 RIZAL AVENUE, STA. CRUZ, MANILA");
     QString applicationServer = QStringLiteral("(local)");

@@ -15,53 +15,55 @@ namespace kinmora {
 namespace {
 
 const char* const kSurnames[] = { "SANTOS", "REYES", "CRUZ", "BAUTISTA", "OCAMPO", "GARCIA", "MENDOZA", "TORRES",
-    "TOMAS", "ANDRADA", "CASTILLO", "FLORES", "VILLANUEVA", "RAMOS", "CASTRO", "RIVERA", "AQUINO", "NAVARRO",
-    "SALAZAR", "MERCADO", "DE LEON", "DELA CRUZ", "DE GUZMAN", "DEL ROSARIO", "SAN JOSE", "PASCUAL", "GONZALES",
-    "LOPEZ", "HERNANDEZ", "PEREZ", "DIAZ", "DOMINGO", "GUTIERREZ", "MORALES", "SORIANO", "VALDEZ", "DIMAGIBA",
-    "MAGBANUA", "MACARAEG", "PANGANIBAN", "MAGSAYSAY", "DIMACULANGAN", "MALLARI", "MANALO", "MANANSALA",
-    "LACSON", "LIWANAG", "DIZON", "TAN", "LIM", "SY", "CO", "ONG", "CHUA", "GO", "UY", "YAP", "ESPINO",
-    "AGUILAR", "ALVAREZ", "BELTRAN", "CABRERA", "CORPUZ", "DUMLAO", "ESTRADA", "FERNANDEZ", "GALANG",
-    "IGNACIO", "JIMENEZ", "LAGMAN", "LUNA", "MACAPAGAL", "NEPOMUCENO", "OLIVARES", "PADILLA", "QUIZON",
-    "ROXAS", "SAMSON", "TOLENTINO", "UMALI", "VERGARA", "ZAMORA", "ABAD", "BACANI", "CAYABYAB", "DALISAY",
-    "EVANGELISTA", "FRANCISCO", "GATCHALIAN", "HIZON", "ILAGAN", "JAVIER", "LAUREL", "MANGUBAT", "NATIVIDAD",
-    "ORTIZ", "PAREDES", "QUIAMBAO", "RAFAEL", "SISON", "TAMAYO", "VILLAREAL", "YULO", "ZABALA", "ARCEO",
-    "BONIFACIO", "CATACUTAN", "DAVID", "ENRIQUEZ", "FAJARDO", "GALVEZ", "HILARIO", "LEGASPI", "MARQUEZ",
-    "NOLASCO", "PINEDA", "ROSALES", "SALVADOR", "TIONGSON", "VELASCO" };
+    "TOMAS", "ANDRADA", "CASTILLO", "FLORES", "VILLANUEVA", "RAMOS", "CASTRO", "RIVERA", "AQUINO", "NAVARRO", "SALAZAR",
+    "MERCADO", "DE LEON", "DELA CRUZ", "DE GUZMAN", "DEL ROSARIO", "SAN JOSE", "PASCUAL", "GONZALES", "LOPEZ",
+    "HERNANDEZ", "PEREZ", "DIAZ", "DOMINGO", "GUTIERREZ", "MORALES", "SORIANO", "VALDEZ", "DIMAGIBA", "MAGBANUA",
+    "MACARAEG", "PANGANIBAN", "MAGSAYSAY", "DIMACULANGAN", "MALLARI", "MANALO", "MANANSALA", "LACSON", "LIWANAG",
+    "DIZON", "TAN", "LIM", "SY", "CO", "ONG", "CHUA", "GO", "UY", "YAP", "ESPINO", "AGUILAR", "ALVAREZ", "BELTRAN",
+    "CABRERA", "CORPUZ", "DUMLAO", "ESTRADA", "FERNANDEZ", "GALANG", "IGNACIO", "JIMENEZ", "LAGMAN", "LUNA",
+    "MACAPAGAL", "NEPOMUCENO", "OLIVARES", "PADILLA", "QUIZON", "ROXAS", "SAMSON", "TOLENTINO", "UMALI", "VERGARA",
+    "ZAMORA", "ABAD", "BACANI", "CAYABYAB", "DALISAY", "EVANGELISTA", "FRANCISCO", "GATCHALIAN", "HIZON", "ILAGAN",
+    "JAVIER", "LAUREL", "MANGUBAT", "NATIVIDAD", "ORTIZ", "PAREDES", "QUIAMBAO", "RAFAEL", "SISON", "TAMAYO",
+    "VILLAREAL", "YULO", "ZABALA", "ARCEO", "BONIFACIO", "CATACUTAN", "DAVID", "ENRIQUEZ", "FAJARDO", "GALVEZ",
+    "HILARIO", "LEGASPI", "MARQUEZ", "NOLASCO", "PINEDA", "ROSALES", "SALVADOR", "TIONGSON", "VELASCO" };
 // Surnames with an apostrophe or an N with tilde: the database keeps them, and every search finds them.
-const char* const kSpecialSurnames[] = { "O'BRIEN", "D'SOUZA", "O'CONNOR", "DELA PE\xC3\x91" "A" };
+const char* const kSpecialSurnames[] = { "O'BRIEN", "D'SOUZA", "O'CONNOR",
+    "DELA PE\xC3\x91"
+    "A" };
 
 const char* const kMaleNames[] = { "JOSE", "JUAN", "ANTONIO", "MARK", "JOHN PAUL", "RAMON", "EDUARDO", "ROBERTO",
     "MIGUEL", "RAFAEL", "CARLO", "JERICHO", "ANGELO", "PAOLO", "MARVIN", "ROMMEL", "ARNEL", "JOMAR", "DANILO",
-    "ERNESTO", "FERDINAND", "GABRIEL", "HERNANI", "ISIDRO", "JOEY", "KENNETH", "LORENZO", "MANUEL", "NESTOR",
-    "OSCAR", "PEDRO", "RENATO", "SAMUEL", "TEODORO", "VICENTE", "WILFREDO", "ALVIN", "BENJAMIN", "CHRISTIAN",
-    "DENNIS" };
+    "ERNESTO", "FERDINAND", "GABRIEL", "HERNANI", "ISIDRO", "JOEY", "KENNETH", "LORENZO", "MANUEL", "NESTOR", "OSCAR",
+    "PEDRO", "RENATO", "SAMUEL", "TEODORO", "VICENTE", "WILFREDO", "ALVIN", "BENJAMIN", "CHRISTIAN", "DENNIS" };
 const char* const kFemaleNames[] = { "MARIA", "ANA", "ROSARIO", "CRISTINA", "MARIA CLARA", "JOCELYN", "MARICEL",
-    "LORNA", "TERESITA", "ELENA", "GLORIA", "IMELDA", "JASMINE", "KRISTINE", "LIZA", "MARITES", "NORMA",
-    "PRECIOUS", "REGINA", "SHEILA", "TERESA", "VILMA", "ZENAIDA", "AILEEN", "BEATRIZ", "CARMELA", "DIANA",
-    "ERLINDA", "FLORDELIZA", "GRACE", "HAZEL", "IRENE", "JOY", "KATHERINE", "LEONORA", "MYLENE", "NIDA",
-    "PATRICIA", "ROWENA", "SOFIA" };
-const char* const kStreets[] = { "RIZAL", "MABINI", "BONIFACIO", "LUNA", "BURGOS", "DEL PILAR", "AGUINALDO",
-    "QUEZON", "LAUREL", "OSMENA", "ROXAS", "MAGSAYSAY", "SAMPAGUITA", "ILANG-ILANG", "KALAYAAN", "MAHARLIKA",
-    "NARRA", "MOLAVE", "ACACIA", "DAMA DE NOCHE" };
-const char* const kBarangays[] = { "SAN ISIDRO", "SAN ROQUE", "SANTO NINO", "POBLACION", "BAGONG SILANG",
-    "MALANDAY", "SAN ANTONIO", "STA. LUCIA", "BAGUMBAYAN", "MALINTA", "PAG-ASA", "MAYBUNGA", "UGONG", "KAPITOLYO",
-    "SAN JUAN", "STA. ANA", "CONCEPCION", "DOLORES", "MABOLO", "LAHUG", "TALAMBAN", "BAGONG BAYAN", "BARANGKA",
-    "PINAGBUHATAN", "SUMILANG" };
+    "LORNA", "TERESITA", "ELENA", "GLORIA", "IMELDA", "JASMINE", "KRISTINE", "LIZA", "MARITES", "NORMA", "PRECIOUS",
+    "REGINA", "SHEILA", "TERESA", "VILMA", "ZENAIDA", "AILEEN", "BEATRIZ", "CARMELA", "DIANA", "ERLINDA", "FLORDELIZA",
+    "GRACE", "HAZEL", "IRENE", "JOY", "KATHERINE", "LEONORA", "MYLENE", "NIDA", "PATRICIA", "ROWENA", "SOFIA" };
+const char* const kStreets[] = { "RIZAL", "MABINI", "BONIFACIO", "LUNA", "BURGOS", "DEL PILAR", "AGUINALDO", "QUEZON",
+    "LAUREL", "OSMENA", "ROXAS", "MAGSAYSAY", "SAMPAGUITA", "ILANG-ILANG", "KALAYAAN", "MAHARLIKA", "NARRA", "MOLAVE",
+    "ACACIA", "DAMA DE NOCHE" };
+const char* const kBarangays[]
+    = { "SAN ISIDRO", "SAN ROQUE", "SANTO NINO", "POBLACION", "BAGONG SILANG", "MALANDAY", "SAN ANTONIO", "STA. LUCIA",
+          "BAGUMBAYAN", "MALINTA", "PAG-ASA", "MAYBUNGA", "UGONG", "KAPITOLYO", "SAN JUAN", "STA. ANA", "CONCEPCION",
+          "DOLORES", "MABOLO", "LAHUG", "TALAMBAN", "BAGONG BAYAN", "BARANGKA", "PINAGBUHATAN", "SUMILANG" };
 const char* const kOccupations[] = { "TEACHER", "NURSE", "ENGINEER", "DRIVER", "FARMER", "FISHERMAN", "VENDOR",
     "SECRETARY", "ACCOUNTANT", "SALES CLERK", "SEAMAN", "CARPENTER", "ELECTRICIAN", "CALL CENTER AGENT",
     "SECURITY GUARD", "HOUSEWIFE", "STUDENT", "RETIRED", "BUSINESSMAN", "GOVERNMENT EMPLOYEE" };
-const char* const kEmployers[] = { "PASIG RIVER SHIPPING CORP.", "MAKILING FOODS INC.", "SIERRA MADRE POWER AND LIGHT CO.",
-    "MAYON CEMENT CORPORATION", "BANAUE TELECOMMUNICATIONS INC.", "TAAL BANK & TRUST, INC.", "DEPARTMENT OF EDUCATION",
-    "CITY GOVERNMENT", "SELF-EMPLOYED" };
+const char* const kEmployers[] = { "PASIG RIVER SHIPPING CORP.", "MAKILING FOODS INC.",
+    "SIERRA MADRE POWER AND LIGHT CO.", "MAYON CEMENT CORPORATION", "BANAUE TELECOMMUNICATIONS INC.",
+    "TAAL BANK & TRUST, INC.", "DEPARTMENT OF EDUCATION", "CITY GOVERNMENT", "SELF-EMPLOYED" };
 const char* const kComplaints[] = { "DENGUE FEVER", "COMMUNITY-ACQUIRED PNEUMONIA", "ACUTE GASTROENTERITIS",
-    "URINARY TRACT INFECTION", "HYPERTENSIVE URGENCY", "TYPE 2 DIABETES MELLITUS, UNCONTROLLED", "BRONCHIAL ASTHMA IN ACUTE EXACERBATION",
-    "ACUTE APPENDICITIS", "NORMAL SPONTANEOUS DELIVERY", "CHOLECYSTITIS", "TYPHOID FEVER", "LEPTOSPIROSIS",
-    "CONGESTIVE HEART FAILURE", "CEREBROVASCULAR ACCIDENT", "FRACTURE, RIGHT RADIUS", "CHRONIC KIDNEY DISEASE",
-    "PULMONARY TUBERCULOSIS", "ACUTE CORONARY SYNDROME" };
+    "URINARY TRACT INFECTION", "HYPERTENSIVE URGENCY", "TYPE 2 DIABETES MELLITUS, UNCONTROLLED",
+    "BRONCHIAL ASTHMA IN ACUTE EXACERBATION", "ACUTE APPENDICITIS", "NORMAL SPONTANEOUS DELIVERY", "CHOLECYSTITIS",
+    "TYPHOID FEVER", "LEPTOSPIROSIS", "CONGESTIVE HEART FAILURE", "CEREBROVASCULAR ACCIDENT", "FRACTURE, RIGHT RADIUS",
+    "CHRONIC KIDNEY DISEASE", "PULMONARY TUBERCULOSIS", "ACUTE CORONARY SYNDROME" };
 const char* const kDoctors[] = { "DR. RICARDO SANTIAGO", "DR. MARIA LOURDES TAN", "DR. ERNESTO VILLAROMAN",
-    "DR. CECILIA DUMALAGAN", "DR. JOSE MARI ANGELES", "DR. FATIMA MACARAMBON", "DR. ROLANDO PE\xC3\x91" "AFLOR",
+    "DR. CECILIA DUMALAGAN", "DR. JOSE MARI ANGELES", "DR. FATIMA MACARAMBON",
+    "DR. ROLANDO PE\xC3\x91"
+    "AFLOR",
     "DR. ANNA LIZA CO", "DR. VICTOR MANALASTAS", "DR. GRACE OBRERO" };
-struct Item {
+struct Item
+{
     const char* name;
     int centavos;
 };
@@ -72,15 +74,15 @@ const Item kItems[] = { { "CONSULTATION FEE", 50000 }, { "COMPLETE BLOOD COUNT",
     { "WOUND DRESSING", 40000 }, { "NEBULIZATION", 30000 }, { "CT SCAN, HEAD PLAIN", 650000 } };
 const char* const kRelations[] = { "MOTHER", "FATHER", "SPOUSE", "SISTER", "BROTHER", "DAUGHTER", "SON", "AUNT" };
 
-template <typename T, std::size_t N>
-constexpr int count(const T (&)[N])
+template <typename T, std::size_t N> constexpr int count(const T (&)[N])
 {
     return int(N);
 }
 
 // The generator's random numbers: std::mt19937 gives the same sequence on every platform,
 // and only its raw output is used, so the data depend on the seed alone.
-class Random {
+class Random
+{
 public:
     explicit Random(quint32 seed)
         : m_engine(seed)
@@ -88,11 +90,7 @@ public:
     }
     int below(int n) { return int(m_engine() % std::uint32_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
-    template <typename T, std::size_t N>
-    const T& pick(const T (&list)[N])
-    {
-        return list[below(int(N))];
-    }
+    template <typename T, std::size_t N> const T& pick(const T (&list)[N]) { return list[below(int(N))]; }
 
 private:
     std::mt19937 m_engine;
@@ -100,7 +98,8 @@ private:
 
 // A prepared statement on the raw handle: the generator binds millions of values, so it
 // stays below the connection's per-call machinery.
-class Insert {
+class Insert
+{
 public:
     Insert(sqlite3* db, const char* sql)
         : m_db(db)
@@ -140,7 +139,8 @@ public:
     void run()
     {
         if (sqlite3_step(m_stmt) != SQLITE_DONE)
-            throw DbError(err::Engine, QStringLiteral("Training data: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+            throw DbError(
+                err::Engine, QStringLiteral("Training data: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
@@ -181,7 +181,8 @@ std::string format(const char* fmt, auto... args)
     return buffer;
 }
 
-struct Person {
+struct Person
+{
     std::string hospNum, last, first, middle, birth; // birth: yyyy-mm-dd or empty
     bool female = false;
 };
@@ -219,8 +220,10 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
     const std::vector<std::string> zips = column(h, "SELECT ZipCode FROM tbZipCodes ORDER BY ZipCode");
     const std::vector<std::string> towns = column(h, "SELECT Town FROM tbZipCodes ORDER BY ZipCode");
     std::vector<std::string> religions = column(h, "SELECT ReligionCode FROM tbReligions ORDER BY ReligionCode");
-    std::vector<std::string> nationalities = column(h, "SELECT NationalityCode FROM tbNationalities ORDER BY NationalityCode");
-    const std::vector<std::string> companies = column(h, "SELECT AccountNumber FROM tbCompanies ORDER BY AccountNumber");
+    std::vector<std::string> nationalities
+        = column(h, "SELECT NationalityCode FROM tbNationalities ORDER BY NationalityCode");
+    const std::vector<std::string> companies
+        = column(h, "SELECT AccountNumber FROM tbCompanies ORDER BY AccountNumber");
     const auto pickOr = [&](const std::vector<std::string>& list, const char* usual, int usualPercent) -> std::string {
         for (const std::string& s : list)
             if (s == usual && rnd.chance(usualPercent))
@@ -244,19 +247,23 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
         const qint64 firstNumber = (last.empty() ? 1000000 : std::stoll(last[0])) + 1;
         // Confinement and outpatient visit numbers share one counter.
         const std::vector<std::string> lastAdmission = column(h,
-            "SELECT (SELECT COUNT(*) FROM tbAdmissions) + (SELECT COUNT(DISTINCT AdmissionNum) FROM tbOutPatientCharges)");
+            "SELECT (SELECT COUNT(*) FROM tbAdmissions) + (SELECT COUNT(DISTINCT AdmissionNum) FROM "
+            "tbOutPatientCharges)");
         qint64 admissionCounter = std::stoll(lastAdmission[0]);
 
         Insert master(h,
             "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, IDNum, Gender, "
-            "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, NationalityCode, "
+            "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, "
+            "NationalityCode, "
             "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+            "?22, ?23)");
         Insert admission(h,
             "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, DischargeDate, Complaint, Doctors) "
             "VALUES (?1, ?2, ?3, date(?3, '+' || ?4 || ' days'), ?5, ?6)");
         Insert charge(h,
-            "INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) VALUES (?1, ?2, ?3, ?4, ?5)");
+            "INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) VALUES (?1, ?2, ?3, ?4, "
+            "?5)");
         Insert member(h,
             "INSERT INTO tbMembers (HospNum, MembershipType, Active, CellNum, EmailAddr, EducAttain, MonthlyIncome, "
             "HealthCare, CompanyID, CoverageThirdParty, OtherDoctor, UtilizationOutPatient, Registered, RegisteredBy) "
@@ -264,11 +271,14 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
         Insert family(h,
             "INSERT INTO tbMemberFamily (HospNum, LastName, FirstName, MiddleName, BirthDate, Address, Age, Gender, "
             "Relationship) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        Insert link(h,
-            "INSERT INTO tbMemberExtension (HospNum, PrimaryHospNum, Active, Linked) VALUES (?1, ?2, 1, ?3)");
-        Insert history(h, "INSERT OR IGNORE INTO tbMemberMedicalHistory (HospNum, MedicalHistoryID, Others) VALUES (?1, ?2, ?3)");
+        Insert link(
+            h, "INSERT INTO tbMemberExtension (HospNum, PrimaryHospNum, Active, Linked) VALUES (?1, ?2, 1, ?3)");
+        Insert history(
+            h, "INSERT OR IGNORE INTO tbMemberMedicalHistory (HospNum, MedicalHistoryID, Others) VALUES (?1, ?2, ?3)");
         Insert reason(h, "INSERT OR IGNORE INTO tbMemberReasons (HospNum, ReasonID, Others) VALUES (?1, ?2, ?3)");
-        Insert work(h, "INSERT INTO tbMemberCompany (HospNum, TelNum, Street, Barangay, Fax, ZipCode) VALUES (?1, ?2, ?3, ?4, '', ?5)");
+        Insert work(h,
+            "INSERT INTO tbMemberCompany (HospNum, TelNum, Street, Barangay, Fax, ZipCode) VALUES (?1, ?2, ?3, ?4, '', "
+            "?5)");
 
         Person previous;
         std::string previousAddress;
@@ -297,7 +307,8 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
             rnd.chance(60) ? master.text(15, rnd.pick(kEmployers)) : master.text(15, "");
             master.text(16, towns.empty() ? std::string() : towns[std::size_t(rnd.below(int(towns.size())))]);
             master.text(17, pickOr(nationalities, "FIL", 92)).text(18, pickOr(religions, "RC", 80));
-            master.text(19, format("%s, %s", rnd.pick(kSurnames), rnd.chance(50) ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames)));
+            master.text(19,
+                format("%s, %s", rnd.pick(kSurnames), rnd.chance(50) ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames)));
             master.text(20, format("%s, %s", street.c_str(), barangay.c_str())).text(21, phone(rnd));
             master.text(22, rnd.pick(kRelations)).text(23, randomDate(rnd, 2000, 2025) + " 08:00:00");
             master.run();
@@ -312,7 +323,9 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
                         .text(3, randomDate(rnd, 2015, 2026))
                         .integer(4, 1 + rnd.below(10))
                         .text(5, rnd.pick(kComplaints))
-                        .text(6, rnd.chance(30) ? format("%s / %s", rnd.pick(kDoctors), rnd.pick(kDoctors)) : std::string(rnd.pick(kDoctors)));
+                        .text(6,
+                            rnd.chance(30) ? format("%s / %s", rnd.pick(kDoctors), rnd.pick(kDoctors))
+                                           : std::string(rnd.pick(kDoctors)));
                     admission.run();
                     ++summary.admissions;
                 }
@@ -326,7 +339,11 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
                     const int items = 1 + rnd.below(3);
                     for (int k = 0; k < items; ++k) {
                         const Item& item = rnd.pick(kItems);
-                        charge.text(1, p.hospNum).text(2, visit).text(3, day).text(4, item.name).number(5, item.centavos / 100.0);
+                        charge.text(1, p.hospNum)
+                            .text(2, visit)
+                            .text(3, day)
+                            .text(4, item.name)
+                            .number(5, item.centavos / 100.0);
                         charge.run();
                         ++summary.outpatientCharges;
                     }
@@ -345,7 +362,9 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
                 member.text(5, format("%s.%s@example.ph", p.first.substr(0, 1).c_str(), p.hospNum.c_str()));
                 member.text(6, std::to_string(2 + rnd.below(7))).text(7, std::to_string(2 + rnd.below(9)));
                 member.text(8, healthCare);
-                member.text(9, thirdParty && !companies.empty() ? companies[std::size_t(rnd.below(int(companies.size())))] : std::string());
+                member.text(9,
+                    thirdParty && !companies.empty() ? companies[std::size_t(rnd.below(int(companies.size())))]
+                                                     : std::string());
                 member.text(10, thirdParty ? std::to_string(rnd.below(2)) : "1").text(11, std::to_string(rnd.below(2)));
                 member.text(12, std::to_string(1 + rnd.below(5))).text(13, registered);
                 member.run();
@@ -358,7 +377,9 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
                 const int children = rnd.below(3);
                 for (int c = 0; c < children; ++c) {
                     const bool girl = rnd.chance(50);
-                    family.text(1, p.hospNum).text(2, p.last).text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
+                    family.text(1, p.hospNum)
+                        .text(2, p.last)
+                        .text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
                     family.text(4, previous.last).text(5, randomDate(rnd, 2000, 2023)).text(6, previousAddress);
                     family.text(7, "").text(8, girl ? "F" : "M").text(9, "Son/Daughter");
                     family.run();
@@ -382,12 +403,19 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
                 for (int k = 1; k <= 13; ++k)
                     if (rnd.chance(25)) {
                         reason.text(1, p.hospNum).integer(2, k);
-                        reason.text(3, k == 5 ? "DIALYSIS CENTER" : k == 6 ? "CARDIAC REHABILITATION" : k == 7 ? "NEAR OUR HOUSE" : "");
+                        reason.text(3,
+                            k == 5       ? "DIALYSIS CENTER"
+                                : k == 6 ? "CARDIAC REHABILITATION"
+                                : k == 7 ? "NEAR OUR HOUSE"
+                                         : "");
                         reason.run();
                     }
                 if (rnd.chance(60)) {
-                    work.text(1, p.hospNum).text(2, phone(rnd)).text(3, format("%d %s ST.", 1 + rnd.below(900), rnd.pick(kStreets)));
-                    work.text(4, format("BRGY. %s", rnd.pick(kBarangays))).text(5, zips.empty() ? std::string() : zips.front());
+                    work.text(1, p.hospNum)
+                        .text(2, phone(rnd))
+                        .text(3, format("%d %s ST.", 1 + rnd.below(900), rnd.pick(kStreets)));
+                    work.text(4, format("BRGY. %s", rnd.pick(kBarangays)))
+                        .text(5, zips.empty() ? std::string() : zips.front());
                     work.run();
                 }
             }
@@ -395,8 +423,9 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
             previousAddress = street + ", " + barangay;
         }
 
-        execRaw(h, format("UPDATE tbSequences SET LastValue = MAX(LastValue, %lld) WHERE Name = 'HospNum'",
-                       static_cast<long long>(firstNumber + patients - 1)));
+        execRaw(h,
+            format("UPDATE tbSequences SET LastValue = MAX(LastValue, %lld) WHERE Name = 'HospNum'",
+                static_cast<long long>(firstNumber + patients - 1)));
         for (const std::string& sql : indexSql)
             execRaw(h, sql);
         execRaw(h, "COMMIT");

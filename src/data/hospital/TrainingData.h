@@ -7,7 +7,8 @@ namespace kinmora {
 class EmbeddedConnection;
 
 // What generateTrainingData added.
-struct TrainingDataSummary {
+struct TrainingDataSummary
+{
     int patients = 0;
     int admissions = 0;
     int outpatientCharges = 0;
