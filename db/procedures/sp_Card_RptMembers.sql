@@ -1,7 +1,8 @@
 -- The rows of the member lists (rptRegisteredMembers.rpt): members of one kind ("P" primary,
 -- "E" extension) that are active ("1") or inactive ("0"), by name. Heading is the report's
--- title line; it is returned with every row so the list can print it. Extension members carry
--- their primary member's number and name.
+-- title line (the report prints its parameter; the procedure takes it and leaves it). Extension
+-- members carry their primary member's number and name. Ages are whole years as of today,
+-- worked out here rather than by kn_age, which costs more than the rest of the row on long lists.
 -- @param MemberType
 -- @param Active
 -- @param Heading = ''
@@ -9,22 +10,23 @@ SELECT kn_raise(50130, 'The membership kind ''' || IFNULL(@MemberType, '') || ''
 WHERE upper(trim(IFNULL(@MemberType, ''))) NOT IN ('P', 'E');
 SELECT kn_raise(50131, 'The active flag ''' || IFNULL(@Active, '') || ''' is not 1 (active) or 0 (inactive).')
 WHERE trim(IFNULL(@Active, '')) NOT IN ('0', '1');
+WITH today(day) AS MATERIALIZED (SELECT kn_today())
 SELECT m.HospNum AS HospNum,
        IFNULL(p.CardNumber, '') AS CardNumber,
        rtrim(p.LastName || ', ' || p.FirstName || ' ' || p.MiddleName) AS PatientName,
        IFNULL(p.Gender, '') AS Gender,
        p.BirthDate AS BirthDate,
-       kn_age(p.BirthDate) AS Age,
+       CASE WHEN p.BirthDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'
+            THEN CAST(substr(t.day, 1, 4) AS INTEGER) - CAST(substr(p.BirthDate, 1, 4) AS INTEGER)
+                 - (substr(t.day, 6, 5) < substr(p.BirthDate, 6, 5)) END AS Age,
        substr(CASE WHEN IFNULL(p.HouseStreet, '') <> '' THEN ', ' || p.HouseStreet ELSE '' END
            || CASE WHEN IFNULL(p.Barangay, '') <> '' THEN ', ' || p.Barangay ELSE '' END
            || CASE WHEN IFNULL(z.Town, '') <> '' THEN ', ' || z.Town ELSE '' END
            || CASE WHEN IFNULL(z.Province, '') <> '' THEN ', ' || z.Province ELSE '' END, 3) AS Address,
-       IFNULL(p.HomeTelNum, '') AS TelNum,
        substr(m.Registered, 1, 10) AS Registered,
        IFNULL(x.PrimaryHospNum, '') AS PrimaryHospNum,
-       IFNULL(rtrim(pp.LastName || ', ' || pp.FirstName || ' ' || pp.MiddleName), '') AS PrimaryName,
-       IFNULL(@Heading, '') AS Heading
-FROM tbMembers m
+       IFNULL(rtrim(pp.LastName || ', ' || pp.FirstName || ' ' || pp.MiddleName), '') AS PrimaryName
+FROM today t, tbMembers m
 JOIN tbMaster p ON p.HospNum = m.HospNum
 LEFT JOIN tbZipCodes z ON z.ZipCode = p.ZipCode
 LEFT JOIN tbMemberExtension x ON x.HospNum = m.HospNum AND m.MembershipType = 'E'

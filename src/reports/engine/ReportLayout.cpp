@@ -6,6 +6,11 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QHash>
+#include <optional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -37,22 +42,39 @@ QString formatNumber(double v, const QString& format)
     return QString::number(v, 'f', decimals);
 }
 
+// Date texts are read without the time zone (as written: no conversion, and no look-up of the
+// zone for each of thousands of rows).
 QDateTime asDateTime(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
-        return v.toDate().startOfDay();
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
     const QString s = v.toString().trimmed();
-    QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(s, Qt::ISODate);
-        if (d.isValid())
-            dt = d.startOfDay();
+    if (s.size() < 10)
+        return {};
+    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return {};
+    QTime t(0, 0);
+    if (s.size() > 10) {
+        t = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(s.mid(11, 5), QStringLiteral("HH:mm"));
+        if (!t.isValid())
+            return {};
     }
-    return dt;
+    return QDateTime(d, t, Qt::UTC);
+}
+
+bool hasTimeParts(const QString& format)
+{
+    for (QChar c : format) {
+        if (c == QLatin1Char('h') || c == QLatin1Char('H') || c == QLatin1Char('m') || c == QLatin1Char('s') || c == QLatin1Char('A')
+            || c == QLatin1Char('a') || c == QLatin1Char('z'))
+            return true;
+    }
+    return false;
 }
 
 bool isNumberFormat(const QString& format)
@@ -81,7 +103,9 @@ QString formatValue(const QVariant& value, const QString& format)
         return ok ? formatNumber(d, format) : value.toString();
     }
     const QDateTime dt = asDateTime(value);
-    return dt.isValid() ? dt.toString(format) : value.toString();
+    if (!dt.isValid())
+        return value.toString();
+    return hasTimeParts(format) ? dt.toString(format) : dt.date().toString(format);
 }
 
 namespace {
@@ -446,36 +470,77 @@ int ReportLayout::findText(const QString& text, int from)
     return -1;
 }
 
+namespace {
+
+// Fonts are made once per look: a report of thousands of pages uses a handful.
+const QFont& fontFor(const ItemFont& f)
+{
+    static thread_local QHash<QString, QFont> fonts;
+    const QString key = QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.pointSize).arg(int(f.bold)).arg(int(f.italic)).arg(int(f.underline));
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        QFont font(f.family);
+        // The painter works in twips: a point is 20 twips.
+        font.setPixelSize(std::max(1, int(f.pointSize * 20 + 0.5)));
+        font.setBold(f.bold);
+        font.setItalic(f.italic);
+        font.setUnderline(f.underline);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        it = fonts.insert(key, font);
+    }
+    return *it;
+}
+
+} // namespace
+
 void ReportLayout::paint(QPainter& painter, const PageContent& page)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QFont* currentFont = nullptr;
+    std::optional<QFontMetricsF> metrics;
+    QColor currentColor;
     for (const PageOp& op : page.ops) {
         switch (op.kind) {
         case PageOp::Kind::Text: {
             if (op.text.isEmpty())
                 break;
-            QFont font(op.font.family);
-            // The painter works in twips: a point is 20 twips.
-            font.setPixelSize(std::max(1, int(op.font.pointSize * 20 + 0.5)));
-            font.setBold(op.font.bold);
-            font.setItalic(op.font.italic);
-            font.setUnderline(op.font.underline);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            painter.setFont(font);
-            painter.setPen(op.color);
-            const QString shown = painter.fontMetrics().elidedText(op.text, Qt::ElideRight, op.rect.width());
-            painter.drawText(op.rect, int(op.alignment) | Qt::TextSingleLine, shown);
+            const QFont& font = fontFor(op.font);
+            if (currentFont != &font) {
+                painter.setFont(font);
+                metrics.emplace(font, painter.device());
+                currentFont = &font;
+            }
+            if (currentColor != op.color || painter.pen().style() != Qt::SolidLine || painter.pen().widthF() != 0) {
+                painter.setPen(QPen(op.color, 0));
+                currentColor = op.color;
+            }
+            // One line, cut with an ellipsis when it does not fit, placed by its alignment.
+            QString shown = op.text;
+            qreal width = metrics->horizontalAdvance(shown);
+            if (width > op.rect.width()) {
+                shown = metrics->elidedText(shown, Qt::ElideRight, op.rect.width());
+                width = metrics->horizontalAdvance(shown);
+            }
+            qreal x = op.rect.left();
+            if (op.alignment & Qt::AlignRight)
+                x = op.rect.left() + op.rect.width() - width;
+            else if (op.alignment & Qt::AlignHCenter)
+                x = op.rect.left() + (op.rect.width() - width) / 2;
+            const qreal y = op.rect.top() + (op.rect.height() - metrics->ascent() - metrics->descent()) / 2 + metrics->ascent();
+            painter.drawText(QPointF(x, y), shown);
             break;
         }
         case PageOp::Kind::Line:
             painter.setPen(QPen(op.color, op.lineWidth));
+            currentColor = QColor();
             painter.drawLine(op.rect.topLeft(), QPoint(op.rect.left() + op.rect.width(), op.rect.top() + op.rect.height()));
             break;
         case PageOp::Kind::Box:
             painter.setPen(op.lineWidth > 0 ? QPen(op.color, op.lineWidth) : QPen(Qt::NoPen));
+            currentColor = QColor();
             painter.setBrush(op.fill.isValid() ? QBrush(op.fill) : QBrush(Qt::NoBrush));
             painter.drawRect(op.rect);
             painter.setBrush(Qt::NoBrush);
@@ -511,9 +576,29 @@ QPageLayout pageLayout(const ReportDefinition& d)
         wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+namespace {
+
+// The PDF engine builds each page's content in a buffer that grows past the allocator's mmap
+// threshold; with the default settings every page maps, faults in and unmaps it again, which
+// costs about a quarter of a long report's time. Keeping such blocks on the heap avoids that.
+void keepLargeBuffersOnTheHeap()
+{
+#ifdef __GLIBC__
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+} // namespace
+
 int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     const std::function<bool(int page, int count)>& progress)
 {
+    keepLargeBuffersOnTheHeap();
     ReportLayout& layout = report.layout();
     const int count = layout.pageCount();
     const int first = from > 0 ? std::min(from, count) : 1;
