@@ -68,7 +68,9 @@ DbError statementError(const QSqlQuery& query)
     if (records.isEmpty())
         return OdbcConnection::toDbError(query.lastError());
     const Diagnostic& d = records.first();
-    if (d.state == QLatin1String("HYT00") || d.state == QLatin1String("HYT01"))
+    // HYT00 in ODBC 3; FreeTDS reports the ODBC 2 name S1T00 to Qt.
+    static const QStringList timeouts = { QStringLiteral("HYT00"), QStringLiteral("HYT01"), QStringLiteral("S1T00") };
+    if (timeouts.contains(d.state))
         return DbError(err::Timeout, QStringLiteral("Query timeout expired"));
     return DbError(d.native != 0 ? d.native : OdbcConnection::UnspecifiedError,
         d.message.isEmpty() ? query.lastError().text() : d.message);
@@ -241,6 +243,10 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const OdbcLogon& logon, std
     QString extra = logon.extraAttributes.trimmed();
     if (!extra.isEmpty() && !extra.endsWith(QLatin1Char(';')))
         extra += QLatin1Char(';');
+    // Qt hands FreeTDS its texts in UTF-8 whatever the workstation's locale; without this FreeTDS
+    // would read them in the locale's character set and fail on a name such as "PEÑA".
+    if (style == Braces::FreeTds && !extra.contains(QLatin1String("ClientCharset"), Qt::CaseInsensitive))
+        extra = QStringLiteral("ClientCharset=UTF-8;") + extra;
     c->m_connectionString = attributes + extra;
 
     c->m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), c->m_name);

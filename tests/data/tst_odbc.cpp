@@ -1,4 +1,4 @@
-#include "FakeTdsLogin.h"
+#include "FakeTdsServer.h"
 #include "data/DbError.h"
 #include "data/OdbcConnection.h"
 
@@ -7,6 +7,9 @@
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <clocale>
+#include <thread>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -294,7 +297,7 @@ TEST(OdbcLogonFailure, AWrongLoginGivesTheServersNumberAndText)
         GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
     // Passwords with the characters a connection string treats specially reach the server whole.
     for (const char* password : { "plain-password", "wrong;password", "a}b{c", "{braced}", " spaced " }) {
-        FakeTdsLogin server;
+        FakeTdsServer server;
         ASSERT_TRUE(server.listening());
         OdbcLogon logon;
         logon.server = QString("127.0.0.1,%1").arg(server.port());
@@ -308,8 +311,115 @@ TEST(OdbcLogonFailure, AWrongLoginGivesTheServersNumberAndText)
             EXPECT_EQ(e.description().toStdString(), "Login failed for user 'clerk'.");
             EXPECT_FALSE(e.description().contains(password));
         }
-        ASSERT_GE(server.refused(), 1);
+        ASSERT_GE(server.refusedLogins(), 1);
         EXPECT_EQ(server.user(), "clerk");
         EXPECT_EQ(server.password(), password);
+    }
+}
+
+TEST(OdbcThroughFreeTds, CallsTravelAsParameterisedStatementsAndRowsComeBack)
+{
+    if (!driverRegistered("FreeTDS"))
+        GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
+    FakeTdsServer server([](const std::string& request) {
+        if (request.find("sp_Echo") != std::string::npos)
+            return FakeTdsServer::rows({ { "Text" }, { "Number", FakeTdsServer::Type::Int }, { "Optional" },
+                                           { "LastName", FakeTdsServer::Type::VarChar } },
+                { { "O'NEIL", "3", std::nullopt, "PE\u00d1A" }, { "", "-1", "x", "NU\u00d1EZ" } });
+        if (request.find("sp_Nothing") != std::string::npos)
+            return FakeTdsServer::error(2812, "Could not find stored procedure 'PATIENT_DATA..sp_Nothing'.");
+        return FakeTdsServer::done();
+    });
+    ASSERT_TRUE(server.listening());
+    // The workstation's locale must not matter: FreeTDS would otherwise read Qt's UTF-8 in it.
+    const std::string locale = setlocale(LC_ALL, nullptr);
+    setlocale(LC_ALL, "C");
+    OdbcLogon logon;
+    logon.server = QString("127.0.0.1,%1").arg(server.port());
+    logon.user = "clerk";
+    logon.password = "secret-password";
+    std::unique_ptr<OdbcConnection> db;
+    try {
+        db = OdbcConnection::open(logon);
+    } catch (...) {
+    }
+    setlocale(LC_ALL, locale.c_str());
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(db->connectionString().contains("ClientCharset=UTF-8;"));
+
+    Recordset r = db->open(QString::fromUtf8("PATIENT_DATA..sp_Echo 'it''s; DROP TABLE tbMaster PE\u00d1A', , 42"));
+    ASSERT_EQ(r.recordCount(), 2);
+    EXPECT_EQ(r.columns(), QStringList({ "Text", "Number", "Optional", "LastName" }));
+    EXPECT_EQ(r.text("Text"), "O'NEIL");
+    EXPECT_EQ(r.text("LastName"), QString::fromUtf8("PE\u00d1A"));
+    EXPECT_EQ(r.field("Number").toInt(), 3);
+    EXPECT_TRUE(r.field("Optional").isNull());
+    r.moveNext();
+    EXPECT_FALSE(r.field("Text").isNull());
+    EXPECT_EQ(r.text("Text"), "");
+
+    const std::vector<std::string> requests = server.requests();
+    std::string call;
+    for (const std::string& q : requests)
+        if (q.find("sp_Echo") != std::string::npos)
+            call = q;
+    EXPECT_NE(call.find("EXEC [PATIENT_DATA]..[sp_Echo] @P1, DEFAULT, @P2"), std::string::npos) << call;
+    EXPECT_NE(call.find("it's; DROP TABLE tbMaster"), std::string::npos) << call;
+
+    try {
+        db->execute("PATIENT_DATA..sp_Nothing 'a'");
+        ADD_FAILURE() << "an unknown procedure ran";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), err::NoSuchProcedure);
+        EXPECT_EQ(e.description().toStdString(), "Could not find stored procedure 'PATIENT_DATA..sp_Nothing'.");
+    }
+}
+
+TEST(OdbcThroughFreeTds, TransactionsAndTheCommandTimeoutReachTheServer)
+{
+    if (!driverRegistered("FreeTDS"))
+        GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
+    FakeTdsServer server([](const std::string& request) {
+        if (request.find("sp_Slow") != std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        return FakeTdsServer::done();
+    });
+    ASSERT_TRUE(server.listening());
+    OdbcLogon logon;
+    logon.server = QString("127.0.0.1,%1").arg(server.port());
+    logon.user = "clerk";
+    logon.password = "secret-password";
+    auto db = OdbcConnection::open(logon);
+
+    // How the transaction around a call ended: the first transaction request after it.
+    auto endAfter = [&](const std::string& call) {
+        bool seen = false;
+        for (const std::string& q : server.requests()) {
+            if (!seen)
+                seen = q.find(call) != std::string::npos;
+            else if (q.rfind("TRANSACTION ", 0) == 0)
+                return q;
+        }
+        return std::string("nothing");
+    };
+    {
+        TransactionGuard tx(*db);
+        db->execute("PATIENT_DATA..sp_Card_UpdateStatus '1000001', 'A'");
+    }
+    EXPECT_EQ(endAfter("sp_Card_UpdateStatus"), "TRANSACTION 8"); // rolled back
+    {
+        TransactionGuard tx(*db);
+        db->execute("PATIENT_DATA..sp_Card_UpgradeMembership '1000001'");
+        tx.commit();
+    }
+    EXPECT_EQ(endAfter("sp_Card_UpgradeMembership"), "TRANSACTION 7"); // committed
+
+    db->setCommandTimeout(1);
+    try {
+        db->execute("PATIENT_DATA..sp_Slow");
+        ADD_FAILURE() << "a statement ran past its time-out";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), err::Timeout) << e.description().toStdString();
+        EXPECT_EQ(e.description(), "Query timeout expired");
     }
 }
