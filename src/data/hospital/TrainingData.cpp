@@ -372,7 +372,16 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
 
                 family.text(1, p.hospNum).text(2, previous.last).text(3, previous.first).text(4, previous.middle);
                 previous.birth.empty() ? family.null(5) : family.text(5, previous.birth);
-                family.text(6, previousAddress).text(7, "").text(8, previous.female ? "F" : "M").text(9, "Spouse");
+                // Family ages are as the clerk typed them when the member registered.
+                const int registeredYear = std::stoi(registered.substr(0, 4));
+                const auto ageIn = [&](const std::string& birth) {
+                    const int age = birth.empty() ? -1 : registeredYear - std::stoi(birth.substr(0, 4));
+                    return age < 0 ? std::string() : std::to_string(age);
+                };
+                family.text(6, previousAddress)
+                    .text(7, ageIn(previous.birth))
+                    .text(8, previous.female ? "F" : "M")
+                    .text(9, "Spouse");
                 family.run();
                 const int children = rnd.below(3);
                 for (int c = 0; c < children; ++c) {
@@ -380,8 +389,9 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
                     family.text(1, p.hospNum)
                         .text(2, p.last)
                         .text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
-                    family.text(4, previous.last).text(5, randomDate(rnd, 2000, 2023)).text(6, previousAddress);
-                    family.text(7, "").text(8, girl ? "F" : "M").text(9, "Son/Daughter");
+                    const std::string birth = randomDate(rnd, registeredYear - 25, registeredYear - 1);
+                    family.text(4, previous.last).text(5, birth).text(6, previousAddress);
+                    family.text(7, ageIn(birth)).text(8, girl ? "F" : "M").text(9, "Son/Daughter");
                     family.run();
                 }
                 summary.familyMembers += 1 + children;
