@@ -233,23 +233,32 @@ bool ReportViewer::PrintReport()
     } else if (printer.printRange() == QPrinter::CurrentPage) {
         from = to = currentPage();
     }
-    const int count = (to > 0 ? to : layout.pageCount()) - (from > 0 ? from : 1) + 1;
-    std::unique_ptr<QProgressDialog> progress;
-    if (count > 3) {
-        progress = std::make_unique<QProgressDialog>(tr("Printing..."), tr("Cancel"), 0, count, this);
-        progress->setWindowTitle(QStringLiteral("Kinmora"));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(500);
-    }
     const int first = from > 0 ? from : 1;
-    const int printed = report::renderReport(*m_report, printer, from, to, [&](int page, int last) {
-        if (!progress)
-            return true;
-        progress->setLabelText(tr("Printing page %1 of %2...").arg(page).arg(last));
-        progress->setValue(page - first);
-        return !progress->wasCanceled();
-    });
+    const int last = to > 0 ? to : layout.pageCount();
+    const int printed = report::renderReport(*m_report, printer, from, to, progressFor(tr("Printing"), first, last));
     return printed > 0;
+}
+
+std::function<bool(int, int)> ReportViewer::progressFor(const QString& what, int first, int last)
+{
+    // Long runs show how far they are and can be stopped; short ones show nothing.
+    if (last - first < 3)
+        return {};
+    auto progress = std::make_shared<QProgressDialog>(what + QStringLiteral("..."), tr("Cancel"), 0, last - first + 1, this);
+    progress->setWindowTitle(QStringLiteral("Kinmora"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(500);
+    return [progress, what, first](int page, int count) {
+        progress->setLabelText(tr("%1 page %2 of %3...").arg(what).arg(page).arg(count));
+        progress->setValue(page - first);
+        if (progress->wasCanceled()) {
+            progress->close();
+            return false;
+        }
+        if (page == count)
+            progress->close();
+        return true;
+    };
 }
 
 void ReportViewer::Zoom(int level)
@@ -320,7 +329,7 @@ void ReportViewer::exportPdf(const QString& path)
 {
     if (!m_report)
         return;
-    report::exportPdf(*m_report, path);
+    report::exportPdf(*m_report, path, progressFor(tr("Exporting"), 1, m_report->layout().pageCount()));
 }
 
 void ReportViewer::exportCsv(const QString& path)

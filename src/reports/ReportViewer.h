@@ -97,6 +97,7 @@ private:
     void updateControls();
     void fillGroupTree();
     double scaleForZoom() const;
+    std::function<bool(int, int)> progressFor(const QString& what, int first, int last);
 
     std::shared_ptr<report::Report> m_report;
     int m_page = 0;

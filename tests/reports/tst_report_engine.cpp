@@ -213,6 +213,10 @@ TEST_F(ReportData, TheMemberListPrintsEveryMatchingMemberWithPageNumbersAndACoun
     EXPECT_TRUE(pages[0].contains(QStringLiteral("MEMBER00")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("MEMBER39")));
     EXPECT_LT(text.indexOf(QStringLiteral("MEMBER07")), text.indexOf(QStringLiteral("MEMBER08")));
+
+    // Stopped at page 2 (the Cancel of the progress box): no half report is left behind.
+    EXPECT_FALSE(exportPdf(*report, out(QStringLiteral("stopped.pdf")), [](int page, int) { return page < 2; }));
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("stopped.pdf"))));
 }
 
 TEST_F(ReportData, ExtensionMembersAreGroupedUnderTheirPrimaryMember)

@@ -620,18 +620,29 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     return printed;
 }
 
-void exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress)
+bool exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress)
 {
-    ReportLayout& layout = report.layout();
-    (void)layout;
+    const int pages = report.layout().pageCount();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
-    QPdfWriter writer(&file);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Kinmora"));
-    writer.setTitle(report.definition().name);
-    renderReport(report, writer, 0, 0, progress);
+    int written = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Kinmora"));
+        writer.setTitle(report.definition().name);
+        written = renderReport(report, writer, 0, 0, progress);
+    }
+    file.close();
+    if (written < pages) {
+        // Stopped part way: no half a report is left behind.
+        file.remove();
+        return false;
+    }
+    if (file.error() != QFile::NoError)
+        throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+    return true;
 }
 
 namespace {

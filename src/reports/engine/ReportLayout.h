@@ -114,7 +114,8 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from = 0, int to
     const std::function<bool(int page, int count)>& progress = {});
 
 // The whole report as a PDF file. Throws DbError reporterr::Output when the file cannot be written.
-void exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress = {});
+// Returns false, leaving no file, when `progress` stopped it.
+bool exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress = {});
 // The report's records as CSV (the fields of its detail section, in their order across the page,
 // with a heading line), for a spreadsheet. Throws DbError reporterr::Output.
 void exportCsv(Report& report, const QString& path);
