@@ -133,6 +133,8 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_pageLabel->setAlignment(Qt::AlignCenter);
     m_scroll->setWidget(m_pageLabel);
     m_scroll->setWidgetResizable(false);
+    // A fitted page follows the page area itself (the group tree and the window change it).
+    m_scroll->viewport()->installEventFilter(this);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({ 200, 800 });
     layout->addWidget(m_splitter, 1);
@@ -404,8 +406,18 @@ QImage ReportViewer::currentPageImage() const
 void ReportViewer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_zoom == 1 || m_zoom == 2)
-        render();
+}
+
+bool ReportViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && (m_zoom == 1 || m_zoom == 2)) {
+        // Fitting to the width may show or hide the scroll bar, which resizes the area again:
+        // only a real change of the fitted size is drawn anew.
+        const double dpi = scaleForZoom();
+        if (std::abs(dpi - m_renderedDpi) > 0.5)
+            render();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 double ReportViewer::scaleForZoom() const
@@ -415,7 +427,10 @@ double ReportViewer::scaleForZoom() const
     if (!m_report || !m_viewed)
         return screenDpi;
     const QSize page = m_report->layout().pageSizeTwips();
-    const QSize area = m_scroll->viewport()->size() - QSize(24, 24);
+    // Leave room for the vertical scroll bar even while it is hidden, so fitting does not flip it.
+    QSize area = m_scroll->viewport()->size() - QSize(24, 24);
+    if (!m_scroll->verticalScrollBar()->isVisible())
+        area.rwidth() -= m_scroll->verticalScrollBar()->sizeHint().width();
     if (m_zoom == 1)
         return std::max(10.0, 1440.0 * area.width() / page.width());
     if (m_zoom == 2)
@@ -431,6 +446,7 @@ void ReportViewer::render()
     if (layout.pageCount() == 0)
         return;
     const double dpi = scaleForZoom();
+    m_renderedDpi = dpi;
     const QSize twips = layout.pageSizeTwips();
     const QSize pixels(std::max(1, int(twips.width() * dpi / 1440.0)), std::max(1, int(twips.height() * dpi / 1440.0)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);

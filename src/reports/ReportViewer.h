@@ -91,6 +91,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
@@ -104,6 +105,7 @@ private:
     int m_zoom = 1;
     bool m_viewed = false;
     QString m_lastSearch;
+    double m_renderedDpi = 0;
     bool m_displayGroupTree = false;
     bool m_enableGroupTree = false;
     QImage m_image;

@@ -239,8 +239,13 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
             bad(origin, QStringLiteral("a parameter field has no name"));
         d.parameters.append(p);
     }
-    for (const QJsonValue& v : root.value(QLatin1String("groups")).toArray())
-        d.groups.append(GroupDefinition { v.toObject().value(QLatin1String("field")).toString() });
+    for (const QJsonValue& v : root.value(QLatin1String("groups")).toArray()) {
+        const QJsonObject o = v.toObject();
+        GroupDefinition g { o.value(QLatin1String("field")).toString(), o.value(QLatin1String("label")).toString() };
+        if (g.field.isEmpty())
+            bad(origin, QStringLiteral("a group names no field"));
+        d.groups.append(g);
+    }
 
     int n = 0;
     for (const QJsonValue& v : root.value(QLatin1String("sections")).toArray()) {
@@ -306,8 +311,12 @@ QByteArray ReportDefinition::toJson() const
     }
     root.insert(QLatin1String("parameters"), paramsArr);
     QJsonArray groupsArr;
-    for (const GroupDefinition& g : groups)
-        groupsArr.append(QJsonObject { { QLatin1String("field"), g.field } });
+    for (const GroupDefinition& g : groups) {
+        QJsonObject o { { QLatin1String("field"), g.field } };
+        if (!g.label.isEmpty())
+            o.insert(QLatin1String("label"), g.label);
+        groupsArr.append(o);
+    }
     root.insert(QLatin1String("groups"), groupsArr);
     QJsonArray sectionsArr;
     for (const ReportSection& s : sections) {

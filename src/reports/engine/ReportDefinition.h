@@ -100,6 +100,7 @@ struct ParameterDefinition {
 
 struct GroupDefinition {
     QString field;       // rows are grouped while this field keeps its value (the rows come sorted)
+    QString label;       // optional: the field the group tree shows (e.g. a name for a number)
     bool operator==(const GroupDefinition&) const = default;
 };
 

@@ -254,7 +254,13 @@ void ReportLayout::paginate()
     m_groups.clear();
     for (const auto& [bandIndex, level] : groupStarts) {
         const int row = m_bands[size_t(bandIndex) < m_bands.size() ? size_t(bandIndex) : m_bands.size() - 1].row;
-        GroupNode node { groupValue(rows, row, groupColumns[level]),
+        const GroupDefinition& g = d.groups[level];
+        QString value = groupValue(rows, row, groupColumns[level]);
+        if (!g.label.isEmpty()) {
+            const QString label = groupValue(rows, row, rows.columnIndex(g.label));
+            value = label.isEmpty() ? value : QStringLiteral("%1 (%2)").arg(label, value);
+        }
+        GroupNode node { value,
             size_t(bandIndex) < pageOfBand.size() ? pageOfBand[size_t(bandIndex)] : int(m_pages.size()) - 1, {} };
         QList<GroupNode>* list = &m_groups;
         for (int l = 0; l < level && !list->isEmpty(); ++l)
