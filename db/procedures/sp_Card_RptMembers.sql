@@ -6,9 +6,9 @@
 -- @param MemberType
 -- @param Active
 -- @param Heading = ''
-SELECT kn_raise(50130, 'The membership kind ''' || IFNULL(@MemberType, '') || ''' is not P or E.')
+SELECT kn_raise(50140, 'The membership kind ''' || IFNULL(@MemberType, '') || ''' is not P or E.')
 WHERE upper(trim(IFNULL(@MemberType, ''))) NOT IN ('P', 'E');
-SELECT kn_raise(50131, 'The active flag ''' || IFNULL(@Active, '') || ''' is not 1 (active) or 0 (inactive).')
+SELECT kn_raise(50141, 'The active flag ''' || IFNULL(@Active, '') || ''' is not 1 (active) or 0 (inactive).')
 WHERE trim(IFNULL(@Active, '')) NOT IN ('0', '1');
 WITH today(day) AS MATERIALIZED (SELECT kn_today())
 SELECT m.HospNum AS HospNum,

@@ -5,7 +5,7 @@
 -- @param MemberType = 'P'
 -- @param Active = '1'
 -- @param Heading = ''
-SELECT kn_raise(50131, 'The active flag ''' || IFNULL(@Active, '') || ''' is not 1 (active) or 0 (inactive).')
+SELECT kn_raise(50141, 'The active flag ''' || IFNULL(@Active, '') || ''' is not 1 (active) or 0 (inactive).')
 WHERE trim(IFNULL(@Active, '')) NOT IN ('0', '1');
 SELECT m.HospNum AS PrimaryHospNum,
        IFNULL(p.CardNumber, '') AS PrimaryCardNumber,
