@@ -34,7 +34,8 @@ QString benchDir()
 QString reportsDir()
 {
     const char* env = std::getenv("KINMORA_REPORTS_DIR");
-    return env && *env ? QString::fromLocal8Bit(env) : QCoreApplication::applicationDirPath() + QStringLiteral("/Reports");
+    return env && *env ? QString::fromLocal8Bit(env)
+                       : QCoreApplication::applicationDirPath() + QStringLiteral("/Reports");
 }
 
 // Peak resident memory of the process so far (VmHWM), in MB.
@@ -51,7 +52,8 @@ double peakMegabytes()
 }
 
 // 100,000 patients, all active primary members, generated once by SQL and reused by later runs.
-struct Hospital {
+struct Hospital
+{
     std::unique_ptr<EmbeddedConnection> db;
 
     Hospital()
@@ -68,16 +70,19 @@ struct Hospital {
         initializeHospitalDatabase(*db, HospitalSetup {});
         db->beginTrans();
         db->exec(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
-            "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender, HouseStreet, Barangay) "
-            "SELECT printf('%07d', 2000000 + i), 'SURNAME' || printf('%05d', i % 9973), 'GIVEN' || (i % 211), "
-            "'MIDDLE' || (i % 97), printf('%04d-%02d-%02d', 1940 + i % 70, 1 + i % 12, 1 + i % 28), printf('%07d', 2000000 + i), "
-            "CASE i % 2 WHEN 0 THEN 'M' ELSE 'F' END, (i % 3000) || ' RIZAL ST.', 'BRGY. SAN JUAN' FROM n"),
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                     "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender, "
+                     "HouseStreet, Barangay) "
+                     "SELECT printf('%07d', 2000000 + i), 'SURNAME' || printf('%05d', i % 9973), 'GIVEN' || (i % 211), "
+                     "'MIDDLE' || (i % 97), printf('%04d-%02d-%02d', 1940 + i % 70, 1 + i % 12, 1 + i % 28), "
+                     "printf('%07d', 2000000 + i), "
+                     "CASE i % 2 WHEN 0 THEN 'M' ELSE 'F' END, (i % 3000) || ' RIZAL ST.', 'BRGY. SAN JUAN' FROM n"),
             { kMembers });
         db->exec(QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) "
                                 "SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' FROM tbMaster"));
         db->commitTrans();
-        std::fprintf(stderr, "Generated %d members into %s in %.1f s\n", kMembers, qPrintable(path), timer.elapsed() / 1000.0);
+        std::fprintf(
+            stderr, "Generated %d members into %s in %.1f s\n", kMembers, qPrintable(path), timer.elapsed() / 1000.0);
     }
 };
 
@@ -87,7 +92,8 @@ Hospital& hospital()
     return h;
 }
 
-const QStringList kValues { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") };
+const QStringList kValues { QStringLiteral("P"), QStringLiteral("1"),
+    QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") };
 
 std::shared_ptr<report::Report> openMembers()
 {
@@ -108,7 +114,10 @@ std::shared_ptr<report::Report> openMembers()
 // The limit: the procedure's rows, fetched whole, as the report reads them.
 void BM_MembersQuery(benchmark::State& state)
 {
-    const Statement s = Statement::call(QStringLiteral("Patient_Data.dbo.sp_Card_RptMembers")).text(kValues[0]).text(kValues[1]).text(kValues[2]);
+    const Statement s = Statement::call(QStringLiteral("Patient_Data.dbo.sp_Card_RptMembers"))
+                            .text(kValues[0])
+                            .text(kValues[1])
+                            .text(kValues[2]);
     for (auto _ : state) {
         Recordset r = hospital().db->open(s);
         benchmark::DoNotOptimize(r.recordCount());

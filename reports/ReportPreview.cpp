@@ -2,8 +2,8 @@
 // hospital database, for whoever writes or changes report files.
 //
 //   kinmora-report-preview --db FILE PATH.rpt [VALUE]...
-#include "data/DbError.h"
 #include "app/modRuvendo.h"
+#include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"

@@ -11,7 +11,8 @@ namespace kinmora::admin {
 
 namespace {
 
-const QString kUsage = QStringLiteral("kinmora-admin --db FILE report PATH.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]");
+const QString kUsage
+    = QStringLiteral("kinmora-admin --db FILE report PATH.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]");
 
 // Painting needs a platform; a shell on a server has no display, so the offscreen one is used
 // unless the caller chose another. Set before main creates the application object.
@@ -29,13 +30,18 @@ const bool kOffscreenPlatform = [] {
 int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     (void)kOffscreenPlatform;
-    const CommandLine line = parseCommandLine(args, { QStringLiteral("--value"), QStringLiteral("--pdf"), QStringLiteral("--csv") });
+    const CommandLine line
+        = parseCommandLine(args, { QStringLiteral("--value"), QStringLiteral("--pdf"), QStringLiteral("--csv") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
     if (line.words.size() != 1)
-        return usageError(err, line.words.isEmpty() ? QStringLiteral("the report file is missing") : QStringLiteral("give one report file"), kUsage);
+        return usageError(err,
+            line.words.isEmpty() ? QStringLiteral("the report file is missing")
+                                 : QStringLiteral("give one report file"),
+            kUsage);
     if (!line.has(QStringLiteral("--pdf")) && !line.has(QStringLiteral("--csv")))
-        return usageError(err, QStringLiteral("say where to write the report (--pdf OUT.pdf or --csv OUT.csv)"), kUsage);
+        return usageError(
+            err, QStringLiteral("say where to write the report (--pdf OUT.pdf or --csv OUT.csv)"), kUsage);
 
     auto db = openDatabase(line.database, err);
     if (!db)
@@ -64,8 +70,8 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         if (line.has(QStringLiteral("--pdf"))) {
             const QString pdf = line.option(QStringLiteral("--pdf"));
             report::exportPdf(*report, pdf);
-            out << pages << (pages == 1 ? " page" : " pages") << ", " << report->records().recordCount() << " records written to "
-                << QFileInfo(pdf).filePath() << "\n";
+            out << pages << (pages == 1 ? " page" : " pages") << ", " << report->records().recordCount()
+                << " records written to " << QFileInfo(pdf).filePath() << "\n";
         }
         if (line.has(QStringLiteral("--csv"))) {
             const QString csv = line.option(QStringLiteral("--csv"));

@@ -10,7 +10,8 @@ class QLineEdit;
 namespace kinmora {
 
 // "Enter Parameter Values": asks for the parameter fields a report was given no value for.
-class ParameterPromptDialog : public QDialog {
+class ParameterPromptDialog : public QDialog
+{
     Q_OBJECT
 
 public:

@@ -67,7 +67,8 @@ QString programPath(const QString& relative)
 
 namespace {
 
-struct MemberList {
+struct MemberList
+{
     const char* menu;
     const char* file;
     QStringList values;
@@ -87,9 +88,11 @@ void openReportEntry(QWidget* parent, const QString& menuName)
     using namespace modRuvendo;
     static const QList<MemberList> lists {
         { "mnuReportPrimaryMembers", "\\Reports\\rptRegisteredMembers.rpt",
-            { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") }, "Primary Members" },
+            { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") },
+            "Primary Members" },
         { "mnuReportExtensionMembers", "\\Reports\\rptRegisteredMembers.rpt",
-            { QStringLiteral("E"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED EXTENSION MEMBERS") }, "Extension Members" },
+            { QStringLiteral("E"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED EXTENSION MEMBERS") },
+            "Extension Members" },
         { "mnuReportInactiveMembers", "\\Reports\\rptRegisteredMembers.rpt",
             { QStringLiteral("P"), QStringLiteral("0"), QStringLiteral("ALL INACTIVE MEMBERS") }, "Inactive Members" },
         // Active primary members, each with the extension members registered under him.
@@ -100,7 +103,8 @@ void openReportEntry(QWidget* parent, const QString& menuName)
 
     if (menuName == QLatin1String("mnuReportAllQualified")) {
         sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
-        openAndShow(QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt"), {}, QStringLiteral("All Qualified Patient"));
+        openAndShow(
+            QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt"), {}, QStringLiteral("All Qualified Patient"));
         return;
     }
     for (const MemberList& list : lists) {
@@ -118,8 +122,8 @@ void openReportEntry(QWidget* parent, const QString& menuName)
             return;
         if (!CurrentUser)
             throw DbError(err::LoginFailed, QStringLiteral("Nobody is signed on to the hospital database."));
-        openAndShow(QStringLiteral("\\Reports\\rptPrintHospitalCard.rpt"), { CurrentUser->EmployeeCode(), startDate, endDate },
-            QStringLiteral("Patient Card Report"));
+        openAndShow(QStringLiteral("\\Reports\\rptPrintHospitalCard.rpt"),
+            { CurrentUser->EmployeeCode(), startDate, endDate }, QStringLiteral("Patient Card Report"));
         return;
     }
     notAvailableYet(parent);

@@ -89,7 +89,8 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("toolbar"));
     QAction* first = toolAction(m_toolbar, QStringLiteral("|<"), QStringLiteral("actFirstPage"), tr("First page"));
-    QAction* previous = toolAction(m_toolbar, QStringLiteral("<"), QStringLiteral("actPreviousPage"), tr("Previous page"));
+    QAction* previous
+        = toolAction(m_toolbar, QStringLiteral("<"), QStringLiteral("actPreviousPage"), tr("Previous page"));
     m_pageBox = new QLineEdit(m_toolbar);
     m_pageBox->setObjectName(QStringLiteral("txtPage"));
     m_pageBox->setFixedWidth(60);
@@ -109,7 +110,8 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_toolbar->addWidget(m_zoomBox);
     m_toolbar->addSeparator();
     m_printAction = toolAction(m_toolbar, tr("Print"), QStringLiteral("actPrint"), tr("Print the report"));
-    m_exportAction = toolAction(m_toolbar, tr("Export"), QStringLiteral("actExport"), tr("Export the report to PDF or CSV"));
+    m_exportAction
+        = toolAction(m_toolbar, tr("Export"), QStringLiteral("actExport"), tr("Export the report to PDF or CSV"));
     m_toolbar->addSeparator();
     m_searchBox = new QLineEdit(m_toolbar);
     m_searchBox->setObjectName(QStringLiteral("txtSearch"));
@@ -246,7 +248,8 @@ std::function<bool(int, int)> ReportViewer::progressFor(const QString& what, int
     // Long runs show how far they are and can be stopped; short ones show nothing.
     if (last - first < 3)
         return {};
-    auto progress = std::make_shared<QProgressDialog>(what + QStringLiteral("..."), tr("Cancel"), 0, last - first + 1, this);
+    auto progress
+        = std::make_shared<QProgressDialog>(what + QStringLiteral("..."), tr("Cancel"), 0, last - first + 1, this);
     progress->setWindowTitle(QStringLiteral("Kinmora"));
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(500);
@@ -345,14 +348,15 @@ void ReportViewer::ExportReport()
 {
     if (!m_report || !m_viewed)
         return;
-    const QString suggested = (m_report->definition().name.isEmpty() ? QStringLiteral("report") : m_report->definition().name)
+    const QString suggested
+        = (m_report->definition().name.isEmpty() ? QStringLiteral("report") : m_report->definition().name)
         + QStringLiteral(".pdf");
     QString path;
     if (fileHook())
         path = fileHook()(this, suggested);
     else
-        path = QFileDialog::getSaveFileName(this, tr("Export Report"), suggested,
-            tr("PDF document (*.pdf);;Spreadsheet, comma-separated (*.csv)"));
+        path = QFileDialog::getSaveFileName(
+            this, tr("Export Report"), suggested, tr("PDF document (*.pdf);;Spreadsheet, comma-separated (*.csv)"));
     if (path.isEmpty())
         return;
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
@@ -479,15 +483,15 @@ void ReportViewer::fillGroupTree()
     m_groupTree->clear();
     if (!m_report || !m_viewed)
         return;
-    const std::function<void(QTreeWidgetItem*, const QList<report::GroupNode>&)> add =
-        [&](QTreeWidgetItem* parent, const QList<report::GroupNode>& nodes) {
-            for (const report::GroupNode& node : nodes) {
-                auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_groupTree);
-                item->setText(0, node.value.isEmpty() ? tr("(blank)") : node.value);
-                item->setData(0, Qt::UserRole, node.page);
-                add(item, node.children);
-            }
-        };
+    const std::function<void(QTreeWidgetItem*, const QList<report::GroupNode>&)> add
+        = [&](QTreeWidgetItem* parent, const QList<report::GroupNode>& nodes) {
+              for (const report::GroupNode& node : nodes) {
+                  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_groupTree);
+                  item->setText(0, node.value.isEmpty() ? tr("(blank)") : node.value);
+                  item->setData(0, Qt::UserRole, node.page);
+                  add(item, node.children);
+              }
+          };
     add(nullptr, m_report->layout().groupTree());
 }
 

@@ -24,7 +24,8 @@ namespace kinmora {
 // The report viewer control (CRViewer1 of the report windows and the card window): shows the pages
 // of one report, with page navigation, zoom, print, export, text search and a group tree. It keeps
 // its own reference to the report it shows, so other windows may replace CurrentReport freely.
-class ReportViewer : public QWidget {
+class ReportViewer : public QWidget
+{
     Q_OBJECT
 
 public:

@@ -11,7 +11,8 @@ namespace kinmora {
 
 // "Date Range": asks the Patient Card Report for its first and last date. One instance for the
 // whole run (instance()); its two texts keep what the last Ok or Cancel left.
-class frmReportDate : public QDialog {
+class frmReportDate : public QDialog
+{
     Q_OBJECT
 
 public:

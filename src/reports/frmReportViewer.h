@@ -10,7 +10,8 @@ class ReportViewer;
 // It shows the report left in modRuvendo::CurrentReport when it loads, and sets CurrentReport to
 // nothing when it unloads; the viewer keeps its own reference, so several windows live side by side.
 // A top-level window that deletes itself when closed.
-class frmReportViewer : public QDialog {
+class frmReportViewer : public QDialog
+{
     Q_OBJECT
 
 public:
@@ -41,7 +42,8 @@ private:
 };
 
 // The same window, for reports shown modally.
-class frmReportViewervbModal : public frmReportViewer {
+class frmReportViewervbModal : public frmReportViewer
+{
     Q_OBJECT
 
 public:

@@ -14,7 +14,8 @@
 
 namespace kinmora::test {
 
-class RecordingConnection : public Connection {
+class RecordingConnection : public Connection
+{
 public:
     explicit RecordingConnection(EmbeddedConnection& db)
         : m_db(db)
@@ -43,7 +44,8 @@ private:
     EmbeddedConnection& m_db;
 };
 
-class FakeUser : public ICurrentUser {
+class FakeUser : public ICurrentUser
+{
 public:
     explicit FakeUser(Connection* connection)
         : m_connection(connection)
@@ -64,7 +66,8 @@ private:
     Connection* m_connection;
 };
 
-class ReportHospital {
+class ReportHospital
+{
 public:
     ReportHospital()
     {
@@ -89,8 +92,9 @@ public:
     void addPatient(const QString& hospNum, const QString& last, const QString& first, const QString& middle = {},
         const QString& birth = QStringLiteral("1980-05-01"))
     {
-        db->exec(QStringLiteral("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
-                                "VALUES (?1, ?2, ?3, ?4, ?5, ?1, 'F')"),
+        db->exec(QStringLiteral(
+                     "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?1, 'F')"),
             { hospNum, last, first, middle, birth });
     }
     void addMember(const QString& hospNum, const QString& type, int active = 1)
@@ -105,10 +109,12 @@ public:
                                 "VALUES (?1, ?2, 1, '2026-02-01 09:00:00')"),
             { extension, primary });
     }
-    void addPrintedCard(const QString& hospNum, const QString& employee, const QString& stored, const QString& transDate = {})
+    void addPrintedCard(
+        const QString& hospNum, const QString& employee, const QString& stored, const QString& transDate = {})
     {
-        db->exec(QStringLiteral("INSERT INTO inventory.tbStockCard (TransType, HospNum, IDNum, TransDate, EmployeeCode, Stored) "
-                                "VALUES ('CS', ?1, 'ID-' || ?1, ?2, ?3, ?4)"),
+        db->exec(QStringLiteral(
+                     "INSERT INTO inventory.tbStockCard (TransType, HospNum, IDNum, TransDate, EmployeeCode, Stored) "
+                     "VALUES ('CS', ?1, 'ID-' || ?1, ?2, ?3, ?4)"),
             { hospNum, transDate, employee, stored });
     }
 

@@ -13,8 +13,8 @@
 
 using namespace kinmora;
 using namespace kinmora::report;
-using kinmora::test::ReportHospital;
 using kinmora::test::reportFile;
+using kinmora::test::ReportHospital;
 
 namespace {
 
@@ -69,7 +69,8 @@ std::shared_ptr<Report> openSignedOn(const QString& file, const QStringList& val
 
 TEST(ReportLocation, TheDatabaseBeforeTheFirstDotIsReplaced)
 {
-    const struct {
+    const struct
+    {
         const char* from;
         const char* to;
     } cases[] = {
@@ -80,8 +81,10 @@ TEST(ReportLocation, TheDatabaseBeforeTheFirstDotIsReplaced)
         { "Srv.OtherDb.dbo.tbMaster", "Patient_Data.OtherDb.dbo.tbMaster" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(relocate(QString::fromLatin1(c.from), QStringLiteral("Patient_Data")), QString::fromLatin1(c.to)) << c.from;
-    EXPECT_EQ(errorNumber([] { relocate(QStringLiteral("tbMaster"), QStringLiteral("Patient_Data")); }), reporterr::BadLocation);
+        EXPECT_EQ(relocate(QString::fromLatin1(c.from), QStringLiteral("Patient_Data")), QString::fromLatin1(c.to))
+            << c.from;
+    EXPECT_EQ(errorNumber([] { relocate(QStringLiteral("tbMaster"), QStringLiteral("Patient_Data")); }),
+        reporterr::BadLocation);
 }
 
 TEST(ReportTables, LocationsBecomeTheStatementsThatReadThem)
@@ -96,7 +99,8 @@ TEST(ReportTables, LocationsBecomeTheStatementsThatReadThem)
         { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") });
     ASSERT_EQ(report->tableCount(), 2);
     EXPECT_EQ(report->Tables(1).Location(), QStringLiteral("Patient_Data.dbo.Proc(sp_Card_RptMembers)"));
-    const QStringList values { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") };
+    const QStringList values { QStringLiteral("P"), QStringLiteral("1"),
+        QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") };
     EXPECT_EQ(report->Tables(1).statement(values).toText(),
         QStringLiteral("Patient_Data.dbo.sp_Card_RptMembers 'P', '1', 'ALL REGISTERED PRIMARY MEMBERS'"));
     EXPECT_EQ(report->Tables(2).statement(values).toText(),
@@ -113,7 +117,8 @@ TEST(ReportTables, LocationsBecomeTheStatementsThatReadThem)
 
 TEST(ReportFile, MissingAndMalformedFilesAreNumberedErrors)
 {
-    EXPECT_EQ(errorNumber([] { Report::openFile(QStringLiteral("/nonexistent/Reports/rptNothing.rpt")); }), reporterr::FileNotFound);
+    EXPECT_EQ(errorNumber([] { Report::openFile(QStringLiteral("/nonexistent/Reports/rptNothing.rpt")); }),
+        reporterr::FileNotFound);
     EXPECT_EQ(errorNumber([] { Report::fromJson("{ not json"); }), reporterr::BadFile);
     EXPECT_EQ(errorNumber([] { Report::fromJson(R"({"name": "no format marker"})"); }), reporterr::BadFile);
     EXPECT_EQ(errorNumber([] {
@@ -122,7 +127,8 @@ TEST(ReportFile, MissingAndMalformedFilesAreNumberedErrors)
         reporterr::BadFile);
 }
 
-class ReportData : public ::testing::Test {
+class ReportData : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -146,8 +152,8 @@ TEST_F(ReportData, TheLogonDecidesWhichConnectionReadsTheTables)
     EXPECT_TRUE(hospital.recording->texts.contains(QStringLiteral("Patient_Data.dbo.sp_Card_RptAllQualified")));
 
     // Another password, or nobody signed on: the logon fails, and the message never shows the password.
-    report->Tables(1).SetLogOnInfo(QStringLiteral("HOSPSRV01"), QStringLiteral("Patient_Data"), QStringLiteral("frontdesk"),
-        QStringLiteral("wrong-pw"));
+    report->Tables(1).SetLogOnInfo(QStringLiteral("HOSPSRV01"), QStringLiteral("Patient_Data"),
+        QStringLiteral("frontdesk"), QStringLiteral("wrong-pw"));
     try {
         report->readData();
         FAIL() << "a wrong password was accepted";
@@ -183,7 +189,8 @@ TEST_F(ReportData, TheMemberListPrintsEveryMatchingMemberWithPageNumbersAndACoun
 {
     for (int i = 0; i < 40; ++i) {
         const QString h = QStringLiteral("20%1").arg(i, 4, 10, QLatin1Char('0'));
-        hospital.addPatient(h, QStringLiteral("MEMBER%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("ANA"), QStringLiteral("CRUZ"));
+        hospital.addPatient(h, QStringLiteral("MEMBER%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("ANA"),
+            QStringLiteral("CRUZ"));
         hospital.addMember(h, QStringLiteral("P"));
     }
     hospital.addPatient(QStringLiteral("300001"), QStringLiteral("SLEEPER"), QStringLiteral("INA"));
@@ -238,8 +245,8 @@ TEST_F(ReportData, ExtensionMembersAreGroupedUnderTheirPrimaryMember)
     auto report = openSignedOn(QStringLiteral("rptPrimaryWithExtension.rpt"),
         { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("PRIMARY MEMBERS WITH REGISTERED EXTENSION") });
     const QString text = report->layout().page(0).text();
-    const QStringList expectedOrder { QStringLiteral("ALCALA, JUAN"), QStringLiteral("ALCALA, ROSA"), QStringLiteral("BRAVO, PEDRO"),
-        QStringLiteral("BRAVO, JOSE"), QStringLiteral("BRAVO, MARIA") };
+    const QStringList expectedOrder { QStringLiteral("ALCALA, JUAN"), QStringLiteral("ALCALA, ROSA"),
+        QStringLiteral("BRAVO, PEDRO"), QStringLiteral("BRAVO, JOSE"), QStringLiteral("BRAVO, MARIA") };
     int at = -1;
     for (const QString& name : expectedOrder) {
         const int next = text.indexOf(name);
@@ -259,11 +266,13 @@ TEST_F(ReportData, ThePatientCardReportListsTheCardsRecordedInTheRange)
 {
     hospital.addPatient(QStringLiteral("5001"), QStringLiteral("DELA CRUZ"), QStringLiteral("JUAN"));
     hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP007"), QStringLiteral("2026-02-28 17:00:00"));
-    hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP007"), QStringLiteral("2026-03-01 08:00:00"), QStringLiteral("3/1/2026"));
+    hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP007"), QStringLiteral("2026-03-01 08:00:00"),
+        QStringLiteral("3/1/2026"));
     hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP009"), QStringLiteral("2026-03-15 23:59:59"));
     hospital.addPrintedCard(QStringLiteral("5001"), QStringLiteral("EMP009"), QStringLiteral("2026-03-16 00:00:00"));
 
-    const struct {
+    const struct
+    {
         const char* start;
         const char* end;
         int rows; // -1: the dates are refused
@@ -272,9 +281,9 @@ TEST_F(ReportData, ThePatientCardReportListsTheCardsRecordedInTheRange)
         { "03/01/2026", "03/15/2026", 2 },
         { "03/01/26", "03/15/26", 2 }, // two-digit years read as 2026, as the server would
         { "2026-03-01", "2026-03-16", 3 },
-        { "1 Mar 2026", "Mar 15, 2026", 2 },  // month names, as the C locale writes short dates
-        { "01.03.2026", "15.03.2026", 2 },    // day first where dots separate
-        { "2026/03/01", "2026/03/15", 2 },    // year first
+        { "1 Mar 2026", "Mar 15, 2026", 2 }, // month names, as the C locale writes short dates
+        { "01.03.2026", "15.03.2026", 2 }, // day first where dots separate
+        { "2026/03/01", "2026/03/15", 2 }, // year first
         { "3/15/2026", "3/1/2026", 0 }, // start after end: no card, no error
         { "13/45/2026", "3/15/2026", -1 },
         { "2/30/2026", "3/15/2026", -1 },
@@ -306,11 +315,13 @@ TEST_F(ReportData, CsvHoldsTheDetailFieldsWithCommasQuoted)
     hospital.addPatient(QStringLiteral("7001"), QStringLiteral("REYES"), QStringLiteral("ANA"));
     hospital.addMember(QStringLiteral("7001"), QStringLiteral("P"));
     hospital.db->exec(QStringLiteral("UPDATE tbMaster SET HouseStreet = 'UNIT 5, \"A\" BLDG' WHERE HospNum = '7001'"));
-    auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"), { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("H") });
+    auto report = openSignedOn(
+        QStringLiteral("rptRegisteredMembers.rpt"), { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("H") });
     exportCsv(*report, out(QStringLiteral("members.csv")));
     QFile file(out(QStringLiteral("members.csv")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("HospNum,CardNumber,PatientName,Gender,BirthDate")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("7001,7001,\"REYES, ANA\",F,05/01/1980,")));
@@ -336,16 +347,19 @@ TEST(ReportHooks, TheFormatHookRunsOnEveryLayoutAndCanReplaceAPicture)
         red.fill(runs == 1 ? Qt::red : Qt::blue);
         r.pictureObject(QStringLiteral("Picture1"))->setPicture(red);
     });
-    EXPECT_EQ(errorNumber([&] { report->setSectionFormat(QStringLiteral("Section9"), [](Report&) { }); }), reporterr::NoSuchItem);
+    EXPECT_EQ(errorNumber([&] { report->setSectionFormat(QStringLiteral("Section9"), [](Report&) {}); }),
+        reporterr::NoSuchItem);
 
     const PageContent first = report->layout().page(0);
     EXPECT_EQ(runs, 1);
-    const auto picture = std::find_if(first.ops.begin(), first.ops.end(), [](const PageOp& op) { return op.kind == PageOp::Kind::Picture; });
+    const auto picture = std::find_if(
+        first.ops.begin(), first.ops.end(), [](const PageOp& op) { return op.kind == PageOp::Kind::Picture; });
     ASSERT_NE(picture, first.ops.end());
     EXPECT_EQ(picture->picture.pixelColor(0, 0), QColor(Qt::red));
     const PageContent again = report->layout().page(0);
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(std::find_if(again.ops.begin(), again.ops.end(), [](const PageOp& op) { return op.kind == PageOp::Kind::Picture; })
+    EXPECT_EQ(std::find_if(
+                  again.ops.begin(), again.ops.end(), [](const PageOp& op) { return op.kind == PageOp::Kind::Picture; })
                   ->picture.pixelColor(0, 0),
         QColor(Qt::blue));
     QTemporaryDir dir;

@@ -61,7 +61,8 @@ void answerDates(const QDate& start, const QDate& end, const QString& button)
 
 } // namespace
 
-class tst_report_windows : public QObject {
+class tst_report_windows : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -118,21 +119,28 @@ void tst_report_windows::reportEntriesOpenTheirFilesWithTheirValues_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("values");
 
-    QTest::newRow("all qualified") << "mnuReportAllQualified" << "rptAllQualifiedPatient.rpt"
-                                   << "Patient_Data.dbo.sp_Card_RptAllQualified" << "All Qualified Patient" << QStringList {};
-    QTest::newRow("primary") << "mnuReportPrimaryMembers" << "rptRegisteredMembers.rpt"
+    QTest::newRow("all qualified") << "mnuReportAllQualified"
+                                   << "rptAllQualifiedPatient.rpt"
+                                   << "Patient_Data.dbo.sp_Card_RptAllQualified"
+                                   << "All Qualified Patient" << QStringList {};
+    QTest::newRow("primary") << "mnuReportPrimaryMembers"
+                             << "rptRegisteredMembers.rpt"
                              << "Patient_Data.dbo.sp_Card_RptMembers 'P', '1', 'ALL REGISTERED PRIMARY MEMBERS'"
                              << "Primary Members" << QStringList { "P", "1", "ALL REGISTERED PRIMARY MEMBERS" };
-    QTest::newRow("extension") << "mnuReportExtensionMembers" << "rptRegisteredMembers.rpt"
+    QTest::newRow("extension") << "mnuReportExtensionMembers"
+                               << "rptRegisteredMembers.rpt"
                                << "Patient_Data.dbo.sp_Card_RptMembers 'E', '1', 'ALL REGISTERED EXTENSION MEMBERS'"
                                << "Extension Members" << QStringList { "E", "1", "ALL REGISTERED EXTENSION MEMBERS" };
-    QTest::newRow("inactive") << "mnuReportInactiveMembers" << "rptRegisteredMembers.rpt"
+    QTest::newRow("inactive") << "mnuReportInactiveMembers"
+                              << "rptRegisteredMembers.rpt"
                               << "Patient_Data.dbo.sp_Card_RptMembers 'P', '0', 'ALL INACTIVE MEMBERS'"
                               << "Inactive Members" << QStringList { "P", "0", "ALL INACTIVE MEMBERS" };
-    QTest::newRow("families") << "mnuReportPrimaryWithExtension" << "rptPrimaryWithExtension.rpt"
-                              << "Patient_Data.dbo.sp_Card_RptPrimaryWithExtension 'P', '1', 'PRIMARY MEMBERS WITH REGISTERED EXTENSION'"
-                              << "Primary Members with Registered Extension"
-                              << QStringList { "P", "1", "PRIMARY MEMBERS WITH REGISTERED EXTENSION" };
+    QTest::newRow("families")
+        << "mnuReportPrimaryWithExtension"
+        << "rptPrimaryWithExtension.rpt"
+        << "Patient_Data.dbo.sp_Card_RptPrimaryWithExtension 'P', '1', 'PRIMARY MEMBERS WITH REGISTERED EXTENSION'"
+        << "Primary Members with Registered Extension"
+        << QStringList { "P", "1", "PRIMARY MEMBERS WITH REGISTERED EXTENSION" };
 }
 
 void tst_report_windows::reportEntriesOpenTheirFilesWithTheirValues()
@@ -165,7 +173,8 @@ void tst_report_windows::reportEntriesOpenTheirFilesWithTheirValues()
     w->close();
     QVERIFY(!modRuvendo::CurrentReport);
     if (menu == QLatin1String("mnuReportAllQualified")) {
-        const int refresh = m_hospital->recording->texts.indexOf(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified"));
+        const int refresh
+            = m_hospital->recording->texts.indexOf(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified"));
         QVERIFY(refresh >= 0);
         QVERIFY(refresh < m_hospital->recording->texts.indexOf(statement));
     }
@@ -200,7 +209,8 @@ void tst_report_windows::twoReportWindowsLiveSideBySide()
     second->CRViewer1()->ShowLastPage();
     second->CRViewer1()->ShowFirstPage();
     QCOMPARE(second->CRViewer1()->currentPageImage(), before);
-    QVERIFY(second->CRViewer1()->reportSource()->layout().page(0).text().contains(QStringLiteral("ALL REGISTERED EXTENSION MEMBERS")));
+    QVERIFY(second->CRViewer1()->reportSource()->layout().page(0).text().contains(
+        QStringLiteral("ALL REGISTERED EXTENSION MEMBERS")));
 }
 
 void tst_report_windows::theViewerFillsTheWindow()
@@ -247,7 +257,8 @@ void tst_report_windows::patientCardWindowClosedKeepsThePreviousRange()
     answerDates(QDate(2026, 3, 15), QDate(2026, 3, 1), QStringLiteral("cmdOk"));
     windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
     const QString format = frmReportDate::shortDateFormat();
-    const QStringList expected { QStringLiteral("EMP042"), QDate(2026, 3, 15).toString(format), QDate(2026, 3, 1).toString(format) };
+    const QStringList expected { QStringLiteral("EMP042"), QDate(2026, 3, 15).toString(format),
+        QDate(2026, 3, 1).toString(format) };
     QCOMPARE(reportWindows().size(), 1);
     QCOMPARE(parameterValues(*reportWindows().first()->CRViewer1()->reportSource()), expected);
     QCOMPARE(reportWindows().first()->windowTitle(), QStringLiteral("Patient Card Report"));
@@ -267,10 +278,14 @@ void tst_report_windows::shortDatesCarryFourDigitYears_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("en_US") << "en_US" << "3/5/2026";
-    QTest::newRow("en_GB") << "en_GB" << "05/03/2026";
-    QTest::newRow("de_DE") << "de_DE" << "05.03.2026";
-    QTest::newRow("ja_JP") << "ja_JP" << "2026/03/05";
+    QTest::newRow("en_US") << "en_US"
+                           << "3/5/2026";
+    QTest::newRow("en_GB") << "en_GB"
+                           << "05/03/2026";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "05.03.2026";
+    QTest::newRow("ja_JP") << "ja_JP"
+                           << "2026/03/05";
 }
 
 void tst_report_windows::shortDatesCarryFourDigitYears()
@@ -318,7 +333,8 @@ void tst_report_windows::aTableLocationWithoutADotIsAnError()
     const QString path = dir.filePath(QStringLiteral("rptBroken.rpt"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"format": "kinmora-report", "name": "Broken", "tables": [{"location": "tbMaster"}], "sections": []})");
+    file.write(
+        R"({"format": "kinmora-report", "name": "Broken", "tables": [{"location": "tbMaster"}], "sections": []})");
     file.close();
     try {
         modRuvendo::OpenReportWithLogon(path, {});
@@ -375,7 +391,8 @@ void tst_report_windows::navigationZoomAndSearch()
     QCOMPARE(viewer->currentPage(), 1);
 
     QTemporaryDir dir;
-    ReportViewer::setFileDialogHook([&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("members.csv")); });
+    ReportViewer::setFileDialogHook(
+        [&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("members.csv")); });
     viewer->ExportReport();
     ReportViewer::setFileDialogHook({});
     QFile csv(dir.filePath(QStringLiteral("members.csv")));

@@ -16,16 +16,16 @@ namespace {
 // "X.dbo.Proc(name)": the procedure's name, or empty for a table.
 QString procedureName(const QString& location)
 {
-    static const QRegularExpression re(QStringLiteral("^(.*\\.)Proc\\(\\s*([^()]+?)\\s*\\)$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("^(.*\\.)Proc\\(\\s*([^()]+?)\\s*\\)$"), QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(location);
     return m.hasMatch() ? m.captured(2) : QString();
 }
 
 QString objectOf(const QString& location)
 {
-    static const QRegularExpression re(QStringLiteral("^(.*\\.)Proc\\(\\s*([^()]+?)\\s*\\)$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("^(.*\\.)Proc\\(\\s*([^()]+?)\\s*\\)$"), QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(location);
     return m.hasMatch() ? m.captured(1) + m.captured(2) : location;
 }
@@ -57,7 +57,8 @@ void DatabaseTable::setLocation(const QString& location)
     m_report->invalidate();
 }
 
-void DatabaseTable::SetLogOnInfo(const QString& server, const QString& database, const QString& user, const QString& password)
+void DatabaseTable::SetLogOnInfo(
+    const QString& server, const QString& database, const QString& user, const QString& password)
 {
     m_logOn = LogOnInfo { server, database, user, password };
     m_loggedOn = true;
@@ -116,7 +117,8 @@ std::shared_ptr<Report> Report::openFile(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw DbError(reporterr::FileNotFound, QStringLiteral("The report file %1 cannot be opened: it does not exist or cannot be read.").arg(path));
+        throw DbError(reporterr::FileNotFound,
+            QStringLiteral("The report file %1 cannot be opened: it does not exist or cannot be read.").arg(path));
     // The whole file is read into memory and the file closed at once: the report works on its copy.
     const QByteArray json = file.readAll();
     file.close();
@@ -177,7 +179,8 @@ DatabaseTable& Report::table(int index0)
 ParameterField& Report::parameterField(int index0)
 {
     if (index0 < 0 || index0 >= parameterFieldCount())
-        throw DbError(reporterr::NoSuchItem, QStringLiteral("The report has no parameter field number %1.").arg(index0 + 1));
+        throw DbError(
+            reporterr::NoSuchItem, QStringLiteral("The report has no parameter field number %1.").arg(index0 + 1));
     return *m_parameters[size_t(index0)];
 }
 
@@ -286,11 +289,13 @@ void Report::readData(const ParameterPrompt& prompt)
                     .arg(m_definition.name, names.join(QStringLiteral(", "))));
         }
         if (!prompt(*this, missing))
-            throw DbError(reporterr::Cancelled, QStringLiteral("No values were given for the report's parameter fields."));
+            throw DbError(
+                reporterr::Cancelled, QStringLiteral("No values were given for the report's parameter fields."));
         for (auto* p : missing) {
             if (!p->hasCurrentValue())
                 throw DbError(reporterr::MissingParameter,
-                    QStringLiteral("The report %1 needs a value for the parameter field %2.").arg(m_definition.name, p->name()));
+                    QStringLiteral("The report %1 needs a value for the parameter field %2.")
+                        .arg(m_definition.name, p->name()));
         }
     }
     // A procedure gets every parameter value, in the report's order.

@@ -21,7 +21,8 @@ class Report;
 class ReportLayout;
 
 // The logon a table was given with SetLogOnInfo. The password lives in memory only.
-struct LogOnInfo {
+struct LogOnInfo
+{
     QString server;
     QString database;
     QString user;
@@ -34,7 +35,8 @@ struct LogOnInfo {
 using ConnectionResolver = std::function<Connection*(const LogOnInfo& logon)>;
 
 // One database table of a report (Tables.Item(n) of the old engine).
-class DatabaseTable {
+class DatabaseTable
+{
 public:
     const QString& alias() const { return m_definition.alias; }
     const QString& Location() const { return m_definition.location; }
@@ -64,7 +66,8 @@ private:
 };
 
 // One parameter field, with its current values (the first one is used).
-class ParameterField {
+class ParameterField
+{
 public:
     const QString& name() const { return m_definition.name; }
     ParameterType type() const { return m_definition.type; }
@@ -89,7 +92,8 @@ private:
 
 // A picture item of the report, found by its name; the format hook of a section may replace
 // what it shows (the card's barcode).
-class PictureObject {
+class PictureObject
+{
 public:
     const QString& name() const { return m_name; }
     void setPicture(const QImage& picture) { m_picture = picture; }
@@ -117,7 +121,8 @@ using ParameterPrompt = std::function<bool(Report& report, const QList<Parameter
 
 // An opened report: a working copy of a definition (the file is never written), its tables,
 // parameter fields, pictures and section hooks, and the rows it read.
-class Report : public std::enable_shared_from_this<Report> {
+class Report : public std::enable_shared_from_this<Report>
+{
 public:
     // Opens a report file (the old engine's OpenReport with method 1: a working copy).
     // Throws DbError reporterr::FileNotFound / BadFile.

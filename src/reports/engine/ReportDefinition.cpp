@@ -11,8 +11,8 @@ namespace kinmora::report {
 
 namespace {
 
-template <typename E>
-struct Names {
+template <typename E> struct Names
+{
     E value;
     const char* name;
 };
@@ -61,7 +61,8 @@ constexpr Names<ParameterType> kParameterTypes[] = {
 [[noreturn]] void bad(const QString& origin, const QString& what)
 {
     throw DbError(reporterr::BadFile,
-        QStringLiteral("The report file %1 cannot be read: %2.").arg(origin.isEmpty() ? QStringLiteral("(in memory)") : origin, what));
+        QStringLiteral("The report file %1 cannot be read: %2.")
+            .arg(origin.isEmpty() ? QStringLiteral("(in memory)") : origin, what));
 }
 
 template <typename E, size_t N>
@@ -77,8 +78,7 @@ E fromName(const Names<E> (&table)[N], const QJsonValue& v, E fallback, const QS
     bad(origin, QStringLiteral("unknown %1 \"%2\"").arg(QLatin1String(what), s));
 }
 
-template <typename E, size_t N>
-QString toName(const Names<E> (&table)[N], E value)
+template <typename E, size_t N> QString toName(const Names<E> (&table)[N], E value)
 {
     for (const auto& n : table) {
         if (n.value == value)
@@ -122,7 +122,8 @@ ReportItem itemFrom(const QJsonObject& o, const QString& origin)
         if (it.kind == ItemKind::Field && it.text.isEmpty())
             bad(origin, QStringLiteral("a field item names no field"));
     }
-    it.special = fromName(kSpecials, o.value(QLatin1String("special")), SpecialField::PageNumber, origin, "special field");
+    it.special
+        = fromName(kSpecials, o.value(QLatin1String("special")), SpecialField::PageNumber, origin, "special field");
     it.summary = fromName(kSummaries, o.value(QLatin1String("function")), SummaryFunction::Count, origin, "summary");
     it.summaryOverGroup = o.value(QLatin1String("scope")).toString() == QLatin1String("group");
     const QJsonObject f = o.value(QLatin1String("font")).toObject();
@@ -153,7 +154,9 @@ QJsonObject itemTo(const ReportItem& it)
     o.insert(QLatin1String("width"), it.width);
     o.insert(QLatin1String("height"), it.height);
     if (!it.text.isEmpty())
-        o.insert(it.kind == ItemKind::Field || it.kind == ItemKind::Summary ? QLatin1String("field") : QLatin1String("text"), it.text);
+        o.insert(
+            it.kind == ItemKind::Field || it.kind == ItemKind::Summary ? QLatin1String("field") : QLatin1String("text"),
+            it.text);
     if (it.kind == ItemKind::Special)
         o.insert(QLatin1String("special"), toName(kSpecials, it.special));
     if (it.kind == ItemKind::Summary) {
@@ -205,7 +208,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
         d.textProperties.insert(it.key(), it.value().toString());
 
     const QJsonObject page = root.value(QLatin1String("page")).toObject();
-    d.page.sizeMm = QSizeF(page.value(QLatin1String("widthMm")).toDouble(215.9), page.value(QLatin1String("heightMm")).toDouble(279.4));
+    d.page.sizeMm = QSizeF(
+        page.value(QLatin1String("widthMm")).toDouble(215.9), page.value(QLatin1String("heightMm")).toDouble(279.4));
     d.page.landscape = page.value(QLatin1String("orientation")).toString() == QLatin1String("landscape");
     const QJsonArray margins = page.value(QLatin1String("marginsMm")).toArray();
     if (margins.size() == 4) {
@@ -233,7 +237,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
         const QJsonObject o = v.toObject();
         ParameterDefinition p;
         p.name = o.value(QLatin1String("name")).toString();
-        p.type = fromName(kParameterTypes, o.value(QLatin1String("type")), ParameterType::String, origin, "parameter type");
+        p.type = fromName(
+            kParameterTypes, o.value(QLatin1String("type")), ParameterType::String, origin, "parameter type");
         p.prompt = o.value(QLatin1String("prompt")).toString();
         if (p.name.isEmpty())
             bad(origin, QStringLiteral("a parameter field has no name"));
@@ -282,7 +287,8 @@ QByteArray ReportDefinition::toJson() const
     QJsonObject pageObj;
     pageObj.insert(QLatin1String("widthMm"), page.sizeMm.width());
     pageObj.insert(QLatin1String("heightMm"), page.sizeMm.height());
-    pageObj.insert(QLatin1String("orientation"), page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    pageObj.insert(
+        QLatin1String("orientation"), page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
     pageObj.insert(QLatin1String("marginsMm"),
         QJsonArray { page.marginLeftMm, page.marginTopMm, page.marginRightMm, page.marginBottomMm });
     root.insert(QLatin1String("page"), pageObj);

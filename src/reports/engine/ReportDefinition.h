@@ -15,9 +15,9 @@ namespace kinmora::report {
 enum class SectionKind { ReportHeader, PageHeader, GroupHeader, Details, GroupFooter, PageFooter, ReportFooter };
 
 enum class ItemKind {
-    Text,    // fixed text
-    Field,   // a data field ("LastName", "tbHospitalInfo.Address1"), a parameter ("?Heading")
-             // or a text property ("Report.Title")
+    Text, // fixed text
+    Field, // a data field ("LastName", "tbHospitalInfo.Address1"), a parameter ("?Heading")
+           // or a text property ("Report.Title")
     Special, // page number, total pages, "Page N of M", print date/time, record count, group value
     Summary, // count or sum of a field over the group or the whole report
     Line,
@@ -39,7 +39,8 @@ enum class SpecialField {
 
 enum class SummaryFunction { Count, Sum, DistinctCount };
 
-struct ItemFont {
+struct ItemFont
+{
     QString family = QStringLiteral("Arial");
     double pointSize = 9;
     bool bold = false;
@@ -48,42 +49,45 @@ struct ItemFont {
     bool operator==(const ItemFont&) const = default;
 };
 
-struct ReportItem {
+struct ReportItem
+{
     ItemKind kind = ItemKind::Text;
-    QString name;        // optional; picture objects are found by it
-    int left = 0;        // twips, from the left margin
-    int top = 0;         // twips, from the top of the section
+    QString name; // optional; picture objects are found by it
+    int left = 0; // twips, from the left margin
+    int top = 0; // twips, from the top of the section
     int width = 1440;
     int height = 240;
-    QString text;        // Text: the text; Field/Summary: the field; Special: prefix text
+    QString text; // Text: the text; Field/Summary: the field; Special: prefix text
     SpecialField special = SpecialField::PageNumber;
     SummaryFunction summary = SummaryFunction::Count;
     bool summaryOverGroup = false; // Summary in a group footer: over that group only
     ItemFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QString format;      // dates: Qt date format ("MM/dd/yyyy"); numbers: "0", "0.00", "#,##0.00"
-    int lineWidth = 15;  // Line/Box: pen width in twips
+    QString format; // dates: Qt date format ("MM/dd/yyyy"); numbers: "0", "0.00", "#,##0.00"
+    int lineWidth = 15; // Line/Box: pen width in twips
     QColor color = Qt::black;
-    QColor fill;         // Box: invalid = no fill
-    QByteArray picture;  // Picture: image bytes stored in the definition (base64 in the file)
+    QColor fill; // Box: invalid = no fill
+    QByteArray picture; // Picture: image bytes stored in the definition (base64 in the file)
     bool operator==(const ReportItem&) const = default;
 };
 
-struct ReportSection {
-    QString name;        // "Section1"..., the key of the section's format hook
+struct ReportSection
+{
+    QString name; // "Section1"..., the key of the section's format hook
     SectionKind kind = SectionKind::Details;
-    int height = 300;    // twips
-    int groupLevel = 0;  // GroupHeader/GroupFooter: index into ReportDefinition::groups
+    int height = 300; // twips
+    int groupLevel = 0; // GroupHeader/GroupFooter: index into ReportDefinition::groups
     bool suppress = false;
     bool newPageAfter = false;
     QList<ReportItem> items;
     bool operator==(const ReportSection&) const = default;
 };
 
-struct TableDefinition {
-    QString alias;       // the name fields use to reach it ("tbHospitalInfo.Address1")
-    QString location;    // "OtherDb.dbo.Proc(sp_Card_RptMembers)" or "OtherDb.dbo.tbHospitalInfo"
-    QString server;      // stored logon, replaced by SetLogOnInfo at run time
+struct TableDefinition
+{
+    QString alias; // the name fields use to reach it ("tbHospitalInfo.Address1")
+    QString location; // "OtherDb.dbo.Proc(sp_Card_RptMembers)" or "OtherDb.dbo.tbHospitalInfo"
+    QString server; // stored logon, replaced by SetLogOnInfo at run time
     QString database;
     QString user;
     bool operator==(const TableDefinition&) const = default;
@@ -91,20 +95,23 @@ struct TableDefinition {
 
 enum class ParameterType { String, Number, Date, Boolean };
 
-struct ParameterDefinition {
-    QString name;        // "@HospNum", "Heading"
+struct ParameterDefinition
+{
+    QString name; // "@HospNum", "Heading"
     ParameterType type = ParameterType::String;
-    QString prompt;      // the question shown when it has no value
+    QString prompt; // the question shown when it has no value
     bool operator==(const ParameterDefinition&) const = default;
 };
 
-struct GroupDefinition {
-    QString field;       // rows are grouped while this field keeps its value (the rows come sorted)
-    QString label;       // optional: the field the group tree shows (e.g. a name for a number)
+struct GroupDefinition
+{
+    QString field; // rows are grouped while this field keeps its value (the rows come sorted)
+    QString label; // optional: the field the group tree shows (e.g. a name for a number)
     bool operator==(const GroupDefinition&) const = default;
 };
 
-struct PageSetup {
+struct PageSetup
+{
     QSizeF sizeMm { 215.9, 279.4 }; // letter by default; any custom size (a card is 85.60 x 53.98)
     bool landscape = false;
     double marginLeftMm = 12.7;
@@ -114,7 +121,8 @@ struct PageSetup {
     bool operator==(const PageSetup&) const = default;
 };
 
-struct ReportDefinition {
+struct ReportDefinition
+{
     QString name;
     // Text properties: "Title", "Subject", "Author", "Comments", "Keywords". Items show them as
     // fields "Report.Title" etc.
@@ -133,14 +141,14 @@ struct ReportDefinition {
 
 // Error numbers of the report engine (the program's own range).
 namespace reporterr {
-constexpr int FileNotFound = 50101;      // the report file does not exist or cannot be read
-constexpr int BadFile = 50102;           // the file is not a report definition
-constexpr int BadLocation = 50103;       // a table location without "."
-constexpr int LogonFailed = 18456;       // no connection for the table's logon
-constexpr int MissingParameter = 50104;  // a parameter field without a value where nobody can be asked
-constexpr int Cancelled = 50105;         // the user declined to give parameter values
-constexpr int NoSuchItem = 50106;        // a table, parameter field, section or picture that the report lacks
-constexpr int Output = 50107;            // a PDF or CSV file cannot be written
+constexpr int FileNotFound = 50101; // the report file does not exist or cannot be read
+constexpr int BadFile = 50102; // the file is not a report definition
+constexpr int BadLocation = 50103; // a table location without "."
+constexpr int LogonFailed = 18456; // no connection for the table's logon
+constexpr int MissingParameter = 50104; // a parameter field without a value where nobody can be asked
+constexpr int Cancelled = 50105; // the user declined to give parameter values
+constexpr int NoSuchItem = 50106; // a table, parameter field, section or picture that the report lacks
+constexpr int Output = 50107; // a PDF or CSV file cannot be written
 } // namespace reporterr
 
 } // namespace kinmora::report

@@ -70,8 +70,8 @@ QDateTime asDateTime(const QVariant& v)
 bool hasTimeParts(const QString& format)
 {
     for (QChar c : format) {
-        if (c == QLatin1Char('h') || c == QLatin1Char('H') || c == QLatin1Char('m') || c == QLatin1Char('s') || c == QLatin1Char('A')
-            || c == QLatin1Char('a') || c == QLatin1Char('z'))
+        if (c == QLatin1Char('h') || c == QLatin1Char('H') || c == QLatin1Char('m') || c == QLatin1Char('s')
+            || c == QLatin1Char('A') || c == QLatin1Char('a') || c == QLatin1Char('z'))
             return true;
     }
     return false;
@@ -136,15 +136,18 @@ void ReportLayout::paginate()
         size.transpose();
     m_pageSize = QSize(mmToTwips(size.width()), mmToTwips(size.height()));
     m_body = QRect(QPoint(mmToTwips(d.page.marginLeftMm), mmToTwips(d.page.marginTopMm)),
-        QPoint(m_pageSize.width() - mmToTwips(d.page.marginRightMm), m_pageSize.height() - mmToTwips(d.page.marginBottomMm)));
+        QPoint(m_pageSize.width() - mmToTwips(d.page.marginRightMm),
+            m_pageSize.height() - mmToTwips(d.page.marginBottomMm)));
 
     const Recordset& rows = m_report.records();
     // Fields used by the layout must exist in the records (a misspelt field is the file's fault).
     for (const ReportSection& s : d.sections) {
         for (const ReportItem& it : s.items) {
-            if ((it.kind == ItemKind::Field || it.kind == ItemKind::Summary) && !it.text.isEmpty() && !it.text.contains(QLatin1Char('.'))
-                && !it.text.startsWith(QLatin1Char('?')) && rows.columnCount() > 0 && rows.columnIndex(it.text) < 0)
-                throw DbError(207, QStringLiteral("Invalid column name '%1' (report %2, section %3).").arg(it.text, d.name, s.name));
+            if ((it.kind == ItemKind::Field || it.kind == ItemKind::Summary) && !it.text.isEmpty()
+                && !it.text.contains(QLatin1Char('.')) && !it.text.startsWith(QLatin1Char('?'))
+                && rows.columnCount() > 0 && rows.columnIndex(it.text) < 0)
+                throw DbError(207,
+                    QStringLiteral("Invalid column name '%1' (report %2, section %3).").arg(it.text, d.name, s.name));
         }
     }
 
@@ -482,7 +485,12 @@ namespace {
 const QFont& fontFor(const ItemFont& f)
 {
     static thread_local QHash<QString, QFont> fonts;
-    const QString key = QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.pointSize).arg(int(f.bold)).arg(int(f.italic)).arg(int(f.underline));
+    const QString key = QStringLiteral("%1|%2|%3%4%5")
+                            .arg(f.family)
+                            .arg(f.pointSize)
+                            .arg(int(f.bold))
+                            .arg(int(f.italic))
+                            .arg(int(f.underline));
     auto it = fonts.find(key);
     if (it == fonts.end()) {
         QFont font(f.family);
@@ -535,14 +543,16 @@ void ReportLayout::paint(QPainter& painter, const PageContent& page)
                 x = op.rect.left() + op.rect.width() - width;
             else if (op.alignment & Qt::AlignHCenter)
                 x = op.rect.left() + (op.rect.width() - width) / 2;
-            const qreal y = op.rect.top() + (op.rect.height() - metrics->ascent() - metrics->descent()) / 2 + metrics->ascent();
+            const qreal y
+                = op.rect.top() + (op.rect.height() - metrics->ascent() - metrics->descent()) / 2 + metrics->ascent();
             painter.drawText(QPointF(x, y), shown);
             break;
         }
         case PageOp::Kind::Line:
             painter.setPen(QPen(op.color, op.lineWidth));
             currentColor = QColor();
-            painter.drawLine(op.rect.topLeft(), QPoint(op.rect.left() + op.rect.width(), op.rect.top() + op.rect.height()));
+            painter.drawLine(
+                op.rect.topLeft(), QPoint(op.rect.left() + op.rect.width(), op.rect.top() + op.rect.height()));
             break;
         case PageOp::Kind::Box:
             painter.setPen(op.lineWidth > 0 ? QPen(op.color, op.lineWidth) : QPen(Qt::NoPen));
@@ -612,7 +622,8 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     device.setPageLayout(pageLayout(report.definition()));
     QPainter painter;
     if (!painter.begin(&device))
-        throw DbError(reporterr::Output, QStringLiteral("The report cannot be printed: the output could not be opened."));
+        throw DbError(
+            reporterr::Output, QStringLiteral("The report cannot be printed: the output could not be opened."));
     int printed = 0;
     for (int p = first; p <= last; ++p) {
         if (progress && !progress(p, last))
@@ -631,7 +642,8 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
     const int pages = report.layout().pageCount();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+        throw DbError(
+            reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     int written = 0;
     {
         QPdfWriter writer(&file);
@@ -647,7 +659,8 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
         return false;
     }
     if (file.error() != QFile::NoError)
-        throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+        throw DbError(
+            reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     return true;
 }
 
@@ -655,7 +668,8 @@ namespace {
 
 QString csvField(const QString& s)
 {
-    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'))) {
+    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n'))
+        || s.contains(QLatin1Char('\r'))) {
         QString q = s;
         q.replace(QLatin1Char('"'), QLatin1String("\"\""));
         return QLatin1Char('"') + q + QLatin1Char('"');
@@ -680,7 +694,8 @@ void exportCsv(Report& report, const QString& path)
                 fields.append(it);
         }
     }
-    std::stable_sort(fields.begin(), fields.end(), [](const ReportItem& a, const ReportItem& b) { return a.left < b.left; });
+    std::stable_sort(
+        fields.begin(), fields.end(), [](const ReportItem& a, const ReportItem& b) { return a.left < b.left; });
     const Recordset& rows = report.records();
     if (fields.isEmpty()) {
         for (const QString& c : rows.columns()) {
@@ -692,7 +707,8 @@ void exportCsv(Report& report, const QString& path)
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+        throw DbError(
+            reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     out.setGenerateByteOrderMark(true);
@@ -709,7 +725,8 @@ void exportCsv(Report& report, const QString& path)
     }
     out.flush();
     if (file.error() != QFile::NoError)
-        throw DbError(reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+        throw DbError(
+            reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
 }
 
 } // namespace kinmora::report

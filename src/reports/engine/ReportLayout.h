@@ -19,7 +19,8 @@ namespace kinmora::report {
 class Report;
 
 // One thing drawn on a page, in twips from the page's top left corner.
-struct PageOp {
+struct PageOp
+{
     enum class Kind { Text, Line, Box, Picture };
     Kind kind = Kind::Text;
     QRect rect;
@@ -32,14 +33,16 @@ struct PageOp {
     QImage picture;
 };
 
-struct PageContent {
+struct PageContent
+{
     int number = 0; // 1-based
     QList<PageOp> ops;
     QString text() const; // the page's texts, one line each (search, tests)
 };
 
 // A group value and the page it starts on, for the viewer's group tree.
-struct GroupNode {
+struct GroupNode
+{
     QString value;
     int page = 0; // 0-based
     QList<GroupNode> children;
@@ -48,7 +51,8 @@ struct GroupNode {
 // Lays a report's rows out into pages. Sections have fixed heights, so the page breaks of every
 // record are found by arithmetic when the layout is made (100,000 rows take milliseconds); the
 // drawing of a page (and the format hooks of its sections) happens only when the page is asked for.
-class ReportLayout {
+class ReportLayout
+{
 public:
     explicit ReportLayout(Report& report);
     ~ReportLayout();
@@ -76,12 +80,14 @@ public:
 
     // One section instance: the section, the record it shows (-1: none) and, for a group footer,
     // the first record of its group.
-    struct Band {
+    struct Band
+    {
         int section = 0;
         int row = -1;
         int groupFirst = 0;
     };
-    struct PageStart {
+    struct PageStart
+    {
         int firstBand = 0;
         int endBand = 0;
     };
