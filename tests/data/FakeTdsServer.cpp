@@ -272,7 +272,7 @@ void FakeTdsServer::answer(int client)
     }
 }
 
-FakeTdsServer::Bytes FakeTdsServer::rows(const std::vector<Column>& columns, const std::vector<Row>& rows)
+FakeTdsServer::Bytes FakeTdsServer::rows(const std::vector<Column>& columns, const std::vector<Row>& rows, bool more)
 {
     Bytes b { 0x81 };
     le16(b, unsigned(columns.size()));
@@ -316,12 +316,12 @@ FakeTdsServer::Bytes FakeTdsServer::rows(const std::vector<Column>& columns, con
             }
         }
     }
-    const Bytes end = doneToken(0x0010, 0xC1, rows.size());
+    const Bytes end = doneToken(0x0010 | (more ? 0x0001 : 0), 0xC1, rows.size());
     b.insert(b.end(), end.begin(), end.end());
     return b;
 }
 
-FakeTdsServer::Bytes FakeTdsServer::error(uint32_t number, const std::string& text)
+FakeTdsServer::Bytes FakeTdsServer::error(uint32_t number, const std::string& text, bool more)
 {
     Bytes e;
     le32(e, number);
@@ -335,7 +335,7 @@ FakeTdsServer::Bytes FakeTdsServer::error(uint32_t number, const std::string& te
     Bytes b { 0xAA };
     le16(b, unsigned(e.size()));
     b.insert(b.end(), e.begin(), e.end());
-    const Bytes end = doneToken(0x0002, 0, 0);
+    const Bytes end = doneToken(0x0002 | (more ? 0x0001 : 0), 0, 0);
     b.insert(b.end(), end.begin(), end.end());
     return b;
 }

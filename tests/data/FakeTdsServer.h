@@ -45,8 +45,9 @@ public:
         Type type = Type::NVarChar; // VarChar: 8-bit text in Windows-1252 (Latin1_General_CI_AS)
     };
     using Row = std::vector<std::optional<std::string>>;
-    static Bytes rows(const std::vector<Column>& columns, const std::vector<Row>& rows);
-    static Bytes error(uint32_t number, const std::string& text);
+    // `more`: another result follows in the same reply (a procedure's later statements).
+    static Bytes rows(const std::vector<Column>& columns, const std::vector<Row>& rows, bool more = false);
+    static Bytes error(uint32_t number, const std::string& text, bool more = false);
     static Bytes done();
 
 private:

@@ -328,6 +328,18 @@ TEST(OdbcThroughFreeTds, CallsTravelAsParameterisedStatementsAndRowsComeBack)
                 { { "O'NEIL", "3", std::nullopt, "PE\u00d1A" }, { "", "-1", "x", "NU\u00d1EZ" } });
         if (request.find("sp_Nothing") != std::string::npos)
             return FakeTdsServer::error(2812, "Could not find stored procedure 'PATIENT_DATA..sp_Nothing'.");
+        if (request.find("sp_TwoResults") != std::string::npos) {
+            FakeTdsServer::Bytes reply = FakeTdsServer::rows({ { "First" } }, { { "1" } }, true);
+            const FakeTdsServer::Bytes second = FakeTdsServer::rows({ { "Second" } }, { { "2" } });
+            reply.insert(reply.end(), second.begin(), second.end());
+            return reply;
+        }
+        if (request.find("sp_RowsThenError") != std::string::npos) {
+            FakeTdsServer::Bytes reply = FakeTdsServer::rows({ { "HospNum" } }, { { "1000001" } }, true);
+            const FakeTdsServer::Bytes failure = FakeTdsServer::error(50010, "Stopped half-way.");
+            reply.insert(reply.end(), failure.begin(), failure.end());
+            return reply;
+        }
         return FakeTdsServer::done();
     });
     ASSERT_TRUE(server.listening());
@@ -372,6 +384,16 @@ TEST(OdbcThroughFreeTds, CallsTravelAsParameterisedStatementsAndRowsComeBack)
     } catch (const DbError& e) {
         EXPECT_EQ(e.number(), err::NoSuchProcedure);
         EXPECT_EQ(e.description().toStdString(), "Could not find stored procedure 'PATIENT_DATA..sp_Nothing'.");
+    }
+
+    // A procedure's first rows are its result; an error it raises after them is still an error.
+    EXPECT_EQ(db->open("PATIENT_DATA..sp_TwoResults").columns(), QStringList({ "First" }));
+    try {
+        db->open("PATIENT_DATA..sp_RowsThenError");
+        ADD_FAILURE() << "a procedure that failed after its rows was taken for a success";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), 50010);
+        EXPECT_EQ(e.description().toStdString(), "Stopped half-way.");
     }
 }
 
