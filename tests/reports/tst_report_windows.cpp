@@ -80,6 +80,7 @@ private slots:
     void aTableLocationWithoutADotIsAnError();
     void printTellsWhetherAnythingWasPrinted();
     void navigationZoomAndSearch();
+    void modalAndDirectPrintWindows();
 
 private:
     std::unique_ptr<ReportHospital> m_hospital;
@@ -398,6 +399,44 @@ void tst_report_windows::navigationZoomAndSearch()
     QFile csv(dir.filePath(QStringLiteral("members.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csv.readAll()).count(QLatin1Char('\n')), 1 + 29); // heading + the active primaries
+}
+
+void tst_report_windows::modalAndDirectPrintWindows()
+{
+    using namespace modRuvendo;
+    const QString file = reports::programPath(QStringLiteral("\\Reports\\rptRegisteredMembers.rpt"));
+
+    // Modal: the second window definition, shown with exec; closing it ends the wait.
+    OpenReportWithLogon(file, { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("MODAL") });
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<frmReportViewervbModal*>(QApplication::activeModalWidget());
+        QVERIFY(w);
+        seen = true;
+        QCOMPARE(w->windowTitle(), QStringLiteral("Modal Members"));
+        QVERIFY(w->CRViewer1()->pageCount() >= 1);
+        w->close();
+    });
+    ShowReport(false, QStringLiteral("Modal Members"), false, true);
+    QVERIFY(seen);
+    QVERIFY(!CurrentReport);
+
+    // Direct print: the report goes to the printer as the window loads.
+    QTemporaryDir dir;
+    int printed = 0;
+    ReportViewer::setPrintDialogHook([&](QPrinter& printer) {
+        ++printed;
+        printer.setOutputFileName(dir.filePath(QStringLiteral("direct.pdf")));
+        return true;
+    });
+    OpenReportWithLogon(file, { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("DIRECT") });
+    ShowReport(true, QStringLiteral("Direct"), true, false);
+    QCOMPARE(printed, 1);
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("direct.pdf"))));
+    frmReportViewer* w = reportWindows().value(0);
+    QVERIFY(w);
+    QVERIFY(w->CRViewer1()->displayGroupTree());
+    QVERIFY(w->CRViewer1()->enableGroupTree());
 }
 
 QTEST_MAIN(tst_report_windows)
