@@ -367,3 +367,52 @@ TEST(ReportHooks, TheFormatHookRunsOnEveryLayoutAndCanReplaceAPicture)
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("card.pdf"))), 1);
 }
+
+namespace {
+
+// Hands every report the same rows.
+class FixedConnection : public Connection
+{
+public:
+    explicit FixedConnection(Recordset rows)
+        : m_rows(std::move(rows))
+    {
+    }
+    void execute(const Statement&) override { }
+    Recordset open(const Statement&) override { return m_rows; }
+    using Connection::execute;
+    using Connection::open;
+    void beginTrans() override { }
+    void commitTrans() override { }
+    void rollbackTrans() override { }
+    QString connectionString() const override { return {}; }
+
+private:
+    Recordset m_rows;
+};
+
+} // namespace
+
+TEST(ReportPages, AGroupHeaderIsNotLeftAloneAtTheFootOfAPage)
+{
+    // A body of 1,500 twips holds five 300-twip bands.
+    auto report = Report::fromJson(R"json({
+        "format": "kinmora-report", "name": "Groups",
+        "page": {"widthMm": 100, "heightMm": 26.46, "marginsMm": [0, 0, 0, 0]},
+        "tables": [{"location": "X.dbo.Proc(sp_Rows)"}],
+        "groups": [{"field": "Family"}],
+        "sections": [
+            {"kind": "groupHeader", "group": 0, "height": 300,
+             "items": [{"kind": "special", "special": "groupValue", "text": "Family ", "width": 3000}]},
+            {"kind": "details", "height": 300, "items": [{"kind": "field", "field": "Name", "width": 3000}]}
+        ]})json");
+    FixedConnection rows(Recordset({ QStringLiteral("Family"), QStringLiteral("Name") },
+        { { "A", "ANNA" }, { "A", "ABEL" }, { "A", "ADA" }, { "B", "BEN" }, { "B", "BELLA" } }));
+    report->setConnectionResolver([&rows](const LogOnInfo&) -> Connection* { return &rows; });
+    ReportLayout& layout = report->layout();
+    ASSERT_EQ(layout.pageCount(), 2);
+    EXPECT_EQ(layout.page(0).text(), QStringLiteral("Family A\nANNA\nABEL\nADA"));
+    EXPECT_EQ(layout.page(1).text(), QStringLiteral("Family B\nBEN\nBELLA"));
+    ASSERT_EQ(layout.groupTree().size(), 2);
+    EXPECT_EQ(layout.groupTree()[1].page, 1);
+}

@@ -234,7 +234,18 @@ void ReportLayout::paginate()
     int used = 0;
     for (size_t b = 0; b < bands.size(); ++b) {
         const ReportSection& s = d.sections[bands[b].section];
-        if (used > 0 && used + s.height > bodyHeight) {
+        // A group header is not left alone at the foot of a page: it moves on with the headers
+        // below it and the group's first record.
+        int needed = s.height;
+        if (s.kind == SectionKind::GroupHeader) {
+            for (size_t n = b + 1; n < bands.size(); ++n) {
+                const ReportSection& next = d.sections[bands[n].section];
+                needed += next.height;
+                if (next.kind != SectionKind::GroupHeader)
+                    break;
+            }
+        }
+        if (used > 0 && used + std::min(needed, bodyHeight) > bodyHeight) {
             page.endBand = int(b);
             m_pages.push_back(page);
             page = PageStart { int(b), int(b) };
