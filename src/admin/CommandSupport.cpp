@@ -59,8 +59,9 @@ std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStrea
         return EmbeddedConnection::openFile(path);
     } catch (const DbError& e) {
         // Name the file when the engine did not ("file is not a database").
-        failure(err, e.description().contains(path) ? e.description()
-                                                    : QStringLiteral("cannot open %1: %2").arg(path, e.description()));
+        failure(err,
+            e.description().contains(path) ? e.description()
+                                           : QStringLiteral("cannot open %1: %2").arg(path, e.description()));
     }
     return nullptr;
 }

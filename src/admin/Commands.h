@@ -20,7 +20,7 @@ namespace kinmora::admin {
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1; // a missing file, a database error
-constexpr int ExitUsage = 2;   // a wrong command line
+constexpr int ExitUsage = 2; // a wrong command line
 
 int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err);
@@ -32,7 +32,8 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
 
 // One command line, split: the database file, the plain words in order and the options that
 // take a value ("--name X"; an option given twice keeps both values, in order).
-struct CommandLine {
+struct CommandLine
+{
     QString database;
     QStringList words;
     QMap<QString, QStringList> options;

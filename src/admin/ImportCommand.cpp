@@ -9,7 +9,8 @@
 namespace kinmora::admin {
 
 namespace {
-const QString kUsage = QStringLiteral("kinmora-admin --db FILE import zipcodes|religions|nationalities|companies FILE.csv");
+const QString kUsage
+    = QStringLiteral("kinmora-admin --db FILE import zipcodes|religions|nationalities|companies FILE.csv");
 }
 
 int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err)

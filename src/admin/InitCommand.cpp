@@ -28,7 +28,8 @@ int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         bool ok = false;
         setup.trainingPatients = line.option(QStringLiteral("--training-data")).toInt(&ok);
         if (!ok || setup.trainingPatients < 0)
-            return usageError(err, QStringLiteral("--training-data needs a whole number of patients, 0 or more"), kUsage);
+            return usageError(
+                err, QStringLiteral("--training-data needs a whole number of patients, 0 or more"), kUsage);
     }
     for (const auto& [option, field] : { std::pair { QStringLiteral("--hospital-name"), &setup.hospitalName },
              std::pair { QStringLiteral("--hospital-address"), &setup.hospitalAddress } }) {
@@ -44,9 +45,10 @@ int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     if (QFileInfo::exists(path))
         return failure(err, QStringLiteral("%1 already exists; init only creates a new hospital database.").arg(path));
     if (QFileInfo::exists(inventory))
-        return failure(err, QStringLiteral("%1 already exists (the Inventory database of another hospital database?); "
-                                           "move it away first.")
-                                .arg(inventory));
+        return failure(err,
+            QStringLiteral("%1 already exists (the Inventory database of another hospital database?); "
+                           "move it away first.")
+                .arg(inventory));
     try {
         auto db = EmbeddedConnection::createFile(path);
         try {

@@ -31,7 +31,8 @@ void restoreTerminal(int signal)
     std::raise(signal);
 }
 
-class EchoOff {
+class EchoOff
+{
 public:
     EchoOff()
     {

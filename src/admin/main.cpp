@@ -10,7 +10,8 @@ using namespace kinmora::admin;
 
 namespace {
 
-struct Command {
+struct Command
+{
     QString name;
     std::function<int(const QStringList&, QTextStream&, QTextStream&)> run;
     bool needsGui = false; // a command that paints (reports) needs a QGuiApplication
@@ -28,16 +29,17 @@ const QList<Command>& commands()
     return list;
 }
 
-const char* const kUsage =
-    "usage: kinmora-admin --db FILE COMMAND ...\n"
-    "  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
-    "      create a new hospital database (FILE and its Inventory file beside it)\n"
-    "  user add USERID --name NAME --employee-code CODE\n"
-    "      add a user; the password is read from standard input\n"
-    "  exec \"STATEMENT\"\n"
-    "      run one statement as the program sends it; rows are printed tab-separated\n"
-    "  import zipcodes|religions|nationalities|companies FILE.csv\n"
-    "      load a code list\n";
+const char* const kUsage = "usage: kinmora-admin --db FILE COMMAND ...\n"
+                           "  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
+                           "      create a new hospital database (FILE and its Inventory file beside it)\n"
+                           "  user add USERID --name NAME --employee-code CODE\n"
+                           "      add a user; the password is read from standard input\n"
+                           "  exec \"STATEMENT\"\n"
+                           "      run one statement as the program sends it; rows are printed tab-separated\n"
+                           "  import zipcodes|religions|nationalities|companies FILE.csv\n"
+                           "      load a code list\n"
+                           "  report PATH.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]\n"
+                           "      render a report file with its parameter values\n";
 
 } // namespace
 

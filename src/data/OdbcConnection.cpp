@@ -18,7 +18,8 @@ namespace {
 
 QAtomicInt g_nextConnection;
 
-struct Diagnostic {
+struct Diagnostic
+{
     QString state;
     int native = 0;
     QString message;
@@ -40,15 +41,15 @@ QList<Diagnostic> diagnostics(SQLHANDLE statement)
         SQLINTEGER native = 0;
         SQLWCHAR text[1024] = {};
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(SQL_HANDLE_STMT, statement, i, state, &native, text,
-            SQLSMALLINT(sizeof text / sizeof text[0]), &length);
+        const SQLRETURN rc = SQLGetDiagRecW(
+            SQL_HANDLE_STMT, statement, i, state, &native, text, SQLSMALLINT(sizeof text / sizeof text[0]), &length);
         if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
             break;
         Diagnostic d;
         d.state = QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
         d.native = int(native);
-        d.message = withoutDriverPrefix(QString::fromUtf16(reinterpret_cast<const char16_t*>(text),
-            qMin<int>(length, int(sizeof text / sizeof text[0]) - 1)));
+        d.message = withoutDriverPrefix(QString::fromUtf16(
+            reinterpret_cast<const char16_t*>(text), qMin<int>(length, int(sizeof text / sizeof text[0]) - 1)));
         (d.state.startsWith(QLatin1String("01")) ? others : errors).append(d);
     }
     return errors + others;
@@ -188,8 +189,8 @@ QString OdbcConnection::attributeValue(const QString& value, Braces style)
         return value;
     if (style == Braces::FreeTds) {
         if (value.contains(QLatin1String("};")))
-            throw DbError(UnspecifiedError,
-                QStringLiteral("The FreeTDS driver cannot take a logon value that contains \"};\"."));
+            throw DbError(
+                UnspecifiedError, QStringLiteral("The FreeTDS driver cannot take a logon value that contains \"};\"."));
         return QLatin1Char('{') + value + QLatin1Char('}');
     }
     QString v = value;
@@ -234,7 +235,8 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const OdbcLogon& logon, std
 {
     std::unique_ptr<OdbcConnection> c(new OdbcConnection(std::move(dialect)));
 
-    const Braces style = logon.driver.contains(QLatin1String("tds"), Qt::CaseInsensitive) ? Braces::FreeTds : Braces::Odbc;
+    const Braces style
+        = logon.driver.contains(QLatin1String("tds"), Qt::CaseInsensitive) ? Braces::FreeTds : Braces::Odbc;
     QString attributes = QStringLiteral("Driver={%1};Server=%2;Database=%3;")
                              .arg(QString(logon.driver).replace(QLatin1Char('}'), QLatin1String("}}")),
                                  attributeValue(logon.server, style), attributeValue(logon.database, style));

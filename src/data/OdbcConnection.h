@@ -15,7 +15,8 @@ namespace kinmora {
 // The SQL a statement runs as on one kind of server, with one "?" for each value that
 // OdbcDialect::values() binds. Everything that differs between servers lives here, so a test
 // can hand in a dialect its own server understands. The default is SQL Server's.
-class OdbcDialect {
+class OdbcDialect
+{
 public:
     virtual ~OdbcDialect() = default;
 
@@ -37,7 +38,8 @@ public:
 };
 
 // Where and as whom to log on. The password is used to log on and then forgotten.
-struct OdbcLogon {
+struct OdbcLogon
+{
     QString server;
     QString database = QStringLiteral("PATIENT_DATA");
     QString user;
@@ -54,7 +56,8 @@ struct OdbcLogon {
 // A procedure's result is its first result set with columns (as an ADO client sees it); the
 // later results are still read, so an error the procedure raises after its rows is reported.
 // The command time-out is set on each statement as the ODBC query time-out.
-class OdbcConnection : public Connection {
+class OdbcConnection : public Connection
+{
 public:
     // ADO's number for a failure that carries no server error number (0x80004005).
     static constexpr int UnspecifiedError = -2147467259;

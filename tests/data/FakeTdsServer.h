@@ -14,7 +14,8 @@
 // request. It lets the tests watch what the program's statements become on the wire (the SQL
 // text, the bound values) and how the server's rows and numbered errors come back, without a
 // server. Bounded: a few clients, and it stops with the test.
-class FakeTdsServer {
+class FakeTdsServer
+{
 public:
     using Bytes = std::vector<uint8_t>;
     // The tokens answering one request; `request` is its text (see requests()). Texts of replies
@@ -40,7 +41,8 @@ public:
 
     // Replies.
     enum class Type { NVarChar, VarChar, Int };
-    struct Column {
+    struct Column
+    {
         std::string name;
         Type type = Type::NVarChar; // VarChar: 8-bit text in Windows-1252 (Latin1_General_CI_AS)
     };

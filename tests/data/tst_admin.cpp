@@ -10,7 +10,8 @@ using namespace kinmora;
 
 namespace {
 
-struct Outcome {
+struct Outcome
+{
     int code = -1;
     QString out;
     QString err;
@@ -29,7 +30,8 @@ Outcome admin(const QStringList& args, const QByteArray& input = {})
         QString::fromUtf8(p.readAllStandardError()) };
 }
 
-class Admin : public ::testing::Test {
+class Admin : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

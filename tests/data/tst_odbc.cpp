@@ -6,26 +6,29 @@
 #include <QHash>
 #include <QSqlError>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <chrono>
 #include <clocale>
-#include <thread>
+#include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace kinmora;
 
 // ---- SQL Server's dialect: what each statement runs as, and what it binds ----
 
-struct DialectCase {
+struct DialectCase
+{
     const char* title;
     Statement statement;
     QString sql;
     QVariantList values;
 };
 
-class SqlServerDialect : public ::testing::TestWithParam<DialectCase> {};
+class SqlServerDialect : public ::testing::TestWithParam<DialectCase>
+{
+};
 
 TEST_P(SqlServerDialect, RendersPlaceholdersAndBindsTypedValues)
 {
@@ -41,11 +44,13 @@ TEST_P(SqlServerDialect, RendersPlaceholdersAndBindsTypedValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, SqlServerDialect,
-    ::testing::Values(
-        DialectCase { "call with a text, an empty place and a number",
-            Statement::call("PATIENT_DATA..sp_Card_MasterSearch").text("O'NEIL', 1); DROP TABLE tbMaster; --").empty().number(5),
-            "SET NOCOUNT ON; EXEC [PATIENT_DATA]..[sp_Card_MasterSearch] ?, DEFAULT, ?",
-            { QString("O'NEIL', 1); DROP TABLE tbMaster; --"), qlonglong(5) } },
+    ::testing::Values(DialectCase { "call with a text, an empty place and a number",
+                          Statement::call("PATIENT_DATA..sp_Card_MasterSearch")
+                              .text("O'NEIL', 1); DROP TABLE tbMaster; --")
+                              .empty()
+                              .number(5),
+                          "SET NOCOUNT ON; EXEC [PATIENT_DATA]..[sp_Card_MasterSearch] ?, DEFAULT, ?",
+                          { QString("O'NEIL', 1); DROP TABLE tbMaster; --"), qlonglong(5) } },
         DialectCase { "call without arguments, owner named", Statement::call("Inventory.dbo.Drug_AddStockCard"),
             "SET NOCOUNT ON; EXEC [Inventory].[dbo].[Drug_AddStockCard]", {} },
         DialectCase { "trailing empty place", Statement::call("sp_X").text("").empty(),
@@ -55,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Statements, SqlServerDialect,
             { QString("0001") } },
         DialectCase { "give card number", Statement::giveCardNumber("0001"),
             "UPDATE [PATIENT_DATA]..[tbMaster] SET CardNumber = HospNum WHERE HospNum = ?", { QString("0001") } },
-        DialectCase { "ID number", Statement::idNumber("0001"), "select [patient_data].[dbo].[fn_GetIDNum] (?) as idnum",
-            { QString("0001") } },
+        DialectCase { "ID number", Statement::idNumber("0001"),
+            "select [patient_data].[dbo].[fn_GetIDNum] (?) as idnum", { QString("0001") } },
         DialectCase { "hospital number by names", Statement::hospNumByNames("DELA CRUZ", "JUAN", ""),
             "Select HospNum from [PATIENT_DATA]..[tbMaster] Where LastName = ? And FirstName = ? And MiddleName = ?",
             { QString("DELA CRUZ"), QString("JUAN"), QString("") } },
@@ -83,8 +88,8 @@ TEST(OdbcErrors, ServerErrorsKeepTheirNumberAndLoseTheDriverPrefixes)
     EXPECT_EQ(login.number(), err::LoginFailed);
     EXPECT_EQ(login.description(), "Login failed for user 'clerk'.");
 
-    const DbError bare = OdbcConnection::toDbError(
-        QSqlError("QODBC: Unable to connect", "[unixODBC][Driver Manager]Data source name not found", QSqlError::ConnectionError, "S1000"));
+    const DbError bare = OdbcConnection::toDbError(QSqlError("QODBC: Unable to connect",
+        "[unixODBC][Driver Manager]Data source name not found", QSqlError::ConnectionError, "S1000"));
     EXPECT_EQ(bare.number(), OdbcConnection::UnspecifiedError);
     EXPECT_EQ(bare.description(), "Data source name not found");
 }
@@ -104,7 +109,8 @@ bool driverRegistered(const QString& name)
     SQLCHAR attributes[1024];
     SQLSMALLINT dl = 0, al = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDrivers(env, direction, description, sizeof description, &dl, attributes, sizeof attributes, &al))) {
+    while (SQL_SUCCEEDED(
+        SQLDrivers(env, direction, description, sizeof description, &dl, attributes, sizeof attributes, &al))) {
         direction = SQL_FETCH_NEXT;
         if (QString::fromUtf8(reinterpret_cast<const char*>(description)) == name)
             found = true;
@@ -118,14 +124,16 @@ QString sqliteDriver()
 {
     if (driverRegistered("SQLite3"))
         return "SQLite3";
-    for (const char* path : { "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so" })
+    for (const char* path :
+        { "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so" })
         if (QFileInfo::exists(path))
             return path;
     return {};
 }
 
 // Calls become SELECTs and INSERTs on fixture tables; an empty place takes NULL, SQLite's nearest to DEFAULT.
-class FixtureDialect : public OdbcDialect {
+class FixtureDialect : public OdbcDialect
+{
 public:
     QString objectName(const Statement& s) const override { return '"' + s.name() + '"'; }
     QString callSql(const Statement& s) const override
@@ -149,7 +157,8 @@ public:
     }
 };
 
-class OdbcPlumbing : public ::testing::Test {
+class OdbcPlumbing : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
