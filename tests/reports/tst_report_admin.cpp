@@ -1,0 +1,71 @@
+// kinmora-admin report, run as a shell runs it.
+#include "ReportFixture.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using kinmora::test::reportFile;
+using kinmora::test::ReportHospital;
+
+namespace {
+
+struct AdminRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+AdminRun admin(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KINMORA_ADMIN), args);
+    p.waitForFinished(60000);
+    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ReportCommand, RendersAReportFileWithItsValuesToPdf)
+{
+    ReportHospital hospital;
+    hospital.addPatient(QStringLiteral("8001"), QStringLiteral("TORRES"), QStringLiteral("LINA"));
+    hospital.addMember(QStringLiteral("8001"), QStringLiteral("E"));
+    const QString db = hospital.dir.filePath(QStringLiteral("hospital.db"));
+    const QString pdf = hospital.dir.filePath(QStringLiteral("out.pdf"));
+    hospital.db.reset(); // the tool opens the file itself
+
+    const AdminRun ok = admin({ QStringLiteral("--db"), db, QStringLiteral("report"),
+        reportFile(QStringLiteral("rptRegisteredMembers.rpt")), QStringLiteral("--value"), QStringLiteral("E"),
+        QStringLiteral("--value"), QStringLiteral("1"), QStringLiteral("--value"),
+        QStringLiteral("ALL REGISTERED EXTENSION MEMBERS"), QStringLiteral("--pdf"), pdf });
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.out.trimmed(), QStringLiteral("1 page, 1 records written to %1").arg(pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("SAINT ARLEN MEDICAL CENTER")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ALL REGISTERED EXTENSION MEMBERS")));
+    EXPECT_TRUE(text.contains(QStringLiteral("TORRES, LINA")));
+
+    // A parameter field left without a value: nobody can be asked here, so it is an error and
+    // no file is written.
+    const QString none = hospital.dir.filePath(QStringLiteral("none.pdf"));
+    const AdminRun missing = admin(
+        { QStringLiteral("--db"), db, QStringLiteral("report"), reportFile(QStringLiteral("rptRegisteredMembers.rpt")),
+            QStringLiteral("--value"), QStringLiteral("E"), QStringLiteral("--pdf"), none });
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Msg 50104"))) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(none));
+
+    const AdminRun noFile = admin({ QStringLiteral("--db"), db, QStringLiteral("report"),
+        QStringLiteral("/nonexistent.rpt"), QStringLiteral("--pdf"), none });
+    EXPECT_EQ(noFile.exitCode, 1);
+    EXPECT_TRUE(noFile.err.contains(QStringLiteral("Msg 50101")));
+}
