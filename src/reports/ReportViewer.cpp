@@ -207,9 +207,9 @@ bool ReportViewer::PrintReport()
 {
     if (!m_report)
         return false;
-    if (!m_viewed) {
+    if (!ready()) {
         ViewReport();
-        if (!m_viewed)
+        if (!ready())
             return false;
     }
     report::ReportLayout& layout = m_report->layout();
@@ -302,21 +302,28 @@ void ReportViewer::ShowLastPage()
 
 void ReportViewer::ShowNthPage(int page)
 {
-    if (!m_viewed)
+    if (!ready())
         return;
     m_page = std::clamp(page, 1, std::max(1, pageCount())) - 1;
     render();
     updateControls();
 }
 
+bool ReportViewer::ready() const
+{
+    // The rows this viewer read are still there: if someone changed the report since (its values,
+    // location or logon), it shows nothing until viewed again rather than reading behind the clerk's back.
+    return m_viewed && m_report && m_report->hasData();
+}
+
 int ReportViewer::pageCount() const
 {
-    return m_viewed && m_report ? m_report->layout().pageCount() : 0;
+    return ready() ? m_report->layout().pageCount() : 0;
 }
 
 bool ReportViewer::SearchForText(const QString& text)
 {
-    if (!m_viewed || text.trimmed().isEmpty())
+    if (!ready() || text.trimmed().isEmpty())
         return false;
     // A repeated search goes on from the page after the one it found last.
     const int from = text.compare(m_lastSearch, Qt::CaseInsensitive) == 0 ? m_page + 1 : m_page;
@@ -346,7 +353,7 @@ void ReportViewer::exportCsv(const QString& path)
 
 void ReportViewer::ExportReport()
 {
-    if (!m_report || !m_viewed)
+    if (!ready())
         return;
     const QString suggested
         = (m_report->definition().name.isEmpty() ? QStringLiteral("report") : m_report->definition().name)
@@ -428,7 +435,7 @@ double ReportViewer::scaleForZoom() const
 {
     // Dots per inch of the page image on the screen.
     const double screenDpi = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
-    if (!m_report || !m_viewed)
+    if (!ready())
         return screenDpi;
     const QSize page = m_report->layout().pageSizeTwips();
     // Leave room for the vertical scroll bar even while it is hidden, so fitting does not flip it.
@@ -444,7 +451,7 @@ double ReportViewer::scaleForZoom() const
 
 void ReportViewer::render()
 {
-    if (!m_report || !m_viewed)
+    if (!ready())
         return;
     report::ReportLayout& layout = m_report->layout();
     if (layout.pageCount() == 0)
@@ -471,7 +478,7 @@ void ReportViewer::updateControls()
     const int count = pageCount();
     m_pageBox->setText(count > 0 ? QString::number(currentPage()) : QString());
     m_pageCountLabel->setText(count > 0 ? tr(" of %1 ").arg(count) : QString());
-    const bool viewed = m_viewed && count > 0;
+    const bool viewed = ready() && count > 0;
     for (QAction* a : m_toolbar->actions())
         a->setEnabled(viewed);
     m_pageBox->setEnabled(viewed);
@@ -481,7 +488,7 @@ void ReportViewer::updateControls()
 void ReportViewer::fillGroupTree()
 {
     m_groupTree->clear();
-    if (!m_report || !m_viewed)
+    if (!ready())
         return;
     const std::function<void(QTreeWidgetItem*, const QList<report::GroupNode>&)> add
         = [&](QTreeWidgetItem* parent, const QList<report::GroupNode>& nodes) {

@@ -95,6 +95,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool ready() const;
     void render();
     void updateControls();
     void fillGroupTree();
