@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -151,6 +152,20 @@ ReportViewer::ReportViewer(QWidget* parent)
     connect(m_exportAction, &QAction::triggered, this, &ReportViewer::ExportReport);
     connect(find, &QAction::triggered, this, [this] { SearchForText(m_searchBox->text()); });
     connect(m_searchBox, &QLineEdit::returnPressed, this, [this] { SearchForText(m_searchBox->text()); });
+    // The keys of a document viewer: Ctrl+P prints, Ctrl+F finds, Ctrl+PgUp/PgDn/Home/End turn pages.
+    const auto shortcut = [this](const QKeySequence& keys, auto slot) {
+        auto* s = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence::Print, [this] {
+        if (m_printAction->isVisible() && m_printAction->isEnabled())
+            PrintReport();
+    });
+    shortcut(QKeySequence::Find, [this] { m_searchBox->setFocus(Qt::ShortcutFocusReason); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { ShowNextPage(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { ShowPreviousPage(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { ShowFirstPage(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { ShowLastPage(); });
     connect(m_groupTree, &QTreeWidget::itemActivated, this,
         [this](QTreeWidgetItem* item, int) { ShowNthPage(item->data(0, Qt::UserRole).toInt() + 1); });
     connect(m_groupTree, &QTreeWidget::itemClicked, this,

@@ -54,6 +54,8 @@ void answerDates(const QDate& start, const QDate& end, const QString& button)
         w->findChild<QDateEdit*>(QStringLiteral("dtEndDate"))->setDate(end);
         if (button.isEmpty())
             w->close();
+        else if (button == QLatin1String("Esc"))
+            QTest::keyClick(w, Qt::Key_Escape);
         else
             w->findChild<QPushButton*>(button)->click();
     });
@@ -247,9 +249,10 @@ void tst_report_windows::patientCardCancelOpensNoReport()
 void tst_report_windows::patientCardWindowClosedKeepsThePreviousRange()
 {
     frmReportDate& dates = frmReportDate::instance();
-    // After a Cancel both texts are empty: closing the window then opens nothing.
-    answerDates(QDate(2026, 1, 1), QDate(2026, 1, 2), QStringLiteral("cmdExit"));
+    // After a Cancel (Esc presses it) both texts are empty: closing the window then opens nothing.
+    answerDates(QDate(2026, 1, 1), QDate(2026, 1, 2), QStringLiteral("Esc"));
     windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    QVERIFY(dates.startDate().isEmpty());
     answerDates(QDate(2026, 5, 5), QDate(2026, 5, 6), QString());
     windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
     QVERIFY(reportWindows().isEmpty());
@@ -390,6 +393,12 @@ void tst_report_windows::navigationZoomAndSearch()
     QVERIFY(viewer->currentPageImage().width() < width);
     viewer->ShowNextPage(); // past the last page stays on it
     QCOMPARE(viewer->currentPage(), 1);
+    int printed = 0;
+    ReportViewer::setPrintDialogHook([&](QPrinter&) { return ++printed, false; });
+    viewer->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(viewer->window()));
+    QTest::keyClick(viewer->findChild<QWidget*>(QStringLiteral("pageArea")), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(printed, 1);
 
     QTemporaryDir dir;
     ReportViewer::setFileDialogHook(
