@@ -58,8 +58,9 @@ public:
     // The first page from the current one on that holds the text; false when none.
     bool SearchForText(const QString& text);
 
-    // Exports without asking (tests, scripts). Return false with nothing written when the report
-    // has nothing to export; engine errors (DbError) reach the caller.
+    // Exports without asking for a file (tests, scripts); nothing happens without a report. A long
+    // PDF shows its progress and may be stopped (then no file is left). Engine errors (DbError)
+    // reach the caller.
     void exportPdf(const QString& path);
     void exportCsv(const QString& path);
     // The Export button: asks for a file (through the file hook) and writes PDF or CSV by its ending.
