@@ -416,3 +416,26 @@ TEST(ReportPages, AGroupHeaderIsNotLeftAloneAtTheFootOfAPage)
     ASSERT_EQ(layout.groupTree().size(), 2);
     EXPECT_EQ(layout.groupTree()[1].page, 1);
 }
+
+TEST(ReportPages, OnlyThePagesAskedForAreLaidOut)
+{
+    auto report = Report::fromJson(R"json({
+        "format": "kinmora-report", "name": "Long",
+        "page": {"widthMm": 100, "heightMm": 26.46, "marginsMm": [0, 0, 0, 0]},
+        "tables": [{"location": "X.dbo.Proc(sp_Rows)"}],
+        "sections": [{"name": "Rows", "kind": "details", "height": 300, "items": [{"kind": "field", "field": "Name", "width": 3000}]}]
+        })json");
+    QList<QVariantList> data;
+    for (int i = 0; i < 10000; ++i)
+        data.append({ QStringLiteral("ROW%1").arg(i) });
+    FixedConnection rows(Recordset({ QStringLiteral("Name") }, data));
+    report->setConnectionResolver([&rows](const LogOnInfo&) -> Connection* { return &rows; });
+    int laidOut = 0;
+    report->setSectionFormat(QStringLiteral("Rows"), [&laidOut](Report&) { ++laidOut; });
+
+    ReportLayout& layout = report->layout();
+    EXPECT_EQ(layout.pageCount(), 2000);
+    EXPECT_EQ(laidOut, 0);
+    EXPECT_EQ(layout.page(1999).text(), QStringLiteral("ROW9995\nROW9996\nROW9997\nROW9998\nROW9999"));
+    EXPECT_EQ(laidOut, 5);
+}
