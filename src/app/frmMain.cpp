@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -260,9 +261,24 @@ void frmMain::tlbarMain_ButtonClick(QAction* button)
 
 void frmMain::tlbarMain_ButtonMenuClick(QAction* buttonMenu)
 {
+    if (!buttonMenu)
+        return;
+    // The drop-down's report entries run the report of the Report menu with the same name. A report
+    // that fails is not dropped like a toolbar click's error: the clerk must learn it did not run.
+    static const QHash<QString, QString> reports = {
+        { QStringLiteral("AllQualifiedPatients"), QStringLiteral("mnuReportAllQualified") },
+        { QStringLiteral("PrimaryMembers"), QStringLiteral("mnuReportPrimaryMembers") },
+        { QStringLiteral("ExtensionMembers"), QStringLiteral("mnuReportExtensionMembers") },
+        { QStringLiteral("PrimaryWithExtension"), QStringLiteral("mnuReportPrimaryWithExtension") },
+        { QStringLiteral("INactiveMembers"), QStringLiteral("mnuReportInactiveMembers") },
+    };
+    const QString key = buttonMenu->data().toString();
+    if (const auto it = reports.constFind(key); it != reports.constEnd()) {
+        mnuReport_Click(it.value());
+        return;
+    }
     try {
-        // Only a drop-down entry keyed "GenerateCard" would act; the report entries carry no action.
-        if (buttonMenu && buttonMenu->data().toString() == QLatin1String("GenerateCard"))
+        if (key == QLatin1String("GenerateCard"))
             mnuGenerateCard_Click();
     } catch (...) {
     }

@@ -189,11 +189,17 @@ private slots:
         QCOMPARE(searches.size(), 1);
         QCOMPARE(searches.first().returnColumn, 3);
 
-        // The face of "Reports" does nothing, and so do the report entries of its list.
+        // The face of "Reports" does nothing; the entries of its list run the Report menu's reports.
+        QStringList reportsRun;
+        openers.report = [&](QWidget*, const QString& menuName) { reportsRun << menuName; };
         auto* reports = w.findChild<QToolButton*>("tlbarMain.Buttons(2)");
         QTest::mouseClick(reports, Qt::LeftButton, {}, QPoint(5, reports->height() / 2));
+        QVERIFY(reportsRun.isEmpty());
         for (QAction* a : reports->menu()->actions())
             a->trigger();
+        QCOMPARE(reportsRun,
+            QStringList({ "mnuReportAllQualified", "mnuReportPrimaryMembers", "mnuReportExtensionMembers",
+                "mnuReportPrimaryWithExtension", "mnuReportInactiveMembers" }));
         QCOMPARE(searches.size(), 1);
         QVERIFY(MessageBox::history().isEmpty());
         QVERIFY(w.isVisible());
