@@ -2,6 +2,8 @@
 
 #include "data/StatementParser.h"
 
+#include <algorithm>
+
 namespace kinmora {
 
 void Connection::execute(const QString& text)
@@ -12,6 +14,29 @@ void Connection::execute(const QString& text)
 Recordset Connection::open(const QString& text)
 {
     return open(StatementParser::parse(text));
+}
+
+std::unique_ptr<RowCursor> Connection::openCursor(const Statement& statement)
+{
+    return std::make_unique<RecordsetCursor>(open(statement));
+}
+
+RecordsetCursor::RecordsetCursor(Recordset rows)
+    : m_columns(rows.columns())
+    , m_rows(rows.rows())
+{
+}
+
+bool RecordsetCursor::fetch(int maxRows, QList<QVariantList>& rows)
+{
+    const qsizetype end = std::min(m_rows.size(), m_next + std::max(1, maxRows));
+    rows.reserve(rows.size() + (end - m_next));
+    for (; m_next < end; ++m_next)
+        rows.append(m_rows[m_next]);
+    if (m_next < m_rows.size())
+        return true;
+    m_rows.clear();
+    return false;
 }
 
 } // namespace kinmora

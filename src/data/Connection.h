@@ -4,8 +4,33 @@
 #include "data/Statement.h"
 
 #include <QString>
+#include <memory>
 
 namespace kinmora {
+
+// A forward-only read of one statement's rows, a chunk at a time (long reports show their first
+// page while the rest is still being read). Errors are DbError, numbered as open() numbers them.
+class RowCursor {
+public:
+    virtual ~RowCursor() = default;
+    virtual QStringList columns() const = 0;
+    // Appends up to maxRows rows to `rows`. Returns false once no rows remain (the rows appended
+    // by that call are the last ones); later calls append nothing and return false.
+    virtual bool fetch(int maxRows, QList<QVariantList>& rows) = 0;
+};
+
+// Hands out the rows of a result set that was read whole.
+class RecordsetCursor : public RowCursor {
+public:
+    explicit RecordsetCursor(Recordset rows);
+    QStringList columns() const override { return m_columns; }
+    bool fetch(int maxRows, QList<QVariantList>& rows) override;
+
+private:
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
+    qsizetype m_next = 0;
+};
 
 // The shared connection to the hospital database that every window uses. Two backends stand
 // behind it: the embedded database (SQLite files) and SQL Server through ODBC.
@@ -17,6 +42,9 @@ public:
     virtual void execute(const Statement& statement) = 0;
     // Runs a statement and fetches all of its rows (a client-side result set).
     virtual Recordset open(const Statement& statement) = 0;
+    // Runs a statement and reads its rows as they are fetched. This default runs open() and hands
+    // the rows out in chunks; a backend that can stream overrides it.
+    virtual std::unique_ptr<RowCursor> openCursor(const Statement& statement);
 
     // Statement texts (kinmora-admin, PatientClass.ExecuteCommand) are parsed into calls first.
     void execute(const QString& text);

@@ -125,6 +125,220 @@ bool sameName(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// Opens one SQLite handle on a file with the program's settings: plain result codes, the busy
+// time-out, the statement deadline and the kn_ functions. Throws DbError 50001 when it cannot.
+sqlite3* openHandle(const QString& path, int flags, qint64* deadline)
+{
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw DbError(err::DatabaseFile, QStringLiteral("Cannot open the hospital database %1: %2").arg(path, msg));
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_progress_handler(db, 1000, &progress, deadline);
+    sqlite3_create_function_v2(db, "kn_now", 0, SQLITE_UTF8, nullptr, &fnNow, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "kn_raise", 2, SQLITE_UTF8, nullptr, &fnRaise, nullptr, nullptr, nullptr);
+    return db;
+}
+
+// The numbered error for a failed SQLite call, as the server would number it.
+[[noreturn]] void throwError(sqlite3* db, int rc, const QString& context)
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    if (msg.startsWith(QLatin1String(kRaisePrefix))) {
+        const QString rest = msg.mid(int(strlen(kRaisePrefix)));
+        const int colon = rest.indexOf(QLatin1Char(':'));
+        throw DbError(rest.left(colon).toInt(), rest.mid(colon + 1));
+    }
+    if (rc == SQLITE_INTERRUPT)
+        throw DbError(err::Timeout, QStringLiteral("Query timeout expired"));
+    if (rc == SQLITE_CONSTRAINT)
+        throw DbError(2627, QStringLiteral("Violation of a constraint: %1").arg(msg));
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw DbError(1205, QStringLiteral("The hospital database is busy; the statement was not run (%1).").arg(msg));
+    throw DbError(err::Engine, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
+}
+
+// Binds the named values (@Name or ?1) of one statement; DbError 137 for a name without a value.
+void bindNamed(sqlite3_stmt* stmt, const QHash<QString, QVariant>& named, const QString& procedureName)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(stmt, i);
+        if (!raw)
+            continue;
+        const QString name = QString::fromUtf8(raw + 1).toLower();
+        auto it = named.constFind(name);
+        if (it == named.constEnd())
+            throw DbError(137, QStringLiteral("Must declare the scalar variable \"%1\" (in %2).")
+                                   .arg(QString::fromUtf8(raw), procedureName));
+        bindValue(stmt, i, it.value());
+    }
+}
+
+QVariantList readRow(sqlite3_stmt* stmt, int columns)
+{
+    QVariantList row;
+    row.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        row.append(columnValue(stmt, c));
+    return row;
+}
+
+QStringList columnNames(sqlite3_stmt* stmt)
+{
+    QStringList names;
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c)
+        names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+    return names;
+}
+
+// A read-only procedure stepped chunk by chunk on a private read-only handle of its own: the
+// shared connection's statements, transactions and writes go on undisturbed, and the rows come
+// from one snapshot of the files. The handle closes when the rows are done or the cursor goes.
+class EmbeddedCursor : public RowCursor {
+public:
+    EmbeddedCursor(int timeoutSeconds)
+        : m_timeout(timeoutSeconds)
+    {
+    }
+    ~EmbeddedCursor() override { close(); }
+
+    void start(const QString& path, const QString& sql, const QString& procedureName,
+        const QHash<QString, QVariant>& named)
+    {
+        m_procedure = procedureName;
+        m_named = named;
+        try {
+            m_db = openHandle(path, SQLITE_OPEN_READONLY, &m_deadline);
+            sqlite3_stmt* attach = nullptr;
+            if (sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS inventory", -1, &attach, nullptr) != SQLITE_OK)
+                throwError(m_db, sqlite3_errcode(m_db), {});
+            bindValue(attach, 1, EmbeddedConnection::inventoryPath(path));
+            const int rc = sqlite3_step(attach);
+            sqlite3_finalize(attach);
+            if (rc != SQLITE_DONE)
+                throwError(m_db, rc, {});
+            // One read transaction: every statement of the procedure sees the same snapshot.
+            if (const int b = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr); b != SQLITE_OK)
+                throwError(m_db, b, {});
+
+            const QByteArray text = sql.toUtf8();
+            const char* tail = text.constData();
+            const char* end = text.constData() + text.size();
+            while (tail && tail < end) {
+                sqlite3_stmt* stmt = nullptr;
+                const char* next = nullptr;
+                const int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next);
+                if (rc != SQLITE_OK)
+                    throwError(m_db, rc, QStringLiteral("In %1").arg(procedureName));
+                if (stmt)
+                    m_statements.push_back(stmt);
+                tail = next;
+            }
+            // The result is the last statement that returns columns; those before it run now.
+            m_result = -1;
+            for (int i = 0; i < int(m_statements.size()); ++i) {
+                if (sqlite3_column_count(m_statements[size_t(i)]) > 0)
+                    m_result = i;
+            }
+            armDeadline();
+            const int before = m_result < 0 ? int(m_statements.size()) : m_result;
+            for (int i = 0; i < before; ++i)
+                runWhole(m_statements[size_t(i)]);
+            if (m_result >= 0) {
+                sqlite3_stmt* result = m_statements[size_t(m_result)];
+                m_columns = columnNames(result);
+                bindNamed(result, m_named, m_procedure);
+            } else {
+                m_done = true;
+                close();
+            }
+            m_deadline = 0;
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    QStringList columns() const override { return m_columns; }
+
+    bool fetch(int maxRows, QList<QVariantList>& rows) override
+    {
+        if (m_done)
+            return false;
+        try {
+            armDeadline();
+            sqlite3_stmt* result = m_statements[size_t(m_result)];
+            const int columns = int(m_columns.size());
+            for (int n = 0; n < std::max(1, maxRows); ++n) {
+                const int rc = sqlite3_step(result);
+                if (rc == SQLITE_ROW) {
+                    rows.append(readRow(result, columns));
+                    continue;
+                }
+                if (rc != SQLITE_DONE)
+                    throwError(m_db, rc, {});
+                // Statements after the result still run, as they do on the shared connection.
+                for (size_t i = size_t(m_result) + 1; i < m_statements.size(); ++i)
+                    runWhole(m_statements[i]);
+                m_done = true;
+                close();
+                return false;
+            }
+            m_deadline = 0;
+            return true;
+        } catch (...) {
+            m_done = true;
+            close();
+            throw;
+        }
+    }
+
+private:
+    void armDeadline() { m_deadline = m_timeout > 0 ? nowMs() + qint64(m_timeout) * 1000 : 0; }
+
+    void runWhole(sqlite3_stmt* stmt)
+    {
+        bindNamed(stmt, m_named, m_procedure);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            throwError(m_db, rc, {});
+    }
+
+    void close()
+    {
+        for (sqlite3_stmt* s : m_statements)
+            sqlite3_finalize(s);
+        m_statements.clear();
+        if (m_db) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+
+    int m_timeout = 0;
+    qint64 m_deadline = 0;
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+    int m_result = -1;
+    bool m_done = false;
+    QStringList m_columns;
+    QString m_procedure;
+    QHash<QString, QVariant> m_named;
+};
+
 } // namespace
 
 EmbeddedConnection::EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog)
@@ -201,19 +415,7 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(const QString
 
 void EmbeddedConnection::openFiles(bool create)
 {
-    const QByteArray file = m_path.toUtf8();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-        const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-        throw DbError(err::DatabaseFile, QStringLiteral("Cannot open the hospital database %1: %2").arg(m_path, msg));
-    }
-    sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    sqlite3_progress_handler(m_db, 1000, &progress, &m_deadline);
-    sqlite3_create_function_v2(m_db, "kn_now", 0, SQLITE_UTF8, nullptr, &fnNow, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "kn_raise", 2, SQLITE_UTF8, nullptr, &fnRaise, nullptr, nullptr, nullptr);
+    m_db = openHandle(m_path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), &m_deadline);
 
     // A file that is not a database fails here, on its first read.
     runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;"));
@@ -231,19 +433,7 @@ QString EmbeddedConnection::connectionString() const
 
 void EmbeddedConnection::fail(int rc, const QString& context)
 {
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (msg.startsWith(QLatin1String(kRaisePrefix))) {
-        const QString rest = msg.mid(int(strlen(kRaisePrefix)));
-        const int colon = rest.indexOf(QLatin1Char(':'));
-        throw DbError(rest.left(colon).toInt(), rest.mid(colon + 1));
-    }
-    if (rc == SQLITE_INTERRUPT)
-        throw DbError(err::Timeout, QStringLiteral("Query timeout expired"));
-    if (rc == SQLITE_CONSTRAINT)
-        throw DbError(2627, QStringLiteral("Violation of a constraint: %1").arg(msg));
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw DbError(1205, QStringLiteral("The hospital database is busy; the statement was not run (%1).").arg(msg));
-    throw DbError(err::Engine, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
+    throwError(m_db, rc, context);
 }
 
 void EmbeddedConnection::runScript(const QString& sql)
@@ -299,41 +489,19 @@ Recordset EmbeddedConnection::runStatements(const std::vector<sqlite3_stmt*>& st
     Recordset result;
     try {
         for (sqlite3_stmt* stmt : statements) {
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-            const int count = sqlite3_bind_parameter_count(stmt);
-            for (int i = 1; i <= count; ++i) {
-                const char* raw = sqlite3_bind_parameter_name(stmt, i);
-                if (!raw)
-                    continue;
-                const QString name = QString::fromUtf8(raw + 1).toLower();
-                auto it = named.constFind(name);
-                if (it == named.constEnd())
-                    throw DbError(137, QStringLiteral("Must declare the scalar variable \"%1\" (in %2).")
-                                           .arg(QString::fromUtf8(raw), procedureName));
-                bindValue(stmt, i, it.value());
-            }
+            bindNamed(stmt, named, procedureName);
             const int columns = sqlite3_column_count(stmt);
             QList<QVariantList> rows;
             int rc;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                QVariantList row;
-                row.reserve(columns);
-                for (int c = 0; c < columns; ++c)
-                    row.append(columnValue(stmt, c));
-                rows.append(std::move(row));
-            }
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                rows.append(readRow(stmt, columns));
             if (rc != SQLITE_DONE) {
                 sqlite3_reset(stmt);
                 fail(rc);
             }
             sqlite3_reset(stmt);
-            if (columns > 0) {
-                QStringList names;
-                for (int c = 0; c < columns; ++c)
-                    names << QString::fromUtf8(sqlite3_column_name(stmt, c));
-                result = Recordset(names, std::move(rows));
-            }
+            if (columns > 0)
+                result = Recordset(columnNames(stmt), std::move(rows));
         }
     } catch (...) {
         m_deadline = 0;
@@ -381,7 +549,7 @@ void EmbeddedConnection::checkDatabase(const Statement& s, const QString& expect
         throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
 }
 
-Recordset EmbeddedConnection::runProcedure(const Statement& s)
+const Procedure& EmbeddedConnection::resolveProcedure(const Statement& s, QHash<QString, QVariant>& named) const
 {
     const Procedure* p = m_catalog.find(s.name());
     const QString database = s.database().isEmpty() ? QStringLiteral("patient_data") : s.database().toLower();
@@ -395,7 +563,6 @@ Recordset EmbeddedConnection::runProcedure(const Statement& s)
     if (args.size() > p->parameters.size())
         throw DbError(err::TooManyArguments,
             QStringLiteral("Procedure or function %1 has too many arguments specified.").arg(p->name));
-    QHash<QString, QVariant> named;
     for (int i = 0; i < p->parameters.size(); ++i) {
         const Procedure::Parameter& param = p->parameters[i];
         QVariant value;
@@ -410,11 +577,38 @@ Recordset EmbeddedConnection::runProcedure(const Statement& s)
         }
         named.insert(param.name.toLower(), value);
     }
-    std::vector<sqlite3_stmt*>& statements = prepared(QStringLiteral("proc:") + p->name, p->sql);
+    return *p;
+}
+
+bool EmbeddedConnection::writes(const Procedure& p)
+{
     bool writes = false;
-    for (sqlite3_stmt* st : statements)
+    for (sqlite3_stmt* st : prepared(QStringLiteral("proc:") + p.name, p.sql))
         writes = writes || !sqlite3_stmt_readonly(st);
-    return runStatements(statements, p->name, named, writes);
+    return writes;
+}
+
+Recordset EmbeddedConnection::runProcedure(const Statement& s)
+{
+    QHash<QString, QVariant> named;
+    const Procedure& p = resolveProcedure(s, named);
+    const bool writing = writes(p);
+    return runStatements(prepared(QStringLiteral("proc:") + p.name, p.sql), p.name, named, writing);
+}
+
+std::unique_ptr<RowCursor> EmbeddedConnection::openCursor(const Statement& statement)
+{
+    // A procedure that writes cannot run on a read-only handle, and inside the caller's transaction
+    // only this connection sees its changes: those (and the small plain statements) read whole.
+    if (statement.isNull() || statement.kind() != Statement::Kind::Call || m_inTransaction)
+        return Connection::openCursor(statement);
+    QHash<QString, QVariant> named;
+    const Procedure& p = resolveProcedure(statement, named);
+    if (writes(p))
+        return Connection::openCursor(statement);
+    auto cursor = std::make_unique<EmbeddedCursor>(m_commandTimeout);
+    cursor->start(m_path, p.sql, p.name, named);
+    return cursor;
 }
 
 Recordset EmbeddedConnection::runQuery(const Statement& s)

@@ -32,6 +32,9 @@ public:
 
     void execute(const Statement& statement) override;
     Recordset open(const Statement& statement) override;
+    // A read-only procedure streams from a private read-only handle (see EmbeddedConnection.cpp);
+    // anything else is read whole and handed out in chunks.
+    std::unique_ptr<RowCursor> openCursor(const Statement& statement) override;
     using Connection::execute;
     using Connection::open;
 
@@ -57,6 +60,10 @@ private:
     void openFiles(bool create);
     Recordset run(const Statement& statement);
     Recordset runProcedure(const Statement& statement);
+    // The catalogue's procedure for a call, with its argument values by lower-case parameter name;
+    // numbered errors for an unknown procedure or database and missing or extra arguments.
+    const Procedure& resolveProcedure(const Statement& statement, QHash<QString, QVariant>& named) const;
+    bool writes(const Procedure& procedure);
     Recordset runQuery(const Statement& statement);
     Recordset runSql(const QString& sql, const QVariantList& values);
     Recordset runStatements(const std::vector<sqlite3_stmt*>& statements, const QString& procedureName,

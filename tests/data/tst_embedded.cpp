@@ -1,6 +1,7 @@
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/StatementParser.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -161,4 +162,153 @@ TEST(EmbeddedFiles, ANewDatabaseNeverOverwritesAnInventoryLeftBehind)
     ASSERT_TRUE(ledger.open(QIODevice::ReadOnly));
     EXPECT_EQ(ledger.readAll(), "the stock-card ledger");
     EXPECT_FALSE(QFile::exists(path));
+}
+
+namespace {
+
+// The test procedures plus one that lists the master file: it checks its argument first (as the
+// report procedures do) and can fail part way through its rows.
+const ProcedureCatalog& cursorCatalog()
+{
+    static const ProcedureCatalog catalog = [] {
+        ProcedureCatalog c = ProcedureCatalog::fromDirectory(KINMORA_TEST_DATA "/procedures");
+        c.add(ProcedureCatalog::parse(QStringLiteral("sp_Test_List"),
+            QStringLiteral("-- @param Prefix\n-- @param FailAt = ''\n"
+                           "SELECT kn_raise(50020, 'No prefix was given.') WHERE IFNULL(@Prefix, '') = '';\n"
+                           "SELECT HospNum, LastName, CardNumber,\n"
+                           "       CASE WHEN HospNum = @FailAt THEN kn_raise(50021, 'Stopped at ' || HospNum) END AS Flag\n"
+                           "FROM tbMaster WHERE HospNum LIKE @Prefix || '%' ORDER BY HospNum;")));
+        return c;
+    }();
+    return catalog;
+}
+
+class Cursor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("hospital.db");
+        db = EmbeddedConnection::createFile(path, cursorCatalog());
+        db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25) "
+                 "INSERT INTO tbMaster (HospNum, LastName, CardNumber) "
+                 "SELECT printf('A%03d', i), 'NAME' || i, CASE WHEN i % 3 = 0 THEN NULL ELSE 'C' || i END FROM n");
+    }
+
+    // All rows of a cursor, read `chunk` at a time; the error number, or 0.
+    static int drain(RowCursor& cursor, int chunk, QList<QVariantList>& rows)
+    {
+        try {
+            while (cursor.fetch(chunk, rows)) {
+            }
+        } catch (const DbError& e) {
+            return e.number();
+        }
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<EmbeddedConnection> db;
+};
+
+} // namespace
+
+TEST_F(Cursor, GivesTheRowsColumnsNullsAndErrorsOfOpen)
+{
+    const QStringList statements {
+        "PATIENT_DATA..sp_Test_List 'A'", // 25 rows, NULLs among them
+        "PATIENT_DATA..sp_Test_List 'A01'",
+        "PATIENT_DATA..sp_Test_List 'Z'", // no rows
+        "PATIENT_DATA..sp_Test_Echo 'it''s', 3",
+        "PATIENT_DATA..sp_Test_List ''", // kn_raise before the result
+        "PATIENT_DATA..sp_Test_List 'A', 'A007'", // kn_raise among the rows
+        "PATIENT_DATA..sp_Test_List", // missing argument
+        "PATIENT_DATA..sp_Test_List 'A', 'B', 'C'",
+        "PATIENT_DATA..sp_Nothing 'a'",
+        "Elsewhere..sp_Test_List 'A'",
+        "Inventory.dbo.sp_Test_List 'A'",
+    };
+    QList<Statement> calls;
+    for (const QString& text : statements)
+        calls.append(StatementParser::parse(text));
+    calls.append(Statement::cardNumber("A002"));
+    for (const Statement& statement : calls) {
+        SCOPED_TRACE(statement.toText().toStdString());
+        int openError = 0;
+        Recordset whole;
+        try {
+            whole = db->open(statement);
+        } catch (const DbError& e) {
+            openError = e.number();
+        }
+        for (int chunk : { 1, 4, 1000 }) {
+            int cursorError = 0;
+            QList<QVariantList> rows;
+            std::unique_ptr<RowCursor> cursor;
+            try {
+                cursor = db->openCursor(statement);
+            } catch (const DbError& e) {
+                cursorError = e.number();
+            }
+            if (cursor) {
+                if (openError == 0)
+                    EXPECT_EQ(cursor->columns(), whole.columns());
+                cursorError = drain(*cursor, chunk, rows);
+                EXPECT_FALSE(cursor->fetch(chunk, rows)); // stays at the end
+            }
+            EXPECT_EQ(cursorError, openError);
+            if (openError == 0) {
+                ASSERT_EQ(rows.size(), whole.rows().size());
+                for (int r = 0; r < rows.size(); ++r) {
+                    for (int c = 0; c < rows[r].size(); ++c) {
+                        EXPECT_EQ(rows[r][c].isNull(), whole.value(r, c).isNull());
+                        EXPECT_EQ(rows[r][c], whole.value(r, c));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Cursor, AHalfReadCursorAndTheSharedConnectionDoNotDisturbEachOther)
+{
+    const Statement list = StatementParser::parse("PATIENT_DATA..sp_Test_List 'A'");
+    auto cursor = db->openCursor(list);
+    QList<QVariantList> rows;
+    ASSERT_TRUE(cursor->fetch(5, rows));
+
+    // The clerk goes on working: the same procedure, a transaction that writes, a writer procedure.
+    EXPECT_EQ(db->open(list).recordCount(), 25);
+    {
+        TransactionGuard guard(*db);
+        db->exec("UPDATE tbMaster SET LastName = 'CHANGED' WHERE HospNum = 'A020'");
+        db->exec("INSERT INTO tbMaster (HospNum, LastName) VALUES ('A999', 'NEW')");
+        // Inside the transaction a cursor reads through the shared connection and sees its changes.
+        auto inside = db->openCursor(list);
+        QList<QVariantList> insideRows;
+        EXPECT_EQ(drain(*inside, 7, insideRows), 0);
+        EXPECT_EQ(insideRows.size(), 26);
+        guard.commit();
+    }
+    // A procedure that writes cannot stream from a read-only handle: it runs whole, and writes.
+    auto writer = db->openCursor(StatementParser::parse("PATIENT_DATA..sp_Test_AddTwice 'A500'"));
+    QList<QVariantList> written;
+    EXPECT_EQ(drain(*writer, 10, written), 0);
+    EXPECT_EQ(db->open(list).recordCount(), 28);
+
+    // The first cursor finishes on the rows as they were when it opened.
+    EXPECT_EQ(drain(*cursor, 3, rows), 0);
+    ASSERT_EQ(rows.size(), 25);
+    EXPECT_EQ(rows[19][1].toString(), "NAME20");
+    EXPECT_EQ(rows.last()[0].toString(), "A025");
+
+    // A cursor dropped half-read leaves nothing locked: a writer still gets through at once.
+    auto dropped = db->openCursor(list);
+    QList<QVariantList> some;
+    ASSERT_TRUE(dropped->fetch(2, some));
+    dropped.reset();
+    db->setCommandTimeout(1);
+    EXPECT_NO_THROW(db->exec("DELETE FROM tbMaster WHERE HospNum LIKE 'A5%'"));
+    EXPECT_NO_THROW(db->runScript("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
