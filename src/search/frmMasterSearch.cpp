@@ -173,6 +173,9 @@ void frmMasterSearch::open(QWidget* parent, const MasterSearchRequest& request)
     window->setHospNumber(request.hospNumber);
     window->setPicker(request.picker);
     window->Form_Load();
+    // The clerk starts typing at once: the focus waits in the first field of the tab in front.
+    (window->m_tabSearch->currentIndex() == 1 ? static_cast<QWidget*>(window->m_txtHospNum) : window->m_txtName[0])
+        ->setFocus(Qt::OtherFocusReason);
     window->exec();
 }
 

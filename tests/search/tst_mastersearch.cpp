@@ -326,6 +326,7 @@ private slots:
         QList<frmMasterSearch*> shown;
         QStringList lastNames;
         QList<int> tabs;
+        QList<QWidget*> focused, expectedFocus;
         auto closeIt = [&] {
             auto* w = qobject_cast<frmMasterSearch*>(QApplication::activeModalWidget());
             shown << w;
@@ -333,6 +334,8 @@ private slots:
                 return;
             lastNames << w->txtName(0)->text();
             tabs << w->tabSearch()->currentIndex();
+            focused << w->focusWidget();
+            expectedFocus << (w->tabSearch()->currentIndex() == 1 ? static_cast<QWidget*>(w->txtHospNum()) : w->txtName(0));
             w->txtName(0)->setText(QStringLiteral("LEFT BEHIND"));
             w->cmdOption(2)->click();
         };
@@ -354,6 +357,8 @@ private slots:
         QCOMPARE(shown[0], shown[1]);
         QCOMPARE(lastNames, (QStringList { QString(), QString() }));
         QCOMPARE(tabs, (QList<int> { 0, 1 }));
+        // Each opening puts the focus in the first field of the tab in front.
+        QCOMPARE(focused, expectedFocus);
         QVERIFY(modRuvendo::SelectedHospNum.isEmpty());
     }
 
