@@ -232,9 +232,7 @@ bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingDa
         HospitalSetup setup;
         setup.trainingPatients = trainingData ? 1000 : 0;
         initializeHospitalDatabase(*db, setup);
-        const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed() };
-        users::addUser(*db, user, account.password);
-        signedOn(std::move(db), user.userId, user.employeeCode, QStringLiteral("(local)"), QString());
+        signOnFirstAccount(std::move(db), account);
         return true;
     } catch (const DbError& e) {
         m_lastError = e.description();
@@ -245,6 +243,13 @@ bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingDa
     if (created)
         removeDatabaseFiles(path);
     return false;
+}
+
+void clsCurrentUser::signOnFirstAccount(std::unique_ptr<EmbeddedConnection> db, const FirstAccount& account)
+{
+    const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed() };
+    users::addUser(*db, user, account.password);
+    signedOn(std::move(db), user.userId, user.employeeCode, QStringLiteral("(local)"), QString());
 }
 
 bool clsCurrentUser::addFirstAccount(const FirstAccount& account)
@@ -258,9 +263,7 @@ bool clsCurrentUser::addFirstAccount(const FirstAccount& account)
             m_lastError = QStringLiteral("The hospital database already has user accounts.");
             return false;
         }
-        const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed() };
-        users::addUser(*db, user, account.password);
-        signedOn(std::move(db), user.userId, user.employeeCode, QStringLiteral("(local)"), QString());
+        signOnFirstAccount(std::move(db), account);
         return true;
     } catch (const DbError& e) {
         m_lastError = e.description();

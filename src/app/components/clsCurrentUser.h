@@ -75,6 +75,8 @@ public:
     static QString checkFirstAccount(const FirstAccount& account);
 
 private:
+    // Adds the first user account to a database that has none and signs that user on.
+    void signOnFirstAccount(std::unique_ptr<EmbeddedConnection> db, const FirstAccount& account);
     bool signOnEmbedded(const QString& userId, const QString& password);
     bool signOnServer(const QString& userId, const QString& password);
     void signedOn(std::unique_ptr<Connection> connection, const QString& userId, const QString& employeeCode,
