@@ -439,3 +439,70 @@ TEST(ReportPages, OnlyThePagesAskedForAreLaidOut)
     EXPECT_EQ(layout.page(1999).text(), QStringLiteral("ROW9995\nROW9996\nROW9997\nROW9998\nROW9999"));
     EXPECT_EQ(laidOut, 5);
 }
+
+TEST_F(ReportData, ALongListShowsItsFirstPageWhileTheRestIsStillRead)
+{
+    hospital.db->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
+        "SELECT printf('%07d', 2000000 + i), 'MEMBER' || printf('%04d', i), 'ANA', 'CRUZ', '1980-05-01', "
+        "printf('%07d', 2000000 + i), 'F' FROM n"));
+    hospital.db->exec(QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) "
+                                     "SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' FROM tbMaster"));
+    const QStringList values { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL MEMBERS") };
+    EmbeddedConnection* db = hospital.db.get();
+    const auto open = [&] {
+        auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"), values);
+        report->setConnectionResolver([db](const LogOnInfo&) -> Connection* { return db; });
+        return report;
+    };
+    auto whole = open();
+    const int pages = whole->layout().pageCount();
+    ASSERT_GT(pages, 20);
+
+    auto report = open();
+    report->readData({}, 100);
+    ReportLayout& layout = report->layout();
+    EXPECT_FALSE(report->isComplete());
+    EXPECT_EQ(report->records().recordCount(), 100);
+    const int early = layout.pageCount();
+    ASSERT_LT(early, pages);
+    EXPECT_TRUE(layout.page(0).text().contains(QStringLiteral("Page 1 of %1+").arg(early)));
+    EXPECT_FALSE(layout.page(early - 1).text().contains(QStringLiteral("Total number of members")));
+
+    // The clerk registers someone meanwhile: the report reads the rows as they were when it began.
+    hospital.addPatient(QStringLiteral("0000001"), QStringLiteral("AAARDVARK"), QStringLiteral("LATE"));
+    hospital.addMember(QStringLiteral("0000001"), QStringLiteral("P"));
+    int chunks = 0;
+    while (report->fetchMore(700) > 0)
+        ++chunks;
+    EXPECT_EQ(chunks, 5);
+    EXPECT_TRUE(report->isComplete());
+    EXPECT_EQ(report->records().recordCount(), 3000);
+    EXPECT_EQ(layout.pageCount(), pages);
+    EXPECT_TRUE(layout.page(0).text().contains(QStringLiteral("Page 1 of %1").arg(pages)));
+    EXPECT_FALSE(layout.page(0).text().contains(QStringLiteral("+")));
+    EXPECT_EQ(layout.page(pages - 1).text(), whole->layout().page(pages - 1).text());
+    EXPECT_TRUE(layout.page(pages - 1).text().simplified().contains(QStringLiteral("Total number of members: 3,000")));
+
+    // Stopped part way, the report keeps what it read and refuses to pass for the whole list.
+    auto stopped = open();
+    stopped->readData({}, 100);
+    stopped->fetchMore(100);
+    stopped->stopReading();
+    EXPECT_TRUE(stopped->isStopped());
+    EXPECT_FALSE(stopped->isComplete());
+    EXPECT_EQ(stopped->records().recordCount(), 200);
+    EXPECT_TRUE(stopped->layout().page(0).text().contains(QStringLiteral("+")));
+    EXPECT_EQ(errorNumber([&] { exportCsv(*stopped, out(QStringLiteral("part.csv"))); }), reporterr::Incomplete);
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("part.csv"))));
+
+    // Export reads whatever is still to come first (the late member is in this one).
+    auto pending = open();
+    pending->readData({}, 100);
+    exportCsv(*pending, out(QStringLiteral("all.csv")));
+    EXPECT_TRUE(pending->isComplete());
+    QFile csv(out(QStringLiteral("all.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count('\n'), 1 + 3001);
+}

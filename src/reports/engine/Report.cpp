@@ -265,6 +265,8 @@ ConnectionResolver Report::defaultResolver()
 
 void Report::invalidate()
 {
+    m_cursor.reset();
+    m_stopped = false;
     m_hasData = false;
     m_records = Recordset();
     m_otherTables.clear();
@@ -272,6 +274,11 @@ void Report::invalidate()
 }
 
 void Report::readData(const ParameterPrompt& prompt)
+{
+    readData(prompt, -1);
+}
+
+void Report::readData(const ParameterPrompt& prompt, int firstRows)
 {
     invalidate();
     QList<ParameterField*> missing;
@@ -305,7 +312,9 @@ void Report::readData(const ParameterPrompt& prompt)
 
     const ConnectionResolver resolver = m_resolver ? m_resolver : defaultResolver();
     Recordset first;
+    std::unique_ptr<RowCursor> cursor;
     QMap<QString, Recordset> others;
+    const bool progressive = firstRows >= 0 && !needsAllRowsFirst();
     for (size_t i = 0; i < m_tables.size(); ++i) {
         DatabaseTable& t = *m_tables[i];
         const Statement statement = t.statement(procedureValues);
@@ -314,6 +323,18 @@ void Report::readData(const ParameterPrompt& prompt)
             throw DbError(reporterr::LogonFailed,
                 QStringLiteral("Login failed for user '%1' on database '%2' (report table %3).")
                     .arg(t.logOnInfo().user, t.logOnInfo().database, t.alias()));
+        if (i == 0 && progressive) {
+            cursor = connection->openCursor(statement);
+            QList<QVariantList> rows;
+            const bool more = cursor->fetch(std::max(1, firstRows), rows);
+            const QStringList columns = cursor->columns();
+            if (!more)
+                cursor.reset();
+            // A statement without a result gives a closed result set, as open() does.
+            if (!columns.isEmpty() || !rows.isEmpty())
+                first = Recordset(columns, std::move(rows));
+            continue;
+        }
         Recordset rows = connection->open(statement);
         if (i == 0)
             first = std::move(rows);
@@ -321,8 +342,85 @@ void Report::readData(const ParameterPrompt& prompt)
             others.insert(t.alias().toLower(), std::move(rows));
     }
     m_records = std::move(first);
+    m_cursor = std::move(cursor);
     m_otherTables = std::move(others);
     m_hasData = true;
+}
+
+bool Report::needsAllRowsFirst() const
+{
+    for (const ReportSection& s : m_definition.sections) {
+        if (s.kind == SectionKind::ReportFooter || s.suppress)
+            continue;
+        for (const ReportItem& it : s.items) {
+            if ((it.kind == ItemKind::Special && it.special == SpecialField::RecordCount)
+                || (it.kind == ItemKind::Summary && !(it.summaryOverGroup && s.kind == SectionKind::GroupFooter)))
+                return true;
+        }
+    }
+    return false;
+}
+
+int Report::fetchMore(int maxRows)
+{
+    return fetchChunk(maxRows, true);
+}
+
+int Report::fetchChunk(int maxRows, bool relayout)
+{
+    if (!m_cursor)
+        return 0;
+    QList<QVariantList> rows = m_records.rows();
+    const QStringList columns = m_records.columns();
+    const qsizetype before = rows.size();
+    // The records are handed back while the new ones are added, so the list is not copied.
+    m_records = Recordset();
+    bool more = false;
+    try {
+        more = m_cursor->fetch(maxRows, rows);
+    } catch (...) {
+        m_records = Recordset(columns, std::move(rows));
+        m_cursor.reset();
+        m_stopped = true;
+        if (m_layout)
+            m_layout->refresh();
+        throw;
+    }
+    m_records = Recordset(columns, std::move(rows));
+    if (!more)
+        m_cursor.reset();
+    if (m_layout && (relayout || !m_cursor))
+        m_layout->refresh();
+    return int(m_records.rows().size() - before);
+}
+
+bool Report::readRest(const std::function<bool(int records)>& progress, int chunk)
+{
+    if (m_stopped)
+        throw DbError(reporterr::Incomplete,
+            QStringLiteral("Reading the records of the report %1 was stopped after %2 records: it is incomplete.")
+                .arg(m_definition.name)
+                .arg(m_records.rows().size()));
+    while (m_cursor) {
+        if (progress && !progress(int(m_records.rows().size()))) {
+            if (m_layout)
+                m_layout->refresh();
+            return false;
+        }
+        // The pages are found once, at the end.
+        fetchChunk(chunk, false);
+    }
+    return m_hasData;
+}
+
+void Report::stopReading()
+{
+    if (!m_cursor)
+        return;
+    m_cursor.reset();
+    m_stopped = true;
+    if (m_layout)
+        m_layout->refresh();
 }
 
 const Recordset* Report::tableRows(const QString& alias) const

@@ -13,6 +13,7 @@
 
 namespace kinmora {
 class Connection;
+class RowCursor;
 }
 
 namespace kinmora::report {
@@ -171,6 +172,22 @@ public:
     // value throws DbError reporterr::MissingParameter; a declined prompt throws reporterr::Cancelled),
     // then runs each table's statement. The rows stay until a location, logon or value changes.
     void readData(const ParameterPrompt& prompt = {});
+    // The same, but of the first table (the report's records) only the first `firstRows` are read
+    // now; the rest follow by fetchMore() or readRest(), and the pages grow as they come. A report
+    // that shows totals before its end (a record count or whole-report summary outside the report
+    // footer) reads all of them at once.
+    void readData(const ParameterPrompt& prompt, int firstRows);
+    // Reads up to maxRows more records; returns how many came (0 once complete or stopped).
+    int fetchMore(int maxRows);
+    // Reads every remaining record, `chunk` at a time; `progress(recordsSoFar)` may return false to
+    // pause (the rest can still be read later). True when every record is read. Throws DbError
+    // reporterr::Incomplete when reading was stopped.
+    bool readRest(const std::function<bool(int records)>& progress = {}, int chunk = 5000);
+    // Every record has been read.
+    bool isComplete() const { return m_hasData && !m_cursor && !m_stopped; }
+    // Stops reading for good: the report keeps the records it has and stays incomplete.
+    void stopReading();
+    bool isStopped() const { return m_stopped; }
     bool hasData() const { return m_hasData; }
     // The rows of the first table (the report's records) and of the other tables by alias.
     const Recordset& records() const { return m_records; }
@@ -185,6 +202,8 @@ public:
 private:
     Report() = default;
     void build(const ReportDefinition& definition);
+    bool needsAllRowsFirst() const;
+    int fetchChunk(int maxRows, bool relayout);
 
     ReportDefinition m_definition;
     QString m_filePath;
@@ -195,6 +214,8 @@ private:
     ConnectionResolver m_resolver;
     bool m_hasData = false;
     Recordset m_records;
+    std::unique_ptr<RowCursor> m_cursor; // the first table's records still to be read
+    bool m_stopped = false;
     QMap<QString, Recordset> m_otherTables;
     std::unique_ptr<ReportLayout> m_layout;
 };

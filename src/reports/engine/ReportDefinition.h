@@ -149,6 +149,7 @@ constexpr int MissingParameter = 50104; // a parameter field without a value whe
 constexpr int Cancelled = 50105; // the user declined to give parameter values
 constexpr int NoSuchItem = 50106; // a table, parameter field, section or picture that the report lacks
 constexpr int Output = 50107; // a PDF or CSV file cannot be written
+constexpr int Incomplete = 50108; // reading the records was stopped: the report holds only part of them
 } // namespace reporterr
 
 } // namespace kinmora::report

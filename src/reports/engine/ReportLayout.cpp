@@ -128,6 +128,11 @@ ReportLayout::ReportLayout(Report& report)
 
 ReportLayout::~ReportLayout() = default;
 
+bool ReportLayout::isComplete() const
+{
+    return m_report.isComplete();
+}
+
 void ReportLayout::paginate()
 {
     const ReportDefinition& d = m_report.definition();
@@ -217,14 +222,18 @@ void ReportLayout::paginate()
         for (int i : details)
             bands.push_back(Band { i, r, r });
     }
-    if (count > 0) {
+    // The last groups and the report end only when every record is read.
+    const bool complete = m_report.isComplete();
+    if (count > 0 && complete) {
         for (int l = levels - 1; l >= 0; --l) {
             for (int i : groupFooters[size_t(l)])
                 bands.push_back(Band { i, count - 1, groupFirst[size_t(l)] });
         }
     }
-    for (int i : reportFooter)
-        bands.push_back(Band { i, count > 0 ? count - 1 : -1, 0 });
+    if (complete) {
+        for (int i : reportFooter)
+            bands.push_back(Band { i, count > 0 ? count - 1 : -1, 0 });
+    }
 
     // Page breaks: a band that does not fit in what is left of the body starts a new page.
     const int bodyHeight = std::max(1, m_body.height() - pageHeaderHeight - pageFooterHeight);
@@ -350,10 +359,13 @@ QString ReportLayout::specialText(const ReportItem& item, const Band& band, int 
         value = QString::number(pageIndex + 1);
         break;
     case SpecialField::TotalPageCount:
-        value = QString::number(pageCount());
+        value = QString::number(pageCount()) + (isComplete() ? QString() : QStringLiteral("+"));
         break;
     case SpecialField::PageNofM:
-        value = QStringLiteral("Page %1 of %2").arg(pageIndex + 1).arg(pageCount());
+        value = QStringLiteral("Page %1 of %2%3")
+                    .arg(pageIndex + 1)
+                    .arg(pageCount())
+                    .arg(isComplete() ? QString() : QStringLiteral("+"));
         break;
     case SpecialField::PrintDate:
         value = m_printTime.date().toString(item.format.isEmpty() ? QStringLiteral("MM/dd/yyyy") : item.format);
@@ -626,6 +638,8 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     const std::function<bool(int page, int count)>& progress)
 {
     keepLargeBuffersOnTheHeap();
+    report.layout();
+    report.readRest();
     ReportLayout& layout = report.layout();
     const int count = layout.pageCount();
     const int first = from > 0 ? std::min(from, count) : 1;
@@ -650,6 +664,8 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
 
 bool exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress)
 {
+    report.layout();
+    report.readRest();
     const int pages = report.layout().pageCount();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -692,8 +708,9 @@ QString csvField(const QString& s)
 
 void exportCsv(Report& report, const QString& path)
 {
+    report.layout();
+    report.readRest();
     ReportLayout& layout = report.layout();
-    (void)layout;
     const ReportDefinition& d = report.definition();
     // The detail fields in their order across the page.
     QList<ReportItem> fields;

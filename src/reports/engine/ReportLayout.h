@@ -57,7 +57,12 @@ public:
     explicit ReportLayout(Report& report);
     ~ReportLayout();
 
+    // While records are still being read the pages end with the last record read so far (no
+    // closing group footers, no report footer) and page totals read "N+".
     int pageCount() const { return int(m_pages.size()); }
+    bool isComplete() const;
+    // Finds the page breaks again (more records arrived, or reading stopped).
+    void refresh() { paginate(); }
     // Page size in twips (orientation applied).
     QSize pageSizeTwips() const { return m_pageSize; }
     // The time printed by print date/time fields: the moment the data was read.
@@ -116,6 +121,8 @@ QPageLayout pageLayout(const ReportDefinition& definition);
 // Prints every page (or those from..to, 1-based, 0 = all) of a report onto a paged device (a
 // printer or a QPdfWriter). `progress` is told each page and may return false to stop.
 // Returns the number of pages printed.
+// These read any records still to come first (throwing DbError reporterr::Incomplete when reading
+// was stopped).
 int renderReport(Report& report, QPagedPaintDevice& device, int from = 0, int to = 0,
     const std::function<bool(int page, int count)>& progress = {});
 
