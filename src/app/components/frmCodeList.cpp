@@ -1,5 +1,6 @@
 #include "app/components/frmCodeList.h"
 
+#include "app/components/DialogButtons.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,7 +15,8 @@ namespace kinmora {
 
 namespace {
 // The search box keeps what the clerk typed unselected, so typing goes on from it.
-class SearchBox : public QLineEdit {
+class SearchBox : public QLineEdit
+{
 public:
     using QLineEdit::QLineEdit;
 
@@ -106,26 +108,17 @@ frmCodeList::frmCodeList(const CodeList& list, const QString& text, QWidget* par
     if (list.headers.size() > 2)
         m_gridCodes->setColumnWidth(1, 200);
 
-    auto* cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    auto* cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    const OkCancelRow buttons = okCancelRow(this, QStringLiteral("OK"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(search);
     layout->addWidget(m_gridCodes, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     connect(m_txtSearch, &QLineEdit::textChanged, this, &frmCodeList::txtSearch_Change);
     connect(m_gridCodes, &QTableView::doubleClicked, this, &frmCodeList::cmdOK_Click);
-    connect(cmdOK, &QPushButton::clicked, this, &frmCodeList::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &frmCodeList::cmdOK_Click);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     txtSearch_Change();
     m_txtSearch->setFocus();

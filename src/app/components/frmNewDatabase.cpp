@@ -1,5 +1,6 @@
 #include "app/components/frmNewDatabase.h"
 
+#include "app/components/DialogButtons.h"
 #include "data/Users.h"
 
 #include <QApplication>
@@ -26,9 +27,8 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* layout = new QVBoxLayout(this);
-    auto* where = new QLabel(QStringLiteral("Hospital database: %1")
-                                 .arg(QDir::toNativeSeparators(user.settings().databaseFile)),
-        this);
+    auto* where = new QLabel(
+        QStringLiteral("Hospital database: %1").arg(QDir::toNativeSeparators(user.settings().databaseFile)), this);
     where->setWordWrap(true);
     layout->addWidget(where);
 
@@ -79,21 +79,13 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     m_lblMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
     layout->addWidget(m_lblMessage);
 
-    auto* cmdOK = new QPushButton(accountOnly ? QStringLiteral("Create Account") : QStringLiteral("Create"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    auto* cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
+    const OkCancelRow buttons
+        = okCancelRow(this, accountOnly ? QStringLiteral("Create Account") : QStringLiteral("Create"));
+    layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmNewDatabase::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &frmNewDatabase::cmdOK_Click);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     (accountOnly ? static_cast<QWidget*>(m_txtUserID) : m_optEmpty)->setFocus();
 }
 
@@ -112,7 +104,8 @@ void frmNewDatabase::cmdOK_Click()
                                             : QStringLiteral("Creating the hospital database..."));
         m_lblMessage->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        ok = m_accountOnly ? m_user.addFirstAccount(account) : m_user.createDatabase(account, m_optTraining->isChecked());
+        ok = m_accountOnly ? m_user.addFirstAccount(account)
+                           : m_user.createDatabase(account, m_optTraining->isChecked());
         QApplication::restoreOverrideCursor();
     }
     m_txtPassword->clear();

@@ -1,6 +1,7 @@
 #include "app/components/frmSignOn.h"
 
 #include "app/MessageBox.h"
+#include "app/components/DialogButtons.h"
 #include "app/components/clsCurrentUser.h"
 #include "app/components/frmNewDatabase.h"
 
@@ -45,7 +46,8 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     fraDatabase->setObjectName(QStringLiteral("fraDatabase"));
     m_optEmbedded = new QRadioButton(QStringLiteral("&Embedded database (a file on this computer)"), fraDatabase);
     m_optEmbedded->setObjectName(QStringLiteral("optDatabase(0)"));
-    m_optServer = new QRadioButton(QStringLiteral("&SQL Server (the user ID and password are the SQL login)"), fraDatabase);
+    m_optServer
+        = new QRadioButton(QStringLiteral("&SQL Server (the user ID and password are the SQL login)"), fraDatabase);
     m_optServer->setObjectName(QStringLiteral("optDatabase(1)"));
 
     m_embeddedBox = new QWidget(fraDatabase);
@@ -90,23 +92,16 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     m_lblMessage->setWordWrap(true);
     m_lblMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
 
-    m_cmdOK = new QPushButton(QStringLiteral("Sign On"), this);
-    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdOK->setDefault(true);
-    auto* cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cmdOK);
-    buttons->addWidget(cmdCancel);
+    const OkCancelRow buttons = okCancelRow(this, QStringLiteral("Sign On"));
+    m_cmdOK = buttons.ok;
+    QPushButton* cmdCancel = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addLayout(form);
     layout->addWidget(fraDatabase);
     layout->addWidget(m_lblMessage);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabOrder(m_txtUserID, m_txtPassword);
@@ -227,8 +222,8 @@ void frmSignOn::cmdCreate_Click()
 void frmSignOn::cmdBrowse_Click()
 {
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Hospital Database"),
-        QDir::fromNativeSeparators(m_txtDatabaseFile->text()), QStringLiteral("Hospital databases (*.db);;All files (*)"),
-        nullptr, QFileDialog::DontConfirmOverwrite);
+        QDir::fromNativeSeparators(m_txtDatabaseFile->text()),
+        QStringLiteral("Hospital databases (*.db);;All files (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (!file.isEmpty())
         m_txtDatabaseFile->setText(QDir::toNativeSeparators(file));
 }
