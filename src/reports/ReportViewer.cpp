@@ -1,5 +1,6 @@
 #include "reports/ReportViewer.h"
 
+#include "app/MessageBox.h"
 #include "data/DbError.h"
 #include "reports/ParameterPromptDialog.h"
 #include "reports/engine/Report.h"
@@ -13,15 +14,18 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -40,6 +44,23 @@ ReportViewer::FileDialogHook& fileHook()
 {
     static ReportViewer::FileDialogHook hook;
     return hook;
+}
+
+int& firstSlice()
+{
+    static int rows = 2000; // well over the first page of any of the lists
+    return rows;
+}
+
+int& nextSlice()
+{
+    static int rows = 5000; // about 20 ms of reading: the window stays responsive
+    return rows;
+}
+
+QString records(int count)
+{
+    return QLocale(QLocale::English).toString(count);
 }
 
 // Zoom choices: level 1 and 2 fit the window, the others are per cent.
@@ -78,6 +99,12 @@ void ReportViewer::setPrintDialogHook(PrintDialogHook hook)
 void ReportViewer::setFileDialogHook(FileDialogHook hook)
 {
     fileHook() = std::move(hook);
+}
+
+void ReportViewer::setReadSlices(int first, int next)
+{
+    firstSlice() = std::max(1, first);
+    nextSlice() = std::max(1, next);
 }
 
 ReportViewer::ReportViewer(QWidget* parent)
@@ -142,6 +169,21 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_splitter->setSizes({ 200, 800 });
     layout->addWidget(m_splitter, 1);
 
+    // The progress line of a report still reading its records.
+    m_readingBar = new QWidget(this);
+    m_readingBar->setObjectName(QStringLiteral("readingBar"));
+    auto* readingLayout = new QHBoxLayout(m_readingBar);
+    readingLayout->setContentsMargins(6, 2, 6, 2);
+    m_readingLabel = new QLabel(m_readingBar);
+    m_readingLabel->setObjectName(QStringLiteral("lblReading"));
+    readingLayout->addWidget(m_readingLabel, 1);
+    m_cancelReading = new QPushButton(tr("Cancel"), m_readingBar);
+    m_cancelReading->setObjectName(QStringLiteral("cmdCancelReading"));
+    readingLayout->addWidget(m_cancelReading);
+    m_readingBar->setVisible(false);
+    layout->addWidget(m_readingBar);
+    connect(m_cancelReading, &QPushButton::clicked, this, &ReportViewer::CancelReading);
+
     connect(first, &QAction::triggered, this, &ReportViewer::ShowFirstPage);
     connect(previous, &QAction::triggered, this, &ReportViewer::ShowPreviousPage);
     connect(next, &QAction::triggered, this, &ReportViewer::ShowNextPage);
@@ -173,10 +215,24 @@ ReportViewer::ReportViewer(QWidget* parent)
     updateControls();
 }
 
-ReportViewer::~ReportViewer() = default;
+ReportViewer::~ReportViewer()
+{
+    // A window closed while reading lets its records go (and the database's snapshot with them).
+    stopBackgroundReading();
+}
+
+void ReportViewer::stopBackgroundReading()
+{
+    ++m_generation;
+    if (m_reading && m_report)
+        m_report->stopReading();
+    m_reading = false;
+}
 
 void ReportViewer::setReportSource(std::shared_ptr<report::Report> report)
 {
+    stopBackgroundReading();
+    m_readingBar->setVisible(false);
     m_report = std::move(report);
     m_viewed = false;
     m_page = 0;
@@ -188,6 +244,8 @@ void ReportViewer::setReportSource(std::shared_ptr<report::Report> report)
 
 void ReportViewer::ViewReport()
 {
+    stopBackgroundReading();
+    m_readingBar->setVisible(false);
     m_viewed = false;
     m_page = 0;
     if (!m_report) {
@@ -198,7 +256,7 @@ void ReportViewer::ViewReport()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         // Reads the rows afresh (the values, location or logon may have changed since).
-        m_report->readData(ParameterPromptDialog::prompt(this));
+        m_report->readData(ParameterPromptDialog::prompt(this), firstSlice());
         // The first page is laid out here, so that its errors (a format hook, a missing picture)
         // reach the caller rather than the painting.
         m_report->layout().page(0);
@@ -215,7 +273,125 @@ void ReportViewer::ViewReport()
     m_viewed = true;
     fillGroupTree();
     render();
+    if (!m_report->isComplete()) {
+        m_reading = true;
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] { readNextSlice(generation); });
+    }
+    showReadingStatus();
     updateControls();
+}
+
+void ReportViewer::readNextSlice(quint64 generation)
+{
+    if (generation != m_generation || !m_reading || !ready())
+        return;
+    const int pagesBefore = pageCount();
+    try {
+        m_report->fetchMore(nextSlice());
+    } catch (const DbError& e) {
+        m_reading = false;
+        showReadingStatus();
+        updateControls();
+        MessageBox::show(tr("The report's records could not all be read: %1").arg(e.description()),
+            MessageBox::Icon::Critical);
+        return;
+    }
+    if (m_report->isComplete()) {
+        // The totals ("Page 1 of 40") and the report's end are known now.
+        m_reading = false;
+        fillGroupTree();
+        render();
+    } else {
+        // The page on screen was the last one so far: more of it may have come.
+        if (m_page >= pagesBefore - 1)
+            render();
+        QTimer::singleShot(0, this, [this, generation] { readNextSlice(generation); });
+    }
+    showReadingStatus();
+    updateControls();
+}
+
+void ReportViewer::CancelReading()
+{
+    if (!m_reading)
+        return;
+    stopBackgroundReading();
+    render();
+    showReadingStatus();
+    updateControls();
+}
+
+void ReportViewer::showReadingStatus()
+{
+    if (!m_report || !ready() || m_report->isComplete()) {
+        m_readingBar->setVisible(false);
+        return;
+    }
+    const int count = m_report->records().recordCount();
+    if (m_report->isStopped()) {
+        m_readingLabel->setText(
+            tr("Stopped after %1 records: this report is incomplete. Open it again to see all of it.").arg(records(count)));
+        m_cancelReading->setVisible(false);
+    } else {
+        m_readingLabel->setText(tr("Reading records... %1").arg(records(count)));
+        m_cancelReading->setVisible(true);
+    }
+    m_readingBar->setVisible(true);
+}
+
+bool ReportViewer::readAllFirst(const QString& what)
+{
+    if (!ready())
+        return false;
+    if (m_report->isStopped()) {
+        MessageBox::show(tr("Reading this report was stopped after %1 records, so it is incomplete and cannot be "
+                            "%2. Open the report again to %3 all of it.")
+                             .arg(records(m_report->records().recordCount()),
+                                 what == QLatin1String("print") ? tr("printed") : tr("exported"), what),
+            MessageBox::Icon::Exclamation);
+        return false;
+    }
+    if (m_report->isComplete())
+        return true;
+    // The slices of the event loop pause while the rest is read here.
+    ++m_generation;
+    m_reading = false;
+    QProgressDialog progress(tr("Reading records..."), tr("Cancel"), 0, 0, this);
+    progress.setWindowTitle(QStringLiteral("Kinmora"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    bool done = false;
+    try {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        done = m_report->readRest([&progress](int count) {
+            progress.setLabelText(tr("Reading records... %1").arg(records(count)));
+            progress.setValue(0);
+            return !progress.wasCanceled();
+        }, nextSlice());
+        QGuiApplication::restoreOverrideCursor();
+    } catch (const DbError& e) {
+        QGuiApplication::restoreOverrideCursor();
+        progress.close();
+        showReadingStatus();
+        updateControls();
+        MessageBox::show(tr("The report's records could not all be read: %1").arg(e.description()),
+            MessageBox::Icon::Critical);
+        return false;
+    }
+    progress.close();
+    if (!done) {
+        // Cancelled here: the reading goes on in the background as before, and nothing is printed.
+        m_reading = true;
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] { readNextSlice(generation); });
+    } else {
+        fillGroupTree();
+        render();
+    }
+    showReadingStatus();
+    updateControls();
+    return done;
 }
 
 bool ReportViewer::PrintReport()
@@ -227,6 +403,8 @@ bool ReportViewer::PrintReport()
         if (!ready())
             return false;
     }
+    if (!readAllFirst(QStringLiteral("print")))
+        return false;
     report::ReportLayout& layout = m_report->layout();
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
@@ -343,6 +521,9 @@ bool ReportViewer::SearchForText(const QString& text)
     // A repeated search goes on from the page after the one it found last.
     const int from = text.compare(m_lastSearch, Qt::CaseInsensitive) == 0 ? m_page + 1 : m_page;
     m_lastSearch = text;
+    // The whole report is searched (a stopped one: the part it read).
+    if (!m_report->isStopped() && !readAllFirst(QStringLiteral("search")))
+        return false;
     int found = m_report->layout().findText(text, from);
     if (found < 0 && from > 0)
         found = m_report->layout().findText(text, 0);
@@ -356,6 +537,8 @@ void ReportViewer::exportPdf(const QString& path)
 {
     if (!m_report)
         return;
+    if (ready() && !m_report->isStopped() && !readAllFirst(QStringLiteral("export")))
+        return;
     report::exportPdf(*m_report, path, progressFor(tr("Exporting"), 1, m_report->layout().pageCount()));
 }
 
@@ -363,12 +546,14 @@ void ReportViewer::exportCsv(const QString& path)
 {
     if (!m_report)
         return;
+    if (ready() && !m_report->isStopped() && !readAllFirst(QStringLiteral("export")))
+        return;
     report::exportCsv(*m_report, path);
 }
 
 void ReportViewer::ExportReport()
 {
-    if (!ready())
+    if (!ready() || !readAllFirst(QStringLiteral("export")))
         return;
     const QString suggested
         = (m_report->definition().name.isEmpty() ? QStringLiteral("report") : m_report->definition().name)
@@ -492,7 +677,9 @@ void ReportViewer::updateControls()
 {
     const int count = pageCount();
     m_pageBox->setText(count > 0 ? QString::number(currentPage()) : QString());
-    m_pageCountLabel->setText(count > 0 ? tr(" of %1 ").arg(count) : QString());
+    // While records are still coming (or reading was stopped) the count is the pages so far: "12+".
+    const QString more = count > 0 && !m_report->isComplete() ? QStringLiteral("+") : QString();
+    m_pageCountLabel->setText(count > 0 ? tr(" of %1%2 ").arg(count).arg(more) : QString());
     const bool viewed = ready() && count > 0;
     for (QAction* a : m_toolbar->actions())
         a->setEnabled(viewed);

@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 class QSplitter;
 class QComboBox;
 class QAction;
+class QPushButton;
 
 namespace kinmora::report {
 class Report;
@@ -37,8 +38,17 @@ public:
     const std::shared_ptr<report::Report>& reportSource() const { return m_report; }
 
     // Reads the rows (asking for missing parameter values), lays the report out and shows page 1.
-    // Errors of the engine (DbError) reach the caller.
+    // Errors of the engine (DbError) reach the caller. A long report shows its first page after its
+    // first records; the rest are read a slice at a time from the event loop, with a progress line
+    // and Cancel under the page.
     void ViewReport();
+    // Still reading records in the background.
+    bool isReading() const { return m_reading; }
+    // The Cancel of the progress line: stops reading; the report shows what was read, marked
+    // incomplete, and refuses to print or export until it is opened again.
+    void CancelReading();
+    // The records read at first and in each later slice (tests make them small).
+    static void setReadSlices(int first, int next);
     // Shows the print dialog and prints. True when pages went to the printer; false when the user
     // cancelled the dialog (or the progress box) before anything was printed.
     bool PrintReport();
@@ -102,11 +112,19 @@ private:
     void fillGroupTree();
     double scaleForZoom() const;
     std::function<bool(int, int)> progressFor(const QString& what, int first, int last);
+    void readNextSlice(quint64 generation);
+    void stopBackgroundReading();
+    void showReadingStatus();
+    // Reads the records still to come (with a progress box and Cancel) before something that needs
+    // them all. False when the clerk cancelled or the report was stopped (a message says so).
+    bool readAllFirst(const QString& what);
 
     std::shared_ptr<report::Report> m_report;
     int m_page = 0;
     int m_zoom = 1;
     bool m_viewed = false;
+    bool m_reading = false;
+    quint64 m_generation = 0; // a slice scheduled for an earlier reading is ignored
     QString m_lastSearch;
     double m_renderedDpi = 0;
     bool m_displayGroupTree = false;
@@ -124,6 +142,9 @@ private:
     QTreeWidget* m_groupTree = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_pageLabel = nullptr;
+    QWidget* m_readingBar = nullptr;
+    QLabel* m_readingLabel = nullptr;
+    QPushButton* m_cancelReading = nullptr;
 };
 
 } // namespace kinmora

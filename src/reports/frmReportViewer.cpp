@@ -80,6 +80,8 @@ void frmReportViewer::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A window closed while its report is still reading stops the reading at once.
+    m_viewer->CancelReading();
     modRuvendo::CurrentReport.reset();
 }
 

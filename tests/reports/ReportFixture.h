@@ -31,6 +31,11 @@ public:
         texts.append(s.toText());
         return m_db.open(s);
     }
+    std::unique_ptr<RowCursor> openCursor(const Statement& s) override
+    {
+        texts.append(s.toText());
+        return m_db.openCursor(s);
+    }
     using Connection::execute;
     using Connection::open;
     void beginTrans() override { m_db.beginTrans(); }

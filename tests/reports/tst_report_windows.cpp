@@ -16,10 +16,13 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLabel>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <sqlite3.h>
 
 using namespace kinmora;
 using kinmora::test::ReportHospital;
@@ -83,6 +86,7 @@ private slots:
     void printTellsWhetherAnythingWasPrinted();
     void navigationZoomAndSearch();
     void modalAndDirectPrintWindows();
+    void aLongReportShowsItsFirstPageWhileReading();
 
 private:
     std::unique_ptr<ReportHospital> m_hospital;
@@ -110,6 +114,7 @@ void tst_report_windows::cleanup()
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ReportViewer::setPrintDialogHook({});
+    ReportViewer::setReadSlices(2000, 5000);
     modRuvendo::Reset();
     m_hospital.reset();
 }
@@ -446,6 +451,90 @@ void tst_report_windows::modalAndDirectPrintWindows()
     QVERIFY(w);
     QVERIFY(w->CRViewer1()->displayGroupTree());
     QVERIFY(w->CRViewer1()->enableGroupTree());
+}
+
+void tst_report_windows::aLongReportShowsItsFirstPageWhileReading()
+{
+    m_hospital->db->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+        "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
+        "SELECT printf('%07d', 4000000 + i), 'ROWAN' || printf('%04d', i), 'IVY', '', '1980-05-01', "
+        "printf('%07d', 4000000 + i), 'F' FROM n"));
+    m_hospital->db->exec(QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, "
+                                        "RegisteredBy) SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' "
+                                        "FROM tbMaster WHERE HospNum LIKE '4%'"));
+    ReportViewer::setReadSlices(20, 50);
+    const auto open = [] {
+        windowOpeners().report(nullptr, QStringLiteral("mnuReportPrimaryMembers"));
+        return reportWindows().value(0);
+    };
+    const auto countLabel = [](ReportViewer* v) { return v->findChild<QLabel*>(QStringLiteral("lblPageCount"))->text(); };
+    const auto reading = [](ReportViewer* v) { return v->findChild<QLabel*>(QStringLiteral("lblReading")); };
+
+    // Page 1 shows after the first 20 records; the rest arrive from the event loop.
+    frmReportViewer* w = open();
+    ReportViewer* viewer = w->CRViewer1();
+    QVERIFY(viewer->isReading());
+    QCOMPARE(viewer->reportSource()->records().recordCount(), 20);
+    QVERIFY(!viewer->currentPageImage().isNull());
+    QCOMPARE(countLabel(viewer), QStringLiteral(" of 1+ "));
+    QVERIFY(reading(viewer)->isVisible());
+    QCOMPARE(reading(viewer)->text(), QStringLiteral("Reading records... 20"));
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->isReading(), 10000);
+    QCOMPARE(viewer->reportSource()->records().recordCount(), 629);
+    const int pages = viewer->pageCount();
+    QVERIFY(pages > 5);
+    QCOMPARE(countLabel(viewer), QStringLiteral(" of %1 ").arg(pages));
+    QVERIFY(!reading(viewer)->isVisible());
+    QVERIFY(viewer->reportSource()->layout().page(0).text().contains(QStringLiteral("Page 1 of %1").arg(pages)));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Cancel: the report keeps what it read, says so, and will not print as if it were whole.
+    w = open();
+    viewer = w->CRViewer1();
+    QTest::qWait(1);
+    viewer->findChild<QPushButton*>(QStringLiteral("cmdCancelReading"))->click();
+    QVERIFY(!viewer->isReading());
+    const int kept = viewer->reportSource()->records().recordCount();
+    QVERIFY(kept < 629);
+    QVERIFY(countLabel(viewer).endsWith(QStringLiteral("+ ")));
+    QCOMPARE(reading(viewer)->text(),
+        QStringLiteral("Stopped after %1 records: this report is incomplete. Open it again to see all of it.").arg(kept));
+    int dialogs = 0;
+    ReportViewer::setPrintDialogHook([&](QPrinter&) { return ++dialogs, false; });
+    QVERIFY(!viewer->PrintReport());
+    QCOMPARE(dialogs, 0);
+    QVERIFY(MessageBox::history().last().text.contains(QStringLiteral("stopped after %1 records").arg(kept)));
+    QTest::qWait(20);
+    QCOMPARE(viewer->reportSource()->records().recordCount(), kept);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Printing while reading reads the rest first, so every page goes to the printer.
+    w = open();
+    viewer = w->CRViewer1();
+    QVERIFY(viewer->isReading());
+    int range = 0;
+    ReportViewer::setPrintDialogHook([&](QPrinter& printer) { return range = printer.toPage(), false; });
+    QVERIFY(!viewer->PrintReport());
+    QCOMPARE(range, pages);
+    QVERIFY(!viewer->isReading());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Closed while reading: the reading stops with the window, and nothing is left holding the files.
+    w = open();
+    std::weak_ptr<report::Report> shown = w->CRViewer1()->reportSource();
+    QVERIFY(w->CRViewer1()->isReading());
+    QPointer<frmReportViewer> closed(w);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(closed.isNull());
+    QTest::qWait(20);
+    QVERIFY(shown.expired());
+    QCOMPARE(sqlite3_wal_checkpoint_v2(m_hospital->db->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr),
+        SQLITE_OK);
 }
 
 QTEST_MAIN(tst_report_windows)
