@@ -1,6 +1,6 @@
-// The member list report on 100,000 active primary members: time to the first page on screen,
-// time to the whole PDF and peak memory, beside the bare query (the limit: the report cannot show
-// anything before its rows are read). See bench/README.md for how to run it and the figures.
+// The member list report on 100,000 active primary members: time to the first page on screen
+// (after the first slice of records), time to read the rest in slices, time to the whole PDF and
+// peak memory, beside the bare query read whole. See bench/README.md for how to run it and the figures.
 
 #include "data/EmbeddedConnection.h"
 #include "data/Statement.h"
@@ -24,6 +24,9 @@ using namespace kinmora;
 namespace {
 
 constexpr int kMembers = 100000;
+// The viewer's slices: the first before page 1 shows, then the others from the event loop.
+constexpr int kFirstSlice = 2000;
+constexpr int kNextSlice = 5000;
 
 QString benchDir()
 {
@@ -126,18 +129,42 @@ void BM_MembersQuery(benchmark::State& state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 
-// Open the file, read the rows, find the page breaks and paint page 1 as the viewer shows it
-// (page width on a 1366-pixel screen).
+// What the clerk waits for before page 1 is on screen: open the file, read the first slice of
+// records as the viewer does (the procedure's sort runs first, then 2,000 rows are stepped), find
+// their page breaks and paint page 1 (page width on a 1366-pixel screen).
 void BM_MembersFirstPage(benchmark::State& state)
 {
     int pages = 0;
     for (auto _ : state) {
         auto report = openMembers();
+        report->readData({}, kFirstSlice);
         report::ReportLayout& layout = report->layout();
         QImage image(1300, 1000, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         const double dpi = 1440.0 * 1300 / layout.pageSizeTwips().width();
         layout.paintPage(painter, 0, dpi, dpi);
+        pages = layout.pageCount();
+        state.PauseTiming();
+        report.reset(); // the rest is not read: dropping the report closes its cursor
+        state.ResumeTiming();
+    }
+    state.counters["pages_so_far"] = pages;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+// The rest as the viewer reads it behind page 1: slices of 5,000 records, the page breaks found
+// again after each, until the list is complete (time from the first page to "Page 1 of 3,031").
+void BM_MembersRestInSlices(benchmark::State& state)
+{
+    int pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto report = openMembers();
+        report->readData({}, kFirstSlice);
+        report::ReportLayout& layout = report->layout();
+        state.ResumeTiming();
+        while (report->fetchMore(kNextSlice) > 0) {
+        }
         pages = layout.pageCount();
     }
     state.counters["pages"] = pages;
@@ -170,6 +197,7 @@ void BM_MembersWholePdf(benchmark::State& state)
 
 BENCHMARK(BM_MembersQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MembersFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MembersRestInSlices)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MembersAllPagesLaidOut)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MembersWholePdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
