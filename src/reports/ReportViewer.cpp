@@ -284,8 +284,15 @@ void ReportViewer::ViewReport()
 
 void ReportViewer::readNextSlice(quint64 generation)
 {
-    if (generation != m_generation || !m_reading || !ready())
+    if (generation != m_generation || !m_reading)
         return;
+    if (!ready()) {
+        // The report was changed elsewhere (values, location, logon): its records are gone.
+        m_reading = false;
+        showReadingStatus();
+        updateControls();
+        return;
+    }
     const int pagesBefore = pageCount();
     try {
         m_report->fetchMore(nextSlice());
@@ -301,11 +308,11 @@ void ReportViewer::readNextSlice(quint64 generation)
         // The totals ("Page 1 of 40") and the report's end are known now.
         m_reading = false;
         fillGroupTree();
-        render();
+        render(true);
     } else {
         // The page on screen was the last one so far: more of it may have come.
         if (m_page >= pagesBefore - 1)
-            render();
+            render(true);
         QTimer::singleShot(0, this, [this, generation] { readNextSlice(generation); });
     }
     showReadingStatus();
@@ -317,7 +324,7 @@ void ReportViewer::CancelReading()
     if (!m_reading)
         return;
     stopBackgroundReading();
-    render();
+    render(true);
     showReadingStatus();
     updateControls();
 }
@@ -387,7 +394,7 @@ bool ReportViewer::readAllFirst(const QString& what)
         QTimer::singleShot(0, this, [this, generation] { readNextSlice(generation); });
     } else {
         fillGroupTree();
-        render();
+        render(true);
     }
     showReadingStatus();
     updateControls();
@@ -649,7 +656,7 @@ double ReportViewer::scaleForZoom() const
     return screenDpi * m_zoom / 100.0;
 }
 
-void ReportViewer::render()
+void ReportViewer::render(bool keepScroll)
 {
     if (!ready())
         return;
@@ -669,7 +676,8 @@ void ReportViewer::render()
     m_image = image;
     m_pageLabel->setPixmap(QPixmap::fromImage(image));
     m_pageLabel->resize(image.size());
-    m_scroll->verticalScrollBar()->setValue(0);
+    if (!keepScroll)
+        m_scroll->verticalScrollBar()->setValue(0);
     emit pageChanged(currentPage(), pageCount());
 }
 

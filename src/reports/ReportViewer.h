@@ -107,7 +107,9 @@ protected:
 
 private:
     bool ready() const;
-    void render();
+    // Draws the current page; keepScroll leaves the page where the clerk scrolled it (a redraw
+    // while records arrive).
+    void render(bool keepScroll = false);
     void updateControls();
     void fillGroupTree();
     double scaleForZoom() const;
