@@ -163,8 +163,7 @@ void BM_MembersRestInSlices(benchmark::State& state)
         report->readData({}, kFirstSlice);
         report::ReportLayout& layout = report->layout();
         state.ResumeTiming();
-        while (report->fetchMore(kNextSlice) > 0) {
-        }
+        while (report->fetchMore(kNextSlice) > 0) { }
         pages = layout.pageCount();
     }
     state.counters["pages"] = pages;

@@ -300,8 +300,8 @@ void ReportViewer::readNextSlice(quint64 generation)
         m_reading = false;
         showReadingStatus();
         updateControls();
-        MessageBox::show(tr("The report's records could not all be read: %1").arg(e.description()),
-            MessageBox::Icon::Critical);
+        MessageBox::show(
+            tr("The report's records could not all be read: %1").arg(e.description()), MessageBox::Icon::Critical);
         return;
     }
     if (m_report->isComplete()) {
@@ -338,7 +338,8 @@ void ReportViewer::showReadingStatus()
     const int count = m_report->records().recordCount();
     if (m_report->isStopped()) {
         m_readingLabel->setText(
-            tr("Stopped after %1 records: this report is incomplete. Open it again to see all of it.").arg(records(count)));
+            tr("Stopped after %1 records: this report is incomplete. Open it again to see all of it.")
+                .arg(records(count)));
         m_cancelReading->setVisible(false);
     } else {
         m_readingLabel->setText(tr("Reading records... %1").arg(records(count)));
@@ -371,19 +372,21 @@ bool ReportViewer::readAllFirst(const QString& what)
     bool done = false;
     try {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        done = m_report->readRest([&progress](int count) {
-            progress.setLabelText(tr("Reading records... %1").arg(records(count)));
-            progress.setValue(0);
-            return !progress.wasCanceled();
-        }, nextSlice());
+        done = m_report->readRest(
+            [&progress](int count) {
+                progress.setLabelText(tr("Reading records... %1").arg(records(count)));
+                progress.setValue(0);
+                return !progress.wasCanceled();
+            },
+            nextSlice());
         QGuiApplication::restoreOverrideCursor();
     } catch (const DbError& e) {
         QGuiApplication::restoreOverrideCursor();
         progress.close();
         showReadingStatus();
         updateControls();
-        MessageBox::show(tr("The report's records could not all be read: %1").arg(e.description()),
-            MessageBox::Icon::Critical);
+        MessageBox::show(
+            tr("The report's records could not all be read: %1").arg(e.description()), MessageBox::Icon::Critical);
         return false;
     }
     progress.close();

@@ -447,8 +447,9 @@ TEST_F(ReportData, ALongListShowsItsFirstPageWhileTheRestIsStillRead)
         "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
         "SELECT printf('%07d', 2000000 + i), 'MEMBER' || printf('%04d', i), 'ANA', 'CRUZ', '1980-05-01', "
         "printf('%07d', 2000000 + i), 'F' FROM n"));
-    hospital.db->exec(QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) "
-                                     "SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' FROM tbMaster"));
+    hospital.db->exec(
+        QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) "
+                       "SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' FROM tbMaster"));
     const QStringList values { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL MEMBERS") };
     EmbeddedConnection* db = hospital.db.get();
     const auto open = [&] {

@@ -14,9 +14,9 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QLabel>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
@@ -455,11 +455,11 @@ void tst_report_windows::modalAndDirectPrintWindows()
 
 void tst_report_windows::aLongReportShowsItsFirstPageWhileReading()
 {
-    m_hospital->db->exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-        "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
-        "SELECT printf('%07d', 4000000 + i), 'ROWAN' || printf('%04d', i), 'IVY', '', '1980-05-01', "
-        "printf('%07d', 4000000 + i), 'F' FROM n"));
+    m_hospital->db->exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                       "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
+                       "SELECT printf('%07d', 4000000 + i), 'ROWAN' || printf('%04d', i), 'IVY', '', '1980-05-01', "
+                       "printf('%07d', 4000000 + i), 'F' FROM n"));
     m_hospital->db->exec(QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, "
                                         "RegisteredBy) SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' "
                                         "FROM tbMaster WHERE HospNum LIKE '4%'"));
@@ -468,7 +468,8 @@ void tst_report_windows::aLongReportShowsItsFirstPageWhileReading()
         windowOpeners().report(nullptr, QStringLiteral("mnuReportPrimaryMembers"));
         return reportWindows().value(0);
     };
-    const auto countLabel = [](ReportViewer* v) { return v->findChild<QLabel*>(QStringLiteral("lblPageCount"))->text(); };
+    const auto countLabel
+        = [](ReportViewer* v) { return v->findChild<QLabel*>(QStringLiteral("lblPageCount"))->text(); };
     const auto reading = [](ReportViewer* v) { return v->findChild<QLabel*>(QStringLiteral("lblReading")); };
 
     // Page 1 shows after the first 20 records; the rest arrive from the event loop.
@@ -500,7 +501,8 @@ void tst_report_windows::aLongReportShowsItsFirstPageWhileReading()
     QVERIFY(kept < 629);
     QVERIFY(countLabel(viewer).endsWith(QStringLiteral("+ ")));
     QCOMPARE(reading(viewer)->text(),
-        QStringLiteral("Stopped after %1 records: this report is incomplete. Open it again to see all of it.").arg(kept));
+        QStringLiteral("Stopped after %1 records: this report is incomplete. Open it again to see all of it.")
+            .arg(kept));
     int dialogs = 0;
     ReportViewer::setPrintDialogHook([&](QPrinter&) { return ++dialogs, false; });
     QVERIFY(!viewer->PrintReport());

@@ -14,7 +14,7 @@
 namespace kinmora {
 class Connection;
 class RowCursor;
-}
+} // namespace kinmora
 
 namespace kinmora::report {
 
