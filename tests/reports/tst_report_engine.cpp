@@ -391,6 +391,46 @@ private:
     Recordset m_rows;
 };
 
+// Hands out fixed rows through a cursor and fails with a numbered error at row `failAt` (-1: never),
+// as a procedure that raises part way through its rows does.
+class StreamingConnection : public FixedConnection
+{
+public:
+    StreamingConnection(Recordset rows, int failAt)
+        : FixedConnection(rows)
+        , m_all(std::move(rows))
+        , m_failAt(failAt)
+    {
+    }
+    std::unique_ptr<RowCursor> openCursor(const Statement&) override
+    {
+        struct Cursor : RowCursor
+        {
+            Recordset all;
+            int failAt = -1;
+            int next = 0;
+            QStringList columns() const override { return all.columns(); }
+            bool fetch(int maxRows, QList<QVariantList>& rows) override
+            {
+                for (int n = 0; n < maxRows && next < all.recordCount(); ++n, ++next) {
+                    if (next == failAt)
+                        throw DbError(50021, QStringLiteral("Stopped at row %1.").arg(next));
+                    rows.append(all.rows()[next]);
+                }
+                return next < all.recordCount();
+            }
+        };
+        auto cursor = std::make_unique<Cursor>();
+        cursor->all = m_all;
+        cursor->failAt = m_failAt;
+        return cursor;
+    }
+
+private:
+    Recordset m_all;
+    int m_failAt;
+};
+
 } // namespace
 
 TEST(ReportPages, AGroupHeaderIsNotLeftAloneAtTheFootOfAPage)
@@ -506,4 +546,49 @@ TEST_F(ReportData, ALongListShowsItsFirstPageWhileTheRestIsStillRead)
     QFile csv(out(QStringLiteral("all.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll().count('\n'), 1 + 3001);
+}
+
+TEST(ReportPages, GroupsCloseAsTheirRowsArriveAndAFailedReadKeepsWhatCame)
+{
+    const QByteArray json = R"json({
+        "format": "kinmora-report", "name": "Families",
+        "page": {"widthMm": 100, "heightMm": 300, "marginsMm": [0, 0, 0, 0]},
+        "tables": [{"location": "X.dbo.Proc(sp_Rows)"}],
+        "groups": [{"field": "Family"}],
+        "sections": [
+            {"kind": "groupHeader", "group": 0, "height": 300,
+             "items": [{"kind": "special", "special": "groupValue", "text": "Family ", "width": 3000}]},
+            {"kind": "details", "height": 300, "items": [{"kind": "field", "field": "Name", "width": 3000}]},
+            {"kind": "groupFooter", "group": 0, "height": 300,
+             "items": [{"kind": "summary", "function": "count", "field": "Name", "scope": "group", "width": 3000}]},
+            {"kind": "reportFooter", "height": 300, "items": [{"kind": "text", "text": "END", "width": 3000}]}
+        ]})json";
+    const Recordset rows({ QStringLiteral("Family"), QStringLiteral("Name") },
+        { { "A", "ANNA" }, { "A", "ABEL" }, { "B", "BEN" }, { "B", "BELLA" }, { "C", "CORA" } });
+
+    // The first three rows close family A only; B, C and the report's end follow the rest.
+    StreamingConnection streaming(rows, -1);
+    auto report = Report::fromJson(json);
+    report->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
+    report->readData({}, 3);
+    ReportLayout& layout = report->layout();
+    EXPECT_EQ(layout.page(0).text(), QStringLiteral("Family A\nANNA\nABEL\n2\nFamily B\nBEN"));
+    EXPECT_EQ(report->fetchMore(10), 2);
+    EXPECT_TRUE(report->isComplete());
+    EXPECT_EQ(layout.page(0).text(),
+        QStringLiteral("Family A\nANNA\nABEL\n2\nFamily B\nBEN\nBELLA\n2\nFamily C\nCORA\n1\nEND"));
+
+    // A read that fails part way keeps the rows that came and is never taken for the whole report.
+    StreamingConnection failing(rows, 4);
+    auto failed = Report::fromJson(json);
+    failed->setConnectionResolver([&failing](const LogOnInfo&) -> Connection* { return &failing; });
+    failed->readData({}, 2);
+    failed->layout();
+    EXPECT_EQ(errorNumber([&] { failed->fetchMore(10); }), 50021);
+    EXPECT_TRUE(failed->isStopped());
+    EXPECT_EQ(failed->records().recordCount(), 4);
+    EXPECT_EQ(failed->layout().page(0).text(), QStringLiteral("Family A\nANNA\nABEL\n2\nFamily B\nBEN\nBELLA"));
+    QTemporaryDir dir;
+    EXPECT_EQ(
+        errorNumber([&] { exportPdf(*failed, dir.filePath(QStringLiteral("part.pdf"))); }), reporterr::Incomplete);
 }
