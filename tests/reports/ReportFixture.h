@@ -7,69 +7,13 @@
 #include "data/Clock.h"
 #include "data/EmbeddedConnection.h"
 #include "data/hospital/HospitalSetup.h"
+#include "common/TestDoubles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace kinmora::test {
-
-class RecordingConnection : public Connection
-{
-public:
-    explicit RecordingConnection(EmbeddedConnection& db)
-        : m_db(db)
-    {
-    }
-    void execute(const Statement& s) override
-    {
-        texts.append(s.toText());
-        m_db.execute(s);
-    }
-    Recordset open(const Statement& s) override
-    {
-        texts.append(s.toText());
-        return m_db.open(s);
-    }
-    std::unique_ptr<RowCursor> openCursor(const Statement& s) override
-    {
-        texts.append(s.toText());
-        return m_db.openCursor(s);
-    }
-    using Connection::execute;
-    using Connection::open;
-    void beginTrans() override { m_db.beginTrans(); }
-    void commitTrans() override { m_db.commitTrans(); }
-    void rollbackTrans() override { m_db.rollbackTrans(); }
-    QString connectionString() const override { return m_db.connectionString(); }
-
-    QStringList texts;
-
-private:
-    EmbeddedConnection& m_db;
-};
-
-class FakeUser : public ICurrentUser
-{
-public:
-    explicit FakeUser(Connection* connection)
-        : m_connection(connection)
-    {
-    }
-    void ShowMain() override { }
-    bool Connected() const override { return true; }
-    Connection* sqlconnection() override { return m_connection; }
-    QString EmployeeCode() const override { return employeeCode; }
-    QString ServerName() const override { return QStringLiteral("HOSPSRV01"); }
-    QString userid() const override { return QStringLiteral("frontdesk"); }
-    QString serverpassword() const override { return QStringLiteral("pw-Secret-7"); }
-    QString LastError() const override { return {}; }
-
-    QString employeeCode = QStringLiteral("EMP042");
-
-private:
-    Connection* m_connection;
-};
 
 class ReportHospital
 {
@@ -82,7 +26,11 @@ public:
         setup.hospitalAddress = QStringLiteral("12 RIZAL AVENUE, CABRERA CITY");
         initializeHospitalDatabase(*db, setup);
         recording = std::make_unique<RecordingConnection>(*db);
-        user = std::make_shared<FakeUser>(recording.get());
+        user = std::make_shared<UserDouble>(recording.get());
+        user->employeeCode = QStringLiteral("EMP042");
+        user->serverName = QStringLiteral("HOSPSRV01");
+        user->userId = QStringLiteral("frontdesk");
+        user->password = QStringLiteral("pw-Secret-7");
     }
 
     // Signs the fake user on through the shared module, as Main would.
@@ -126,7 +74,7 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<EmbeddedConnection> db;
     std::unique_ptr<RecordingConnection> recording;
-    std::shared_ptr<FakeUser> user;
+    std::shared_ptr<UserDouble> user;
 };
 
 // The report files of the source tree (the build copies them beside the programs).

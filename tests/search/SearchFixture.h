@@ -7,60 +7,12 @@
 #include "app/modRuvendo.h"
 #include "data/Clock.h"
 #include "data/EmbeddedConnection.h"
+#include "common/TestDoubles.h"
 
 #include <QTemporaryDir>
 #include <memory>
 
 namespace kinmora::test {
-
-// Passes every statement on to the embedded database and keeps its text.
-class RecordingConnection : public Connection
-{
-public:
-    explicit RecordingConnection(EmbeddedConnection& db)
-        : m_db(db)
-    {
-    }
-    void execute(const Statement& s) override
-    {
-        texts.append(s.toText());
-        m_db.execute(s);
-    }
-    Recordset open(const Statement& s) override
-    {
-        texts.append(s.toText());
-        return m_db.open(s);
-    }
-    using Connection::execute;
-    using Connection::open;
-    void beginTrans() override { m_db.beginTrans(); }
-    void commitTrans() override { m_db.commitTrans(); }
-    void rollbackTrans() override { m_db.rollbackTrans(); }
-    QString connectionString() const override { return m_db.connectionString(); }
-
-    QStringList texts;
-
-private:
-    EmbeddedConnection& m_db;
-};
-
-class UserDouble : public ICurrentUser
-{
-public:
-    explicit UserDouble(Connection* c)
-        : connection(c)
-    {
-    }
-    void ShowMain() override { }
-    bool Connected() const override { return true; }
-    Connection* sqlconnection() override { return connection; }
-    QString EmployeeCode() const override { return QStringLiteral("E0417"); }
-    QString ServerName() const override { return QStringLiteral("(local)"); }
-    QString userid() const override { return QStringLiteral("clerk"); }
-    QString serverpassword() const override { return QStringLiteral("s3cret"); }
-    QString LastError() const override { return {}; }
-    Connection* connection;
-};
 
 // PatientFinder's PatientClass: runs the text as the component does; keeps what it was given.
 class PatientClassDouble : public IPatientClass
