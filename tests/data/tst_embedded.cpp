@@ -252,8 +252,9 @@ TEST_F(Cursor, GivesTheRowsColumnsNullsAndErrorsOfOpen)
                 cursorError = e.number();
             }
             if (cursor) {
-                if (openError == 0)
+                if (openError == 0) {
                     EXPECT_EQ(cursor->columns(), whole.columns());
+                }
                 cursorError = drain(*cursor, chunk, rows);
                 EXPECT_FALSE(cursor->fetch(chunk, rows)); // stays at the end
             }
