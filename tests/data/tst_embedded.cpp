@@ -1,3 +1,4 @@
+#include "common/ErrorNumber.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace kinmora;
+using kinmora::test::errorNumberOf;
 
 namespace {
 
@@ -27,12 +29,7 @@ protected:
 
     int errorOf(const QString& text)
     {
-        try {
-            db->execute(text);
-        } catch (const DbError& e) {
-            return e.number();
-        }
-        return 0;
+        return errorNumberOf([&] { db->execute(text); });
     }
 
     QTemporaryDir dir;

@@ -1,24 +1,13 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/StatementParser.h"
+#include "common/ErrorNumber.h"
 
 #include <gtest/gtest.h>
 
 using namespace kinmora;
 
-namespace {
-
-int errorNumberOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-} // namespace
+using kinmora::test::errorNumberOf;
 
 TEST(Statement, RendersTheTextsTheProgramSends)
 {

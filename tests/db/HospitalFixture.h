@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ErrorNumber.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
@@ -54,12 +55,7 @@ protected:
 
     int errorOf(const QString& text)
     {
-        try {
-            db->execute(text);
-        } catch (const DbError& e) {
-            return e.number();
-        }
-        return 0;
+        return errorNumberOf([&] { db->execute(text); });
     }
 
     QTemporaryDir dir;

@@ -23,12 +23,7 @@ protected:
 
     int importError(const QString& kind, const QString& file)
     {
-        try {
-            importCodeList(*db, kind, file);
-        } catch (const DbError& e) {
-            return e.number();
-        }
-        return 0;
+        return errorNumberOf([&] { importCodeList(*db, kind, file); });
     }
 
     // A fingerprint of everything the generator writes.

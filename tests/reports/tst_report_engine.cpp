@@ -2,6 +2,7 @@
 // values, the membership report files on a small hospital, format hooks, PDF and CSV.
 #include "ReportFixture.h"
 
+#include "common/ErrorNumber.h"
 #include "data/DbError.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
@@ -13,6 +14,7 @@
 
 using namespace kinmora;
 using namespace kinmora::report;
+using kinmora::test::errorNumberOf;
 using kinmora::test::reportFile;
 using kinmora::test::ReportHospital;
 
@@ -36,16 +38,6 @@ int pdfPages(const QString& path)
             return line.mid(6).trimmed().toInt();
     }
     return -1;
-}
-
-int errorNumber(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 // Opens a report file the way the Report menu does: every table on Patient_Data with the
@@ -83,7 +75,7 @@ TEST(ReportLocation, TheDatabaseBeforeTheFirstDotIsReplaced)
     for (const auto& c : cases)
         EXPECT_EQ(relocate(QString::fromLatin1(c.from), QStringLiteral("Patient_Data")), QString::fromLatin1(c.to))
             << c.from;
-    EXPECT_EQ(errorNumber([] { relocate(QStringLiteral("tbMaster"), QStringLiteral("Patient_Data")); }),
+    EXPECT_EQ(errorNumberOf([] { relocate(QStringLiteral("tbMaster"), QStringLiteral("Patient_Data")); }),
         reporterr::BadLocation);
 }
 
@@ -108,7 +100,7 @@ TEST(ReportTables, LocationsBecomeTheStatementsThatReadThem)
 
     // A table whose location lost its "." cannot be read.
     report->Tables(2).setLocation(QStringLiteral("tbHospitalInfo"));
-    EXPECT_EQ(errorNumber([&] { report->Tables(2).statement({}); }), reporterr::BadLocation);
+    EXPECT_EQ(errorNumberOf([&] { report->Tables(2).statement({}); }), reporterr::BadLocation);
 
     // The report worked on its own copy: the file is as it was.
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -117,11 +109,11 @@ TEST(ReportTables, LocationsBecomeTheStatementsThatReadThem)
 
 TEST(ReportFile, MissingAndMalformedFilesAreNumberedErrors)
 {
-    EXPECT_EQ(errorNumber([] { Report::openFile(QStringLiteral("/nonexistent/Reports/rptNothing.rpt")); }),
+    EXPECT_EQ(errorNumberOf([] { Report::openFile(QStringLiteral("/nonexistent/Reports/rptNothing.rpt")); }),
         reporterr::FileNotFound);
-    EXPECT_EQ(errorNumber([] { Report::fromJson("{ not json"); }), reporterr::BadFile);
-    EXPECT_EQ(errorNumber([] { Report::fromJson(R"({"name": "no format marker"})"); }), reporterr::BadFile);
-    EXPECT_EQ(errorNumber([] {
+    EXPECT_EQ(errorNumberOf([] { Report::fromJson("{ not json"); }), reporterr::BadFile);
+    EXPECT_EQ(errorNumberOf([] { Report::fromJson(R"({"name": "no format marker"})"); }), reporterr::BadFile);
+    EXPECT_EQ(errorNumberOf([] {
         Report::fromJson(R"({"format": "kinmora-report", "sections": [{"kind": "groupHeader", "group": 0}]})");
     }),
         reporterr::BadFile);
@@ -163,14 +155,14 @@ TEST_F(ReportData, TheLogonDecidesWhichConnectionReadsTheTables)
     }
     auto second = openSignedOn(QStringLiteral("rptAllQualifiedPatient.rpt"), {});
     modRuvendo::CurrentUser.reset();
-    EXPECT_EQ(errorNumber([&] { second->readData(); }), reporterr::LogonFailed);
+    EXPECT_EQ(errorNumberOf([&] { second->readData(); }), reporterr::LogonFailed);
 }
 
 TEST_F(ReportData, AParameterFieldWithoutAValueIsAskedForOrRefused)
 {
     auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"), { QStringLiteral("P") });
-    EXPECT_EQ(errorNumber([&] { report->readData(); }), reporterr::MissingParameter);
-    EXPECT_EQ(errorNumber([&] { report->readData([](Report&, const QList<ParameterField*>&) { return false; }); }),
+    EXPECT_EQ(errorNumberOf([&] { report->readData(); }), reporterr::MissingParameter);
+    EXPECT_EQ(errorNumberOf([&] { report->readData([](Report&, const QList<ParameterField*>&) { return false; }); }),
         reporterr::Cancelled);
 
     QStringList asked;
@@ -294,7 +286,7 @@ TEST_F(ReportData, ThePatientCardReportListsTheCardsRecordedInTheRange)
         auto report = openSignedOn(QStringLiteral("rptPrintHospitalCard.rpt"),
             { QStringLiteral("EMP042"), QString::fromLatin1(c.start), QString::fromLatin1(c.end) });
         if (c.rows < 0) {
-            EXPECT_EQ(errorNumber([&] { report->readData(); }), 241) << c.start;
+            EXPECT_EQ(errorNumberOf([&] { report->readData(); }), 241) << c.start;
             continue;
         }
         report->readData();
@@ -347,7 +339,7 @@ TEST(ReportHooks, TheFormatHookRunsOnEveryLayoutAndCanReplaceAPicture)
         red.fill(runs == 1 ? Qt::red : Qt::blue);
         r.pictureObject(QStringLiteral("Picture1"))->setPicture(red);
     });
-    EXPECT_EQ(errorNumber([&] { report->setSectionFormat(QStringLiteral("Section9"), [](Report&) {}); }),
+    EXPECT_EQ(errorNumberOf([&] { report->setSectionFormat(QStringLiteral("Section9"), [](Report&) {}); }),
         reporterr::NoSuchItem);
 
     const PageContent first = report->layout().page(0);
@@ -535,7 +527,7 @@ TEST_F(ReportData, ALongListShowsItsFirstPageWhileTheRestIsStillRead)
     EXPECT_FALSE(stopped->isComplete());
     EXPECT_EQ(stopped->records().recordCount(), 200);
     EXPECT_TRUE(stopped->layout().page(0).text().contains(QStringLiteral("+")));
-    EXPECT_EQ(errorNumber([&] { exportCsv(*stopped, out(QStringLiteral("part.csv"))); }), reporterr::Incomplete);
+    EXPECT_EQ(errorNumberOf([&] { exportCsv(*stopped, out(QStringLiteral("part.csv"))); }), reporterr::Incomplete);
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("part.csv"))));
 
     // Export reads whatever is still to come first (the late member is in this one).
@@ -584,11 +576,11 @@ TEST(ReportPages, GroupsCloseAsTheirRowsArriveAndAFailedReadKeepsWhatCame)
     failed->setConnectionResolver([&failing](const LogOnInfo&) -> Connection* { return &failing; });
     failed->readData({}, 2);
     failed->layout();
-    EXPECT_EQ(errorNumber([&] { failed->fetchMore(10); }), 50021);
+    EXPECT_EQ(errorNumberOf([&] { failed->fetchMore(10); }), 50021);
     EXPECT_TRUE(failed->isStopped());
     EXPECT_EQ(failed->records().recordCount(), 4);
     EXPECT_EQ(failed->layout().page(0).text(), QStringLiteral("Family A\nANNA\nABEL\n2\nFamily B\nBEN\nBELLA"));
     QTemporaryDir dir;
     EXPECT_EQ(
-        errorNumber([&] { exportPdf(*failed, dir.filePath(QStringLiteral("part.pdf"))); }), reporterr::Incomplete);
+        errorNumberOf([&] { exportPdf(*failed, dir.filePath(QStringLiteral("part.pdf"))); }), reporterr::Incomplete);
 }
