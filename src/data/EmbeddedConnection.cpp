@@ -164,6 +164,29 @@ sqlite3* openHandle(const QString& path, int flags, qint64* deadline)
     throw DbError(err::Engine, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
 }
 
+// Prepares every statement of a SQL text, in order; none is left behind when one fails.
+std::vector<sqlite3_stmt*> prepareAll(sqlite3* db, const QString& sql, unsigned flags, const QString& context)
+{
+    std::vector<sqlite3_stmt*> statements;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    const char* end = text.constData() + text.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* next = nullptr;
+        const int rc = sqlite3_prepare_v3(db, tail, int(end - tail), flags, &stmt, &next);
+        if (rc != SQLITE_OK) {
+            for (sqlite3_stmt* s : statements)
+                sqlite3_finalize(s);
+            throwError(db, rc, context);
+        }
+        if (stmt)
+            statements.push_back(stmt);
+        tail = next;
+    }
+    return statements;
+}
+
 // Binds the named values (@Name or ?1) of one statement; DbError 137 for a name without a value.
 void bindNamed(sqlite3_stmt* stmt, const QHash<QString, QVariant>& named, const QString& procedureName)
 {
@@ -231,19 +254,7 @@ public:
             if (const int b = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr); b != SQLITE_OK)
                 throwError(m_db, b, {});
 
-            const QByteArray text = sql.toUtf8();
-            const char* tail = text.constData();
-            const char* end = text.constData() + text.size();
-            while (tail && tail < end) {
-                sqlite3_stmt* stmt = nullptr;
-                const char* next = nullptr;
-                const int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next);
-                if (rc != SQLITE_OK)
-                    throwError(m_db, rc, QStringLiteral("In %1").arg(procedureName));
-                if (stmt)
-                    m_statements.push_back(stmt);
-                tail = next;
-            }
+            m_statements = prepareAll(m_db, sql, 0, QStringLiteral("In %1").arg(procedureName));
             // The result is the last statement that returns columns; those before it run now.
             m_result = -1;
             for (int i = 0; i < int(m_statements.size()); ++i) {
@@ -453,24 +464,9 @@ std::vector<sqlite3_stmt*>& EmbeddedConnection::prepared(const QString& key, con
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it->second;
-    std::vector<sqlite3_stmt*> statements;
-    const QByteArray text = sql.toUtf8();
-    const char* tail = text.constData();
-    const char* end = text.constData() + text.size();
-    while (tail && tail < end) {
-        sqlite3_stmt* stmt = nullptr;
-        const char* next = nullptr;
-        const int rc = sqlite3_prepare_v3(m_db, tail, int(end - tail), SQLITE_PREPARE_PERSISTENT, &stmt, &next);
-        if (rc != SQLITE_OK) {
-            for (sqlite3_stmt* s : statements)
-                sqlite3_finalize(s);
-            fail(rc, QStringLiteral("In %1").arg(key));
-        }
-        if (stmt)
-            statements.push_back(stmt);
-        tail = next;
-    }
-    return m_cache.emplace(key, std::move(statements)).first->second;
+    return m_cache
+        .emplace(key, prepareAll(m_db, sql, SQLITE_PREPARE_PERSISTENT, QStringLiteral("In %1").arg(key)))
+        .first->second;
 }
 
 Recordset EmbeddedConnection::runStatements(const std::vector<sqlite3_stmt*>& statements, const QString& procedureName,
