@@ -91,12 +91,10 @@ public:
     QImage currentPageImage() const;
 
     // Test seams. The print hook stands in for the system print dialog: it gets the printer and
-    // returns true to print (after setting, e.g., PDF output) or false to cancel. The file hook
-    // stands in for the export file dialog (empty = cancelled).
+    // returns true to print (after setting, e.g., PDF output) or false to cancel. The export's file
+    // dialog goes through FileDialog.
     using PrintDialogHook = std::function<bool(QPrinter& printer)>;
     static void setPrintDialogHook(PrintDialogHook hook);
-    using FileDialogHook = std::function<QString(QWidget* parent, const QString& suggested)>;
-    static void setFileDialogHook(FileDialogHook hook);
 
 signals:
     void pageChanged(int page, int count);

@@ -1,6 +1,6 @@
 #include "reports/frmReportDate.h"
 
-#include "app/Twips.h"
+#include "ui/Twips.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>

@@ -3,11 +3,11 @@
 // A small hospital for the report tests: an embedded database in a temporary folder, filled
 // through the program's own set-up, with helpers that add patients, members, families and printed
 // cards; a signed-on user whose connection keeps the text of every statement it runs.
-#include "app/modRuvendo.h"
+#include "common/TestDoubles.h"
 #include "data/Clock.h"
 #include "data/EmbeddedConnection.h"
 #include "data/hospital/HospitalSetup.h"
-#include "common/TestDoubles.h"
+#include "data/modRuvendo.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,8 +2,7 @@
 // with which values, the date range window, several report windows side by side, printing.
 #include "ReportFixture.h"
 
-#include "app/MessageBox.h"
-#include "app/WindowOpeners.h"
+#include "app/WindowWiring.h"
 #include "data/DbError.h"
 #include "reports/ReportOpening.h"
 #include "reports/ReportViewer.h"
@@ -11,6 +10,8 @@
 #include "reports/engine/ReportLayout.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -406,10 +407,9 @@ void tst_report_windows::navigationZoomAndSearch()
     QCOMPARE(printed, 1);
 
     QTemporaryDir dir;
-    ReportViewer::setFileDialogHook(
-        [&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("members.csv")); });
+    FileDialog::setAnswerer([&](const FileDialog::Request&) { return dir.filePath(QStringLiteral("members.csv")); });
     viewer->ExportReport();
-    ReportViewer::setFileDialogHook({});
+    FileDialog::setAnswerer({});
     QFile csv(dir.filePath(QStringLiteral("members.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csv.readAll()).count(QLatin1Char('\n')), 1 + 29); // heading + the active primaries

@@ -1,12 +1,12 @@
 // The data entry rules on a small window: key rules, pasted text, the masked date box, and the
 // birth-date, age and look-up checks run through the focus-leaving validation.
-#include "app/MessageBox.h"
-#include "app/entry/EntryChecks.h"
-#include "app/entry/FocusValidation.h"
-#include "app/entry/KeyRules.h"
-#include "app/entry/MaskedDateBox.h"
-#include "app/modRuvendo.h"
 #include "data/Clock.h"
+#include "data/modRuvendo.h"
+#include "ui/MessageBox.h"
+#include "ui/entry/EntryChecks.h"
+#include "ui/entry/FocusValidation.h"
+#include "ui/entry/KeyRules.h"
+#include "ui/entry/MaskedDateBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

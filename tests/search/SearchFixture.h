@@ -3,11 +3,11 @@
 // A small hospital for the search and card tests: an embedded database in a temporary folder with
 // a few patients, a signed-on user whose connection records every statement it runs, and a
 // PatientClass that runs statement texts on it.
-#include "app/MessageBox.h"
-#include "app/modRuvendo.h"
+#include "common/TestDoubles.h"
 #include "data/Clock.h"
 #include "data/EmbeddedConnection.h"
-#include "common/TestDoubles.h"
+#include "data/modRuvendo.h"
+#include "ui/MessageBox.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -2,11 +2,12 @@
 // a row with the card-number rule, and the one window that Generate Card shows.
 #include "SearchFixture.h"
 
-#include "app/WindowOpeners.h"
+#include "app/WindowWiring.h"
 #include "search/CardIssue.h"
-#include "search/RecordsetModel.h"
 #include "search/frmCardViewer.h"
 #include "search/frmMasterSearch.h"
+#include "ui/NameChecks.h"
+#include "ui/RecordsetModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -335,7 +336,8 @@ private slots:
             lastNames << w->txtName(0)->text();
             tabs << w->tabSearch()->currentIndex();
             focused << w->focusWidget();
-            expectedFocus << (w->tabSearch()->currentIndex() == 1 ? static_cast<QWidget*>(w->txtHospNum()) : w->txtName(0));
+            expectedFocus << (w->tabSearch()->currentIndex() == 1 ? static_cast<QWidget*>(w->txtHospNum())
+                                                                  : w->txtName(0));
             w->txtName(0)->setText(QStringLiteral("LEFT BEHIND"));
             w->cmdOption(2)->click();
         };
