@@ -1,4 +1,8 @@
 #include "app/WindowWiring.h"
+#include "maintenance/frmQualifiedExtension.h"
+#include "maintenance/frmRegisteredMembers.h"
+#include "maintenance/frmUpdateStatus.h"
+#include "maintenance/frmUpgradeMembership.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
 
@@ -11,6 +15,10 @@ void wireWindows(WindowOpeners& openers)
     (void)openers;
     openers.masterSearch = frmMasterSearch::open;
     openers.report = reports::openReportEntry;
+    openers.upgradeMembership = frmUpgradeMembership::open;
+    openers.updateStatus = frmUpdateStatus::open;
+    openers.registeredMembers = frmRegisteredMembers::open;
+    openers.qualifiedExtension = frmQualifiedExtension::open;
 }
 
 } // namespace kinmora
