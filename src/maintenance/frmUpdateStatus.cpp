@@ -183,6 +183,9 @@ void frmUpdateStatus::gridMembers_Click(int row)
         return;
     m_txtuHospNum->setText(m_panel->rowText(row, 3));
     m_txtuFullName->setText(m_panel->fullName(row));
+    // A long name shows from its start, and whole when the mouse rests on it.
+    m_txtuFullName->setCursorPosition(0);
+    m_txtuFullName->setToolTip(m_txtuFullName->text().trimmed());
     // Only "0" means inactive; "1", an empty cell or anything else shows Active.
     m_optStatus[m_panel->rowText(row, 6) == QLatin1String("0") ? 1 : 0]->setChecked(true);
 }
@@ -226,6 +229,7 @@ void frmUpdateStatus::update()
     search();
     m_txtuHospNum->clear();
     m_txtuFullName->clear();
+    m_txtuFullName->setToolTip(QString());
     m_optStatus[0]->setChecked(true);
 }
 
