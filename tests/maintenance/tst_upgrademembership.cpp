@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -149,6 +150,26 @@ private slots:
         window->cmdOption(2)->click();
         QCOMPARE(shownTexts(), QStringList { PleaseSelect });
         QVERIFY(hospital->recording->texts.isEmpty());
+    }
+
+    void theRealQuestionAnswersNoOnEnter()
+    {
+        clickSearch(window.get());
+        clickRow(window->gridMembers(), 0);
+        MessageBox::setScripted(false);
+        QString defaultButton;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        window->cmdOption(2)->click();
+        MessageBox::setScripted(true);
+        QCOMPARE(defaultButton, QStringLiteral("&No"));
+        QVERIFY(MessageBox::history().last().answer == MessageBox::Answer::No);
+        QCOMPARE(hospital->membershipType("100002"), QStringLiteral("E"));
     }
 
     void theMemberIsTheRowChosenOnScreen()
