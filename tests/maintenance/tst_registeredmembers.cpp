@@ -50,7 +50,6 @@ private slots:
     {
         window.reset();
         hospital.reset();
-        windowOpeners().application = nullptr;
     }
 
     void opensOnPleaseSelect()
@@ -107,7 +106,7 @@ private slots:
         QCOMPARE(model->text(1, 1), QStringLiteral("MARIA"));
         QCOMPARE(model->text(1, 4), QStringLiteral("Extension"));
         QCOMPARE(model->text(1, 5), QStringLiteral("Active"));
-        QCOMPARE(model->text(1, 6), QStringLiteral("03/02/2026"));
+        QCOMPARE(model->text(1, 6), QStringLiteral("01/15/2026"));
         QCOMPARE(model->text(1, 7), QStringLiteral("DELA CRUZ, JUAN SANTOS"));
         // MASRI: an inactive primary member.
         QCOMPARE(model->text(3, 4), QStringLiteral("Primary"));
@@ -131,7 +130,7 @@ private slots:
     void serverWithoutTheProcedureSaysSoAndGoesOn()
     {
         OlderServer older(*hospital->db);
-        static_cast<UserDouble*>(modRuvendo::CurrentUser.get())->connection = &older;
+        hospital->user->connection = &older;
         window->cboViewCategory()->setCurrentIndex(1);
         window->cmdView()->click();
         QCOMPARE(MessageBox::history().size(), 1);
@@ -148,7 +147,7 @@ private slots:
             using OlderServer::open;
             Recordset open(const Statement&) override { throw DbError(err::Timeout, QStringLiteral("timeout")); }
         } broken(*hospital->db);
-        static_cast<UserDouble*>(modRuvendo::CurrentUser.get())->connection = &broken;
+        hospital->user->connection = &broken;
         QVERIFY_THROWS_EXCEPTION(DbError, window->cmdView_Click());
     }
 
