@@ -1,4 +1,5 @@
 #include "app/WindowWiring.h"
+#include "history/frmConfinementInfo.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
 
@@ -11,6 +12,7 @@ void wireWindows(WindowOpeners& openers)
     (void)openers;
     openers.masterSearch = frmMasterSearch::open;
     openers.report = reports::openReportEntry;
+    openers.confinementInfo = frmConfinementInfo::open;
 }
 
 } // namespace kinmora
