@@ -1,4 +1,5 @@
 #include "FakeTdsServer.h"
+#include "common/CaseNames.h"
 #include "data/DbError.h"
 #include "data/OdbcConnection.h"
 
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Statements, SqlServerDialect,
         DialectCase { "hospital record", Statement::hospitalInfo(),
             "Select *, GetDate() as CurDate From [Patient_Data]..[tbHospitalInfo]", {} },
         DialectCase { "table of a report", Statement::table("PATIENT_DATA..tbCardReport"),
-            "Select * From [PATIENT_DATA]..[tbCardReport]", {} }));
+            "Select * From [PATIENT_DATA]..[tbCardReport]", {} }),
+    [](const auto& info) { return kinmora::test::caseName(info.param.title, info.index); });
 
 TEST(OdbcConnectionString, QuotesValuesThatWouldBreakTheString)
 {
