@@ -27,6 +27,12 @@ struct DialectCase
     QVariantList values;
 };
 
+// What ctest and a failure show of a case.
+void PrintTo(const DialectCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
 class SqlServerDialect : public ::testing::TestWithParam<DialectCase>
 {
 };

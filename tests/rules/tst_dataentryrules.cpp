@@ -17,6 +17,12 @@ struct RangeCase
     bool expected;
 };
 
+// What ctest and a failure show of a case.
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.date << " in [" << c.lower << ", " << c.upper << "]";
+}
+
 class DateInRange : public ::testing::TestWithParam<RangeCase>
 {
 };
@@ -63,6 +69,11 @@ struct AgeCase
     const char* asOf;
     int expected;
 };
+
+void PrintTo(const AgeCase& c, std::ostream* os)
+{
+    *os << c.birth << " as of " << c.asOf;
+}
 
 class Age : public ::testing::TestWithParam<AgeCase>
 {
