@@ -1,4 +1,5 @@
 #include "app/WindowWiring.h"
+#include "application/frmApplication.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
 
@@ -10,6 +11,7 @@ void wireWindows(WindowOpeners& openers)
 {
     (void)openers;
     openers.masterSearch = frmMasterSearch::open;
+    openers.application = frmApplication::open;
     openers.report = reports::openReportEntry;
 }
 
