@@ -1,5 +1,7 @@
 #include "app/WindowWiring.h"
 #include "application/frmApplication.h"
+#include "history/frmConfinementInfo.h"
+#include "registration/frmNewRegistration.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
 
@@ -13,6 +15,8 @@ void wireWindows(WindowOpeners& openers)
     openers.masterSearch = frmMasterSearch::open;
     openers.application = frmApplication::open;
     openers.report = reports::openReportEntry;
+    openers.confinementInfo = frmConfinementInfo::open;
+    openers.newRegistration = frmNewRegistration::open;
 }
 
 } // namespace kinmora
