@@ -230,6 +230,7 @@ void frmApplication::Form_Load()
         m_actions->loadMemberInformation(*this);
         layOutUpdate();
     }
+    m_actions->formLoaded(*this);
 }
 
 void frmApplication::layOutExtension()
