@@ -714,6 +714,7 @@ private slots:
         QCOMPARE(f->lookup->asked.last(), qMakePair(QString(), int(ICodeLookup::Address)));
         QCOMPARE(w->txtZipcode(1)->text(), QStringLiteral("4027"));
         QCOMPARE(w->txtPersonal(1)->text(), QStringLiteral("CALAMBA, LAGUNA"));
+        QCOMPARE(w->txtPersonal(1)->cursorPosition(), 0);
 
         // Emptied and left: the description goes, the component is not asked.
         w->txtZipcode(1)->setFocus();
