@@ -1,4 +1,5 @@
 #include "app/WindowWiring.h"
+#include "application/frmApplication.h"
 #include "history/frmConfinementInfo.h"
 #include "maintenance/frmQualifiedExtension.h"
 #include "maintenance/frmRegisteredMembers.h"
@@ -16,6 +17,7 @@ void wireWindows(WindowOpeners& openers)
 {
     (void)openers;
     openers.masterSearch = frmMasterSearch::open;
+    openers.application = frmApplication::open;
     openers.report = reports::openReportEntry;
     openers.upgradeMembership = frmUpgradeMembership::open;
     openers.updateStatus = frmUpdateStatus::open;
