@@ -15,7 +15,6 @@ namespace kinmora {
 
 void wireWindows(WindowOpeners& openers)
 {
-    (void)openers;
     openers.masterSearch = frmMasterSearch::open;
     openers.application = frmApplication::open;
     openers.report = reports::openReportEntry;
