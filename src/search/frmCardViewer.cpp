@@ -3,13 +3,13 @@
 #include "app/modRuvendo.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/ProgramFiles.h"
 #include "data/Statement.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
 #include "search/CardIssue.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QPushButton>
@@ -25,7 +25,7 @@ void Section1_Format(report::Report& card)
     report::PictureObject* picture = card.pictureObject(QLatin1String(frmCardViewer::BarcodePicture));
     if (!picture)
         throw DbError(report::reporterr::NoSuchItem, QStringLiteral("The card report has no barcode picture."));
-    picture->loadPicture(QCoreApplication::applicationDirPath() + QStringLiteral("/barcode.bmp"));
+    picture->loadPicture(programFile(QStringLiteral("barcode.bmp")));
 }
 
 ICurrentUser& currentUser()
