@@ -1,4 +1,5 @@
 # Builds kinmora_VERSION_ARCH.deb into OUT and checks its file list and its dependencies.
+cmake_minimum_required(VERSION 3.25)
 find_program(DPKG_DEB dpkg-deb)
 if(NOT DPKG_DEB)
     message("dpkg-deb is not installed: the package is not checked")
