@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/ProgramFiles.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 
@@ -12,7 +13,7 @@ namespace kinmora::admin {
 namespace {
 
 const QString kUsage
-    = QStringLiteral("kinmora-admin --db FILE report PATH.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]");
+    = QStringLiteral("kinmora-admin --db FILE report REPORT.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]");
 
 // Painting needs a platform; a shell on a server has no display, so the offscreen one is used
 // unless the caller chose another. Set before main creates the application object.
@@ -21,6 +22,15 @@ const bool kOffscreenPlatform = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return true;
 }();
+
+// A path names its file. A bare name (rptRegisteredMembers.rpt) that is no file in the current
+// folder is one of the program's reports, looked for where the program itself looks for them.
+QString reportPath(const QString& argument)
+{
+    if (argument.contains(QLatin1Char('/')) || QFileInfo::exists(argument))
+        return argument;
+    return programFile(QStringLiteral("Reports/") + argument);
+}
 
 } // namespace
 
@@ -47,7 +57,7 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     if (!db)
         return ExitFailure;
     try {
-        auto report = report::Report::openFile(line.words.first());
+        auto report = report::Report::openFile(reportPath(line.words.first()));
         const Recordset info = db->open(Statement::hospitalInfo());
         report->setReportTitle(info.eof() ? QString() : info.text(QStringLiteral("Company")));
         for (int i = 0; i < report->tableCount(); ++i) {

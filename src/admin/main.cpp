@@ -38,8 +38,9 @@ const char* const kUsage = "usage: kinmora-admin --db FILE COMMAND ...\n"
                            "      run one statement as the program sends it; rows are printed tab-separated\n"
                            "  import zipcodes|religions|nationalities|companies FILE.csv\n"
                            "      load a code list\n"
-                           "  report PATH.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]\n"
-                           "      render a report file with its parameter values\n";
+                           "  report REPORT.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]\n"
+                           "      render a report file with its parameter values (a bare name such as\n"
+                           "      rptRegisteredMembers.rpt is one of the program's installed reports)\n";
 
 } // namespace
 

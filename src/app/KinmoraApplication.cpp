@@ -3,6 +3,8 @@
 #include "data/DbError.h"
 #include "ui/MessageBox.h"
 
+#include <QIcon>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,9 @@ KinmoraApplication::KinmoraApplication(int& argc, char** argv)
     // No organisation name: the data folder is $XDG_DATA_HOME/Kinmora. No display name either, so
     // captions stay exactly as the windows set them.
     setApplicationName(QStringLiteral("Kinmora"));
+    // The desktop entry and the icon an installation puts in the icon theme (none in a build folder).
+    setDesktopFileName(QStringLiteral("kinmora"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("kinmora")));
 }
 
 bool KinmoraApplication::notify(QObject* receiver, QEvent* event)

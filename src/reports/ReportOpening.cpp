@@ -1,13 +1,12 @@
 #include "reports/ReportOpening.h"
 
 #include "data/DbError.h"
+#include "data/ProgramFiles.h"
 #include "data/modRuvendo.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
 #include "ui/WindowOpeners.h"
-
-#include <QCoreApplication>
 
 namespace kinmora::modRuvendo {
 
@@ -74,11 +73,7 @@ namespace kinmora::reports {
 
 QString programPath(const QString& relative)
 {
-    QString tail = relative;
-    tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (tail.startsWith(QLatin1Char('/')))
-        tail.remove(0, 1);
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + tail;
+    return programFile(relative);
 }
 
 namespace {

@@ -26,7 +26,8 @@ void ShowReport(bool showGroupTree, const QString& caption, bool directPrint, bo
 
 namespace kinmora::reports {
 
-// The program's folder followed by a relative name written either way ("\Reports\X.rpt").
+// A file the program reads, named relative to its folder either way ("\Reports\X.rpt"): beside the
+// program, else in the installed share folder (see programFile).
 QString programPath(const QString& relative);
 
 // One entry of the main window's Report menu by its menu name (the window opener "report").

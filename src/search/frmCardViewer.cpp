@@ -2,6 +2,7 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/ProgramFiles.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
 #include "reports/ReportOpening.h"
@@ -12,7 +13,6 @@
 #include "ui/WaitCursor.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QPushButton>
@@ -28,7 +28,7 @@ void Section1_Format(report::Report& card)
     report::PictureObject* picture = card.pictureObject(QLatin1String(frmCardViewer::BarcodePicture));
     if (!picture)
         throw DbError(report::reporterr::NoSuchItem, QStringLiteral("The card report has no barcode picture."));
-    picture->loadPicture(QCoreApplication::applicationDirPath() + QStringLiteral("/barcode.bmp"));
+    picture->loadPicture(programFile(QStringLiteral("barcode.bmp")));
 }
 
 ICurrentUser& currentUser()

@@ -2,6 +2,7 @@
 #include "ReportFixture.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using kinmora::test::reportFile;
@@ -16,9 +17,10 @@ struct AdminRun
     QString err;
 };
 
-AdminRun admin(const QStringList& args)
+AdminRun admin(const QStringList& args, const QString& workingDirectory = QString())
 {
     QProcess p;
+    p.setWorkingDirectory(workingDirectory);
     p.start(QStringLiteral(KINMORA_ADMIN), args);
     p.waitForFinished(60000);
     return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()) };
@@ -68,4 +70,38 @@ TEST(ReportCommand, RendersAReportFileWithItsValuesToPdf)
         QStringLiteral("/nonexistent.rpt"), QStringLiteral("--pdf"), none });
     EXPECT_EQ(noFile.exitCode, 1);
     EXPECT_TRUE(noFile.err.contains(QStringLiteral("Msg 50101")));
+}
+
+TEST(ReportCommand, ABareNameIsOneOfTheProgramsReports)
+{
+    ReportHospital hospital;
+    hospital.addPatient(QStringLiteral("8001"), QStringLiteral("TORRES"), QStringLiteral("LINA"));
+    hospital.addMember(QStringLiteral("8001"), QStringLiteral("P"));
+    const QString db = hospital.dir.filePath(QStringLiteral("hospital.db"));
+    hospital.db.reset();
+    QTemporaryDir elsewhere; // the shell's current folder holds no report
+    ASSERT_TRUE(elsewhere.isValid());
+    auto run = [&](const QString& name) {
+        return admin({ QStringLiteral("--db"), db, QStringLiteral("report"), name, QStringLiteral("--value"),
+                         QStringLiteral("P"), QStringLiteral("--value"), QStringLiteral("1"), QStringLiteral("--value"),
+                         QStringLiteral("ALL REGISTERED PRIMARY MEMBERS"), QStringLiteral("--csv"),
+                         elsewhere.filePath(QStringLiteral("out.csv")) },
+            elsewhere.path());
+    };
+
+    // Found in the Reports folder beside the program, as the program finds it.
+    const AdminRun bare = run(QStringLiteral("rptRegisteredMembers.rpt"));
+    EXPECT_EQ(bare.exitCode, 0) << bare.err.toStdString();
+    EXPECT_TRUE(bare.out.startsWith(QStringLiteral("1 records written to"))) << bare.out.toStdString();
+
+    // A file of that name in the current folder is the one meant.
+    ASSERT_TRUE(QFile::copy(
+        reportFile(QStringLiteral("rptRegisteredMembers.rpt")), elsewhere.filePath(QStringLiteral("mine.rpt"))));
+    EXPECT_EQ(run(QStringLiteral("mine.rpt")).exitCode, 0);
+
+    // A name found nowhere is reported with the path where it was looked for.
+    const AdminRun nowhere = run(QStringLiteral("rptNothing.rpt"));
+    EXPECT_EQ(nowhere.exitCode, 1);
+    EXPECT_TRUE(nowhere.err.contains(QStringLiteral("Msg 50101"))) << nowhere.err.toStdString();
+    EXPECT_TRUE(nowhere.err.contains(QStringLiteral("/Reports/rptNothing.rpt"))) << nowhere.err.toStdString();
 }
