@@ -1,6 +1,7 @@
 #include "admin/Commands.h"
 
 #include "data/DbError.h"
+#include "data/OutputGuard.h"
 #include "data/EmbeddedConnection.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
@@ -47,6 +48,10 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     if (!db)
         return ExitFailure;
     try {
+        // Both outputs are checked before anything is written: neither may replace a database file.
+        for (const QString& option : { QStringLiteral("--pdf"), QStringLiteral("--csv") })
+            if (line.has(option))
+                checkOutputPath(line.option(option));
         auto report = report::Report::openFile(line.words.first());
         const Recordset info = db->open(Statement::hospitalInfo());
         report->setReportTitle(info.eof() ? QString() : info.text(QStringLiteral("Company")));

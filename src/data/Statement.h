@@ -87,6 +87,9 @@ public:
     // Splits "db.owner.name" / "db..name" / "owner.name" / "name"; false when not an object name.
     static bool splitObjectName(const QString& object, QString* database, QString* owner, QString* name);
     static QString quoted(const QString& value);
+    // The value with its control characters (C0, DEL, C1, the bidirectional marks and overrides)
+    // taken out; a tab or line break becomes a blank. Every text argument goes through it.
+    static QString withoutControlCharacters(const QString& value);
 
 private:
     Kind m_kind = Kind::Call;

@@ -2,12 +2,14 @@
 
 #include "app/WindowOpeners.h"
 #include "app/modRuvendo.h"
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace kinmora::modRuvendo {
 
@@ -36,6 +38,12 @@ void OpenReportWithLogon(const QString& path, const QStringList& values)
             opened->parameterField(index).AddCurrentValue(values[index]);
         }
     }
+    // 5. The run goes into the audit trail with its values.
+    if (Connection* connection = CurrentUser ? CurrentUser->sqlconnection() : nullptr)
+        connection->recordEvent(audit::event::Report,
+            QFileInfo(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName()
+                + (values.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(values.join(QStringLiteral(", ")))),
+            QString());
 }
 
 void ShowReport(bool showGroupTree, const QString& caption, bool directPrint, bool modal)

@@ -55,7 +55,7 @@ CodeList clsCodeLookup::readList(int kind) const
 {
     const ListShape shape = shapeOf(kind);
     if (!m_connection)
-        throw DbError(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either "
+        throw DbError(err::ConnectionUnusable, QStringLiteral("The connection cannot be used to perform this operation. It is either "
                                            "closed or invalid in this context."));
     Recordset rs = m_connection->open(Statement::table(QLatin1String(shape.table)));
     CodeList list { QLatin1String(shape.title), shape.headers, {} };

@@ -54,6 +54,7 @@ public:
     QString userid() const override { return m_userId; }
     QString serverpassword() const override { return m_serverPassword; }
     QString LastError() const override { return m_lastError; }
+    bool isAdministrator() const override { return m_admin; }
 
     // The steps of the dialog, without widgets.
     SignOnSettings settings() const { return m_settings; }
@@ -73,6 +74,11 @@ public:
 
     // Checks a first account's fields; empty when they will do.
     static QString checkFirstAccount(const FirstAccount& account);
+    // The text shown when an existing database has no account: only the administrator adds one.
+    static QString noAccountsMessage(const QString& databaseFile);
+
+    // Whether the signed-on user administers the accounts (the embedded database's flag).
+    bool isAdmin() const { return m_admin; }
 
 private:
     // Adds the first user account to a database that has none and signs that user on.
@@ -82,6 +88,7 @@ private:
     void signedOn(std::unique_ptr<Connection> connection, const QString& userId, const QString& employeeCode,
         const QString& serverName, const QString& serverPassword);
     void forgetPassword();
+    void recordFailedSignOn(EmbeddedConnection& db, const QString& userId, int errorNumber);
 
     QString m_settingsFile;
     SignOnSettings m_settings;
@@ -91,6 +98,8 @@ private:
     QString m_userId;
     QString m_serverPassword;
     QString m_lastError;
+    bool m_admin = false;
+    QString m_createdThisRun; // the database file this run of the program created, if any
 };
 
 } // namespace kinmora
