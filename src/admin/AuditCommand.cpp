@@ -19,8 +19,8 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QStringList rest = args;
     const bool verifyOnly = rest.removeAll(QStringLiteral("--verify")) > 0;
-    const CommandLine line = parseCommandLine(
-        rest, { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user") });
+    const CommandLine line
+        = parseCommandLine(rest, { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
     if (!line.words.isEmpty())
@@ -41,16 +41,19 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         if (!verifyOnly) {
             out << "AuditID\tAt\tUserID\tEmployeeCode\tWorkstation\tEvent\tObject\tHospNum\tOutcome\tError\n";
             for (const AuditRecord& r : audit::read(*db, filter))
-                out << r.id << '\t' << r.at << '\t' << r.userId << '\t' << r.employeeCode << '\t' << r.workstation << '\t'
-                    << r.event << '\t' << r.object << '\t' << r.hospNum << '\t' << r.outcome << '\t' << r.errorNumber
-                    << "\n";
+                out << r.id << '\t' << r.at << '\t' << r.userId << '\t' << r.employeeCode << '\t' << r.workstation
+                    << '\t' << r.event << '\t' << r.object << '\t' << r.hospNum << '\t' << r.outcome << '\t'
+                    << r.errorNumber << "\n";
         }
         // The chain is checked whole whatever the filter: a row taken out anywhere shows.
         const audit::Verification v = audit::verify(*db);
         if (!v.intact) {
             out.flush();
             return failure(err,
-                QStringLiteral("the audit trail is broken at row %1: %2 (%3 rows read).").arg(v.firstBroken).arg(v.problem).arg(v.rows));
+                QStringLiteral("the audit trail is broken at row %1: %2 (%3 rows read).")
+                    .arg(v.firstBroken)
+                    .arg(v.problem)
+                    .arg(v.rows));
         }
         if (verifyOnly)
             out << "The audit trail is intact: " << v.rows << (v.rows == 1 ? " row" : " rows") << " checked.\n";

@@ -24,7 +24,8 @@ int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "Msg " << e.number() << ": " << e.description() << "\n";
         return ExitFailure;
     }
-    out << "Both files are sound: " << line.database << " and " << EmbeddedConnection::inventoryPath(line.database) << ".\n";
+    out << "Both files are sound: " << line.database << " and " << EmbeddedConnection::inventoryPath(line.database)
+        << ".\n";
     return ExitOk;
 }
 

@@ -1,8 +1,8 @@
 #include "admin/Commands.h"
 
 #include "data/DbError.h"
-#include "data/OutputGuard.h"
 #include "data/EmbeddedConnection.h"
+#include "data/OutputGuard.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 

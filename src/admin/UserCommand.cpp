@@ -131,7 +131,8 @@ int listUsers(EmbeddedConnection& db, QTextStream& out)
     for (const users::Account& a : users::listUsers(db)) {
         QString state = a.disabled ? QStringLiteral("disabled") : QStringLiteral("active");
         if (a.lockedUntil.isValid())
-            state += QStringLiteral(", waiting until %1").arg(a.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            state += QStringLiteral(", waiting until %1")
+                         .arg(a.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         else if (a.failures > 0)
             state += QStringLiteral(", %1 failed sign-on(s)").arg(a.failures);
         out << a.userId << '\t' << a.name << '\t' << a.employeeCode << '\t' << (a.admin ? "yes" : "no") << '\t' << state
@@ -163,7 +164,8 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             action == QLatin1String("list") ? QStringLiteral("user list takes no USERID")
                                             : QStringLiteral("user %1 needs exactly one USERID").arg(action),
             kUsage);
-    if (action == QLatin1String("add") && (!line.has(QStringLiteral("--name")) || !line.has(QStringLiteral("--employee-code"))))
+    if (action == QLatin1String("add")
+        && (!line.has(QStringLiteral("--name")) || !line.has(QStringLiteral("--employee-code"))))
         return usageError(err, QStringLiteral("user add needs --name and --employee-code"), kUsage);
     if (action != QLatin1String("add") && (admin || !line.options.isEmpty()))
         return usageError(err, QStringLiteral("--admin, --name and --employee-code go with user add"), kUsage);
@@ -171,7 +173,7 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     auto db = openDatabase(line.database, err);
     if (!db)
         return ExitFailure;
-    const QString id = line.words.value(1).trimmed();
+    QString id = line.words.value(1).trimmed();
     try {
         if (action == QLatin1String("list"))
             return listUsers(*db, out);
@@ -190,8 +192,11 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                 << user.employeeCode.trimmed() << (admin ? ", administrator" : "") << ").\n";
             return ExitOk;
         }
-        if (!users::findUser(*db, id))
+        const std::optional<users::Account> account = users::findUser(*db, id);
+        if (!account)
             return failure(err, QStringLiteral("there is no user %1.").arg(id));
+        // The account's own spelling of the user ID goes into the trail.
+        id = account->userId;
         if (action == QLatin1String("passwd")) {
             const std::optional<QString> password = readPassword(err);
             if (!password)
@@ -206,7 +211,9 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         else
             users::setDisabled(*db, id, action == QLatin1String("disable"));
         recordAccountChange(*db, action, id);
-        out << (action == QLatin1String("remove") ? "Removed" : action == QLatin1String("disable") ? "Disabled" : "Enabled")
+        out << (action == QLatin1String("remove")    ? "Removed"
+                : action == QLatin1String("disable") ? "Disabled"
+                                                     : "Enabled")
             << " the user " << id << ".\n";
     } catch (const DbError& e) {
         return failure(err, QStringLiteral("user %1 %2: %3").arg(action, id, e.description()));

@@ -2,7 +2,10 @@
 
 #include "app/MainBackground.h"
 #include "app/modRuvendo.h"
+#include "data/AuditedConnection.h"
 #include "data/Clock.h"
+#include "security/frmAuditTrail.h"
+#include "security/frmUserAccounts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,18 +98,18 @@ void frmMain::buildMenus()
         &QAction::triggered, this, &frmMain::OpenPrimaryApplication);
     connect(entry(membership, "mnuExtensionApplication", QStringLiteral("Extension Member Application")),
         &QAction::triggered, this, &frmMain::OpenExtensionApplication);
-    connect(entry(membership, "mnuApplicationUpdate", QStringLiteral("Update Application")), &QAction::triggered,
-        this, &frmMain::OpenApplicationUpdate);
+    connect(entry(membership, "mnuApplicationUpdate", QStringLiteral("Update Application")), &QAction::triggered, this,
+        &frmMain::OpenApplicationUpdate);
     separator(membership, "mnuMembershipSeparator1");
     connect(entry(membership, "mnuNewRegistration", QStringLiteral("New Patient Registration")), &QAction::triggered,
         this, &frmMain::OpenNewRegistration);
     separator(membership, "mnuMembershipSeparator2");
-    connect(entry(membership, "mnuUpgradeMembership", QStringLiteral("Upgrade Membership")), &QAction::triggered,
-        this, &frmMain::OpenUpgradeMembership);
+    connect(entry(membership, "mnuUpgradeMembership", QStringLiteral("Upgrade Membership")), &QAction::triggered, this,
+        &frmMain::OpenUpgradeMembership);
     connect(entry(membership, "mnuUpdateStatus", QStringLiteral("Update Status")), &QAction::triggered, this,
         &frmMain::OpenUpdateStatus);
-    connect(entry(membership, "mnuRegisteredMembers", QStringLiteral("Registered Members")), &QAction::triggered,
-        this, &frmMain::OpenRegisteredMembers);
+    connect(entry(membership, "mnuRegisteredMembers", QStringLiteral("Registered Members")), &QAction::triggered, this,
+        &frmMain::OpenRegisteredMembers);
 
     QMenu* report = menu("mnuReport", QStringLiteral("Report"));
     connect(entry(report, "mnuConfinementInfo", QStringLiteral("Confinement Info")), &QAction::triggered, this,
@@ -115,7 +118,8 @@ void frmMain::buildMenus()
     separator(report, "mnuSeparator3");
     const auto reportEntry = [this, report](const char* name, const QString& caption) {
         const QString menuName = QLatin1String(name);
-        connect(entry(report, name, caption), &QAction::triggered, this, [this, menuName] { mnuReport_Click(menuName); });
+        connect(
+            entry(report, name, caption), &QAction::triggered, this, [this, menuName] { mnuReport_Click(menuName); });
     };
     reportEntry("mnuReportAllQualified", QStringLiteral("All Qualified Patient"));
     reportEntry("mnuReportPrimaryMembers", QStringLiteral("Primary Members"));
@@ -129,6 +133,33 @@ void frmMain::buildMenus()
 
     QMenu* security = menu("mnuSecurity", QStringLiteral("Security"));
     entry(security, "mnublocking", QStringLiteral("Blocking Smart Card"));
+
+    // The accounts and the audit trail are for administrators only; others do not see them.
+    const bool administrator = modRuvendo::CurrentUser && modRuvendo::CurrentUser->isAdministrator();
+    if (administrator) {
+        separator(security, "mnuSecuritySeparator1");
+        connect(entry(security, "mnuUserAccounts", QStringLiteral("User Accounts")), &QAction::triggered, this,
+            &frmMain::mnuUserAccounts_Click);
+        QMenu* administration = menu("mnuAdministration", QStringLiteral("Administration"));
+        connect(entry(administration, "mnuAuditTrail", QStringLiteral("Audit Trail")), &QAction::triggered, this,
+            &frmMain::mnuAuditTrail_Click);
+    }
+}
+
+void frmMain::mnuUserAccounts_Click()
+{
+    if (!modRuvendo::CurrentUser || !modRuvendo::CurrentUser->isAdministrator())
+        return;
+    frmUserAccounts window(modRuvendo::sqlconnection(), modRuvendo::CurrentUser->userid(), this);
+    window.exec();
+}
+
+void frmMain::mnuAuditTrail_Click()
+{
+    if (!modRuvendo::CurrentUser || !modRuvendo::CurrentUser->isAdministrator())
+        return;
+    frmAuditTrail window(AuditedConnection::embeddedDatabase(&modRuvendo::sqlconnection()), this);
+    window.exec();
 }
 
 void frmMain::buildToolbar()
@@ -143,10 +174,10 @@ void frmMain::buildToolbar()
     QStyle* s = style();
     QToolButton* generate = toolButton(m_tlbarMain, QStringLiteral("Generate Card"), "GenerateCard", 1,
         s->standardIcon(QStyle::SP_FileDialogNewFolder));
-    QToolButton* reportsButton = toolButton(m_tlbarMain, QStringLiteral("Reports"), "Reports", 2,
-        s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    QToolButton* exit = toolButton(m_tlbarMain, QStringLiteral("Exit      "), "Exit", 3,
-        s->standardIcon(QStyle::SP_DialogCloseButton));
+    QToolButton* reportsButton = toolButton(
+        m_tlbarMain, QStringLiteral("Reports"), "Reports", 2, s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QToolButton* exit = toolButton(
+        m_tlbarMain, QStringLiteral("Exit      "), "Exit", 3, s->standardIcon(QStyle::SP_DialogCloseButton));
 
     auto* reportsMenu = new QMenu(this);
     reportsMenu->setObjectName(QStringLiteral("ButtonMenus"));
@@ -314,8 +345,9 @@ void frmMain::OpenApplicationUpdate()
     m_openers.masterSearch(this, request);
     if (modRuvendo::SelectedHospNum.isEmpty())
         return;
-    Recordset rs = modRuvendo::sqlconnection().open(
-        Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType")).text(modRuvendo::SelectedHospNum));
+    Recordset rs
+        = modRuvendo::sqlconnection().open(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType"))
+                                               .text(modRuvendo::SelectedHospNum));
     if (!rs.eof())
         modRuvendo::MemberType = rs.text(QStringLiteral("MembershipType"));
     rs.close();

@@ -17,7 +17,8 @@ class MainBackground;
 
 // The main window: an MDI frame with the menus, the toolbar tlbarMain and the status bar
 // StatusBar1. Every other window is opened from here, through the window openers.
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit frmMain(WindowOpeners& openers = windowOpeners(), QWidget* parent = nullptr);
@@ -35,6 +36,9 @@ public:
     void mnuExit_Click();
     void mnuGenerateCard_Click();
     void mnuConfinementInfo_Click();
+    // Security > User Accounts and Administration > Audit Trail (administrators only).
+    void mnuUserAccounts_Click();
+    void mnuAuditTrail_Click();
     // The report entries, by menu name ("mnuReportAllQualified", ..., "mnuPatientCard").
     void mnuReport_Click(const QString& menuName);
 

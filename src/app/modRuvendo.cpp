@@ -8,8 +8,9 @@ Connection& sqlconnection()
 {
     Connection* c = CurrentUser ? CurrentUser->sqlconnection() : nullptr;
     if (!c)
-        throw DbError(err::ConnectionUnusable, QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                                           "closed or invalid in this context."));
+        throw DbError(err::ConnectionUnusable,
+            QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                           "closed or invalid in this context."));
     return *c;
 }
 

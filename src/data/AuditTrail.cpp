@@ -2,14 +2,14 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
-#include "data/OutputGuard.h"
 #include "data/EmbeddedConnection.h"
+#include "data/OutputGuard.h"
 
 #include <QCryptographicHash>
 #include <QSaveFile>
 #include <QStringConverter>
-#include <QTextStream>
 #include <QSysInfo>
+#include <QTextStream>
 #include <optional>
 
 namespace kinmora::audit {
@@ -61,7 +61,8 @@ void append(EmbeddedConnection& db, AuditRecord record)
     std::optional<TransactionGuard> tx;
     if (!db.inTransaction())
         tx.emplace(db);
-    const Recordset last = db.query(QStringLiteral("SELECT AuditID, Hash FROM tbAuditTrail ORDER BY AuditID DESC LIMIT 1"));
+    const Recordset last
+        = db.query(QStringLiteral("SELECT AuditID, Hash FROM tbAuditTrail ORDER BY AuditID DESC LIMIT 1"));
     record.id = last.eof() ? 1 : last.field(0).toLongLong() + 1;
     record.prevHash = last.eof() ? QString() : last.text(QStringLiteral("Hash"));
     record.hash = rowHash(record);
@@ -89,8 +90,10 @@ QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter)
         add(QStringLiteral("HospNum = ?%1"), filter.hospNum.trimmed());
     if (!filter.userId.trimmed().isEmpty())
         add(QStringLiteral("UserID = ?%1 COLLATE NOCASE"), filter.userId.trimmed());
-    const Recordset r = db.query(QStringLiteral("SELECT %1 FROM tbAuditTrail%2 ORDER BY AuditID")
-                                     .arg(kColumns, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
+    const Recordset r = db.query(
+        QStringLiteral("SELECT %1 FROM tbAuditTrail%2 ORDER BY AuditID")
+            .arg(kColumns,
+                where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
         values);
     QList<AuditRecord> out;
     out.reserve(r.recordCount());
@@ -150,7 +153,8 @@ void exportCsv(const QList<AuditRecord>& rows, const QString& path)
     checkOutputPath(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw DbError(err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+        throw DbError(
+            err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     out.setGenerateByteOrderMark(true);
@@ -165,7 +169,8 @@ void exportCsv(const QList<AuditRecord>& rows, const QString& path)
     }
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit())
-        throw DbError(err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+        throw DbError(
+            err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
 }
 
 QString workstationName()

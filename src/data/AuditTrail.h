@@ -12,14 +12,15 @@ class EmbeddedConnection;
 
 // One row of the audit trail: when, who, from which workstation, what, about which patient,
 // and how it ended.
-struct AuditRecord {
+struct AuditRecord
+{
     qint64 id = 0;
     QString at; // yyyy-MM-dd HH:mm:ss.zzz
     QString userId;
     QString employeeCode;
     QString workstation;
-    QString event;   // see the Event names below
-    QString object;  // the procedure, statement, report, window or account concerned
+    QString event; // see the Event names below
+    QString object; // the procedure, statement, report, window or account concerned
     QString hospNum;
     QString outcome; // ok, failed, rolled back
     int errorNumber = 0;
@@ -54,15 +55,17 @@ QString rowHash(const AuditRecord& record);
 // the caller's transaction when one is open, otherwise on its own.
 void append(EmbeddedConnection& db, AuditRecord record);
 
-struct Filter {
-    QDate since;  // null: from the first row
-    QDate until;  // null: to the last row
+struct Filter
+{
+    QDate since; // null: from the first row
+    QDate until; // null: to the last row
     QString hospNum;
     QString userId;
 };
 QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter = {});
 
-struct Verification {
+struct Verification
+{
     bool intact = true;
     qint64 rows = 0;
     qint64 firstBroken = 0; // the id of the first row that does not fit the chain

@@ -36,8 +36,8 @@ AuditedConnection::Kind AuditedConnection::kindOf(const Statement& s)
              "sp_Card_Register", "Drug_AddStockCard" })
         if (startsWith(n, prefix))
             return Kind::Write;
-    for (const char* name : { "sp_Card_SearchInformation", "sp_Card_SearchMember", "sp_Card_Confinements",
-             "sp_Card_OutPatientServices" })
+    for (const char* name :
+        { "sp_Card_SearchInformation", "sp_Card_SearchMember", "sp_Card_Confinements", "sp_Card_OutPatientServices" })
         if (n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return Kind::Read;
     return Kind::None;
@@ -101,7 +101,8 @@ Recordset AuditedConnection::run(const Statement& s, bool wantRows)
             m_inner->beginTrans();
         Recordset result = m_inner->open(s);
         // A registration gives the patient his number: the row names it.
-        if (hospNum.isEmpty() && !result.eof() && result.columns().contains(QStringLiteral("HospNum"), Qt::CaseInsensitive))
+        if (hospNum.isEmpty() && !result.eof()
+            && result.columns().contains(QStringLiteral("HospNum"), Qt::CaseInsensitive))
             hospNum = result.text(QStringLiteral("HospNum"));
         append(event, object, hospNum, audit::outcome::Ok, 0);
         if (own)
@@ -218,7 +219,8 @@ QString AuditedConnection::connectionString() const
     return m_inner->connectionString();
 }
 
-void AuditedConnection::recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber)
+void AuditedConnection::recordEvent(
+    const QString& event, const QString& object, const QString& hospNum, int errorNumber)
 {
     if (!m_trail)
         return;

@@ -19,9 +19,11 @@ class EmbeddedConnection;
 // A write outside a transaction runs in one together with its audit row. Inside the caller's
 // transaction the row goes in with the write; if the transaction is rolled back instead, the
 // write is recorded again afterwards as "rolled back", and a failed write as "failed".
-class AuditedConnection : public Connection {
+class AuditedConnection : public Connection
+{
 public:
-    struct Identity {
+    struct Identity
+    {
         QString userId;
         QString employeeCode;
         QString workstation;

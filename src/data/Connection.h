@@ -10,7 +10,8 @@ namespace kinmora {
 
 // A forward-only read of one statement's rows, a chunk at a time (long reports show their first
 // page while the rest is still being read). Errors are DbError, numbered as open() numbers them.
-class RowCursor {
+class RowCursor
+{
 public:
     virtual ~RowCursor() = default;
     virtual QStringList columns() const = 0;
@@ -20,7 +21,8 @@ public:
 };
 
 // Hands out the rows of a result set that was read whole.
-class RecordsetCursor : public RowCursor {
+class RecordsetCursor : public RowCursor
+{
 public:
     explicit RecordsetCursor(Recordset rows);
     QStringList columns() const override { return m_columns; }
@@ -34,7 +36,8 @@ private:
 
 // The shared connection to the hospital database that every window uses. Two backends stand
 // behind it: the embedded database (SQLite files) and SQL Server through ODBC.
-class Connection {
+class Connection
+{
 public:
     virtual ~Connection() = default;
 
@@ -90,7 +93,8 @@ private:
 };
 
 // Rolls the transaction back unless commit() was called.
-class TransactionGuard {
+class TransactionGuard
+{
 public:
     explicit TransactionGuard(Connection& connection)
         : m_connection(connection)

@@ -29,7 +29,8 @@ void copy(sqlite3* source, const char* from, sqlite3* dest, const QString& what)
 {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, from);
     if (!b)
-        throw DbError(err::Engine, QStringLiteral("Cannot copy %1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(dest))));
+        throw DbError(
+            err::Engine, QStringLiteral("Cannot copy %1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(dest))));
     const int rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
@@ -37,7 +38,8 @@ void copy(sqlite3* source, const char* from, sqlite3* dest, const QString& what)
             QStringLiteral("The hospital database is busy (another workstation or a maintenance task is writing to "
                            "it); nothing was changed. Try again in a moment."));
     if (rc != SQLITE_DONE)
-        throw DbError(err::Engine, QStringLiteral("Cannot copy %1: %2").arg(what, QString::fromUtf8(sqlite3_errstr(rc))));
+        throw DbError(
+            err::Engine, QStringLiteral("Cannot copy %1: %2").arg(what, QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 QString firstValue(sqlite3* db, const char* sql)
@@ -64,7 +66,8 @@ void save(EmbeddedConnection& db, const QString& dest)
     checkOutputPath(destInventory);
     for (const QString& f : { dest, destInventory })
         if (QFileInfo::exists(f))
-            throw DbError(err::DatabaseFile, QStringLiteral("%1 already exists; a backup never replaces a file.").arg(f));
+            throw DbError(
+                err::DatabaseFile, QStringLiteral("%1 already exists; a backup never replaces a file.").arg(f));
     const QString suffix = QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
     const QString temp = dest + suffix;
     const QString tempInventory = destInventory + suffix;
@@ -131,7 +134,8 @@ void restore(EmbeddedConnection& db, const QString& source)
     for (const auto& [from, schema] : { std::pair { inv.get(), "inventory" }, std::pair { main.get(), "main" } }) {
         sqlite3_backup* b = sqlite3_backup_init(live, schema, from, "main");
         if (!b)
-            throw DbError(err::Engine, QStringLiteral("Cannot restore: %1").arg(QString::fromUtf8(sqlite3_errmsg(live))));
+            throw DbError(
+                err::Engine, QStringLiteral("Cannot restore: %1").arg(QString::fromUtf8(sqlite3_errmsg(live))));
         const int rc = sqlite3_backup_step(b, -1);
         sqlite3_backup_finish(b);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <csignal>
 
 namespace kinmora {
 
@@ -20,7 +22,8 @@ QString readResource(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DbError(err::DatabaseFile, QStringLiteral("The database script %1 is missing from the program.").arg(path));
+        throw DbError(
+            err::DatabaseFile, QStringLiteral("The database script %1 is missing from the program.").arg(path));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -111,12 +114,13 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(stmt, i));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
     case SQLITE_NULL:
         return QVariant();
     default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-            sqlite3_column_bytes(stmt, i)));
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i)));
     }
 }
 
@@ -209,8 +213,9 @@ void bindNamed(sqlite3_stmt* stmt, const QHash<QString, QVariant>& named, const 
         const QString name = QString::fromUtf8(raw + 1).toLower();
         auto it = named.constFind(name);
         if (it == named.constEnd())
-            throw DbError(err::UndeclaredVariable, QStringLiteral("Must declare the scalar variable \"%1\" (in %2).")
-                                   .arg(QString::fromUtf8(raw), procedureName));
+            throw DbError(err::UndeclaredVariable,
+                QStringLiteral("Must declare the scalar variable \"%1\" (in %2).")
+                    .arg(QString::fromUtf8(raw), procedureName));
         bindValue(stmt, i, it.value());
     }
 }
@@ -244,7 +249,8 @@ QStringList columnNames(sqlite3_stmt* stmt)
 // A read-only procedure stepped chunk by chunk on a private read-only handle of its own: the
 // shared connection's statements, transactions and writes go on undisturbed, and the rows come
 // from one snapshot of the files. The handle closes when the rows are done or the cursor goes.
-class EmbeddedCursor : public RowCursor {
+class EmbeddedCursor : public RowCursor
+{
 public:
     EmbeddedCursor(int timeoutSeconds)
         : m_timeout(timeoutSeconds)
@@ -252,8 +258,8 @@ public:
     }
     ~EmbeddedCursor() override { close(); }
 
-    void start(const QString& path, const QString& sql, const QString& procedureName,
-        const QHash<QString, QVariant>& named)
+    void start(
+        const QString& path, const QString& sql, const QString& procedureName, const QHash<QString, QVariant>& named)
     {
         m_procedure = procedureName;
         m_named = named;
@@ -340,8 +346,7 @@ private:
     {
         bindNamed(stmt, m_named, m_procedure);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
             throwError(m_db, rc, {});
     }
@@ -388,7 +393,8 @@ QString EmbeddedConnection::inventoryPath(const QString& path)
 {
     const QFileInfo info(path);
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return info.dir().filePath(base + QStringLiteral(".inventory.") + (info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix()));
+    return info.dir().filePath(
+        base + QStringLiteral(".inventory.") + (info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix()));
 }
 
 std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& path, const ProcedureCatalog& catalog)
@@ -449,13 +455,22 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
     const QString tempInventory = inventoryPath(temp);
     const QStringList tempFiles = databaseFiles(temp);
     removeFiles(tempFiles);
+    // What an earlier creation left when it was killed part way (its process is gone) goes too.
+    const QString stalePattern = QStringLiteral(".%1.new-*").arg(base);
+    for (const QFileInfo& stale : info.dir().entryInfoList({ stalePattern }, QDir::Files | QDir::Hidden)) {
+        const QString pid = stale.fileName().mid(stalePattern.size() - 1).section(QLatin1Char('.'), 0, 0);
+        bool isNumber = false;
+        const qint64 owner = pid.toLongLong(&isNumber);
+        if (isNumber && owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH)
+            QFile::remove(stale.absoluteFilePath());
+    }
     try {
         {
             qint64 noDeadline = 0;
             const SqliteDb db = openHandle(tempInventory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &noDeadline);
             ownerOnly(tempInventory);
-            const QByteArray script = (QStringLiteral("BEGIN;\n") + readResource(QStringLiteral(":/db/schema/inventory.sql"))
-                + QStringLiteral("\nCOMMIT;"))
+            const QByteArray script = (QStringLiteral("BEGIN;\n")
+                + readResource(QStringLiteral(":/db/schema/inventory.sql")) + QStringLiteral("\nCOMMIT;"))
                                           .toUtf8();
             char* error = nullptr;
             const int rc = sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, &error);
@@ -486,6 +501,7 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
             QFile::rename(inventory, tempInventory);
             throw DbError(err::DatabaseFile, QStringLiteral("Cannot create %1.").arg(path));
         }
+        removeFiles({ temp + QStringLiteral("-shm"), tempInventory + QStringLiteral("-shm") });
     } catch (...) {
         removeFiles(tempFiles);
         throw;
@@ -507,12 +523,14 @@ void EmbeddedConnection::openFiles(bool create)
         // What the files are is checked with reads only: a file that is not the program's is
         // refused before anything (the journal mode first of all) is changed in it. A file that
         // is not a database fails here, on its first read.
-        const Recordset tables = query(QStringLiteral("SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' "
-                                                      "AND name IN ('tbMaster', 'tbHospitalInfo', 'tbKinmoraUsers')"));
+        const Recordset tables
+            = query(QStringLiteral("SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' "
+                                   "AND name IN ('tbMaster', 'tbHospitalInfo', 'tbKinmoraUsers')"));
         if (tables.field(QStringLiteral("n")).toInt() != 3)
             throw DbError(err::DatabaseFile, QStringLiteral("%1 is not a Kinmora hospital database.").arg(m_path));
         if (!QFileInfo::exists(inventory))
-            throw DbError(err::DatabaseFile, QStringLiteral("The Inventory database %1 does not exist.").arg(inventory));
+            throw DbError(
+                err::DatabaseFile, QStringLiteral("The Inventory database %1 does not exist.").arg(inventory));
     }
     exec(QStringLiteral("ATTACH DATABASE ?1 AS inventory"), { inventory });
     if (!create) {
@@ -524,12 +542,12 @@ void EmbeddedConnection::openFiles(bool create)
     runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA inventory.journal_mode=WAL;"));
     if (!create) {
         // A database made before the audit trail and the account state existed gains them now.
-        const Recordset audit = query(
-            QStringLiteral("SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' AND name = 'tbAuditTrail'"));
+        const Recordset audit = query(QStringLiteral(
+            "SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' AND name = 'tbAuditTrail'"));
         if (audit.field(QStringLiteral("n")).toInt() == 0) {
             try {
-                runScript(QStringLiteral("BEGIN IMMEDIATE;\n") + readResource(QStringLiteral(":/db/schema/security.sql"))
-                    + QStringLiteral("\nCOMMIT;"));
+                runScript(QStringLiteral("BEGIN IMMEDIATE;\n")
+                    + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
             } catch (...) {
                 if (!sqlite3_get_autocommit(m_db))
                     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -563,15 +581,16 @@ QString EmbeddedConnection::check(const QString& pragma)
         } catch (const DbError& e) {
             if (e.number() == err::Busy || e.number() == err::Timeout)
                 throw;
-            return QStringLiteral("%1: %2").arg(schema == QLatin1String("main") ? m_path : inventoryPath(m_path), e.description());
+            return QStringLiteral("%1: %2").arg(
+                schema == QLatin1String("main") ? m_path : inventoryPath(m_path), e.description());
         }
         QStringList problems;
         for (const QVariantList& row : r.rows())
             if (row.value(0).toString() != QLatin1String("ok"))
                 problems << row.value(0).toString();
         if (!problems.isEmpty())
-            return QStringLiteral("%1: %2")
-                .arg(schema == QLatin1String("main") ? m_path : inventoryPath(m_path), problems.join(QStringLiteral("; ")));
+            return QStringLiteral("%1: %2").arg(
+                schema == QLatin1String("main") ? m_path : inventoryPath(m_path), problems.join(QStringLiteral("; ")));
     }
     return {};
 }
@@ -609,8 +628,7 @@ SqliteStatements& EmbeddedConnection::prepared(const QString& key, const QString
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it->second;
-    return m_cache
-        .emplace(key, prepareAll(m_db, sql, SQLITE_PREPARE_PERSISTENT, QStringLiteral("In %1").arg(key)))
+    return m_cache.emplace(key, prepareAll(m_db, sql, SQLITE_PREPARE_PERSISTENT, QStringLiteral("In %1").arg(key)))
         .first->second;
 }
 
@@ -705,8 +723,9 @@ const Procedure& EmbeddedConnection::resolveProcedure(const Statement& s, QHash<
     const Procedure* p = m_catalog.find(s.name());
     const QString database = s.database().isEmpty() ? QStringLiteral("patient_data") : s.database().toLower();
     if (database != QLatin1String("patient_data") && database != QLatin1String("inventory"))
-        throw DbError(err::NoSuchDatabase, QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
-                               .arg(s.database()));
+        throw DbError(err::NoSuchDatabase,
+            QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
+                .arg(s.database()));
     if (!p || p->database != database || !(s.owner().isEmpty() || sameName(s.owner(), "dbo")))
         throw DbError(err::NoSuchProcedure, QStringLiteral("Could not find stored procedure '%1'.").arg(s.object()));
 
@@ -718,7 +737,8 @@ const Procedure& EmbeddedConnection::resolveProcedure(const Statement& s, QHash<
         const Procedure::Parameter& param = p->parameters[i];
         QVariant value;
         if (i < args.size() && args[i].kind != Argument::Kind::Empty) {
-            value = args[i].kind == Argument::Kind::Number ? QVariant(args[i].value.toLongLong()) : QVariant(args[i].value);
+            value = args[i].kind == Argument::Kind::Number ? QVariant(args[i].value.toLongLong())
+                                                           : QVariant(args[i].value);
         } else if (param.hasDefault) {
             value = param.defaultValue;
         } else {
@@ -771,11 +791,13 @@ Recordset EmbeddedConnection::runQuery(const Statement& s)
         return runSql(QStringLiteral("SELECT *, kn_now() AS CurDate FROM main.tbHospitalInfo"), {});
     case Statement::Query::CardNumber:
         checkDatabase(s, QStringLiteral("patient_data"));
-        return runSql(QStringLiteral("SELECT IFNULL(CardNumber, '') AS CardNumber FROM main.tbMaster WHERE HospNum = ?1"),
+        return runSql(
+            QStringLiteral("SELECT IFNULL(CardNumber, '') AS CardNumber FROM main.tbMaster WHERE HospNum = ?1"),
             { v.value(0) });
     case Statement::Query::GiveCardNumber:
         checkDatabase(s, QStringLiteral("patient_data"));
-        return runSql(QStringLiteral("UPDATE main.tbMaster SET CardNumber = HospNum WHERE HospNum = ?1"), { v.value(0) });
+        return runSql(
+            QStringLiteral("UPDATE main.tbMaster SET CardNumber = HospNum WHERE HospNum = ?1"), { v.value(0) });
     case Statement::Query::HospNumByNames:
         checkDatabase(s, QStringLiteral("patient_data"));
         return runSql(QStringLiteral("SELECT HospNum FROM main.tbMaster WHERE LastName = ?1 AND FirstName = ?2 AND "
@@ -809,7 +831,8 @@ Recordset EmbeddedConnection::run(const Statement& s)
         return runQuery(s);
     case Statement::Kind::Table: {
         const QString database = s.database().isEmpty() ? QStringLiteral("patient_data") : s.database().toLower();
-        const QString schema = database == QLatin1String("inventory") ? QStringLiteral("inventory") : QStringLiteral("main");
+        const QString schema
+            = database == QLatin1String("inventory") ? QStringLiteral("inventory") : QStringLiteral("main");
         if (database != QLatin1String("patient_data") && database != QLatin1String("inventory"))
             throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
         Recordset found = runSql(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type IN ('table','view') AND "

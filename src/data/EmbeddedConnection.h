@@ -17,13 +17,14 @@ namespace kinmora {
 // Calls run as the procedures of db/procedures with their arguments bound; the program's
 // plain statements run as fixed, parameterised SQL. WAL journal and a busy time-out let
 // several program instances and kinmora-admin share the files on one machine.
-class EmbeddedConnection : public Connection {
+class EmbeddedConnection : public Connection
+{
 public:
     ~EmbeddedConnection() override;
 
     // Opens an existing database; DbError 50001 when the file is missing or unreadable.
-    static std::unique_ptr<EmbeddedConnection> openFile(const QString& path,
-        const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
+    static std::unique_ptr<EmbeddedConnection> openFile(
+        const QString& path, const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
     // Creates both files with the schema of db/schema, filled by `fill` (the hospital record, the
     // code lists...), under temporary names that become FILE and its Inventory file only once all
     // of it is done: a failure leaves nothing behind. DbError 50001 when either file, or a -wal,

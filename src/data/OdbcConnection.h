@@ -72,7 +72,6 @@ public:
     using Connection::execute;
     using Connection::open;
 
-
     // "Driver={FreeTDS};Server=DBHOST;Database=PATIENT_DATA;UID=clerk;": never the password.
     QString connectionString() const override { return m_connectionString; }
 

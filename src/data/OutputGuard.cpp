@@ -29,8 +29,12 @@ QString resolved(const QString& path)
 
 bool sameFile(const QString& a, const QString& b)
 {
-    struct stat sa {};
-    struct stat sb {};
+    struct stat sa
+    {
+    };
+    struct stat sb
+    {
+    };
     const QByteArray fa = QFile::encodeName(a);
     const QByteArray fb = QFile::encodeName(b);
     if (::stat(fa.constData(), &sa) == 0 && ::stat(fb.constData(), &sb) == 0)
@@ -54,7 +58,8 @@ bool looksLikeDatabase(const QString& path)
 [[noreturn]] void refuse(const QString& path, const QString& why)
 {
     throw DbError(err::OutputWouldReplaceDatabase,
-        QStringLiteral("%1 is %2; nothing was written. Choose another file name.").arg(QDir::toNativeSeparators(path), why));
+        QStringLiteral("%1 is %2; nothing was written. Choose another file name.")
+            .arg(QDir::toNativeSeparators(path), why));
 }
 
 } // namespace

@@ -20,7 +20,6 @@ bool isWholeNumber(const QString& s)
     return re.match(s).hasMatch();
 }
 
-
 } // namespace
 
 bool Statement::splitObjectName(const QString& object, QString* database, QString* owner, QString* name)

@@ -26,7 +26,8 @@ QString unquote(const QString& inner)
     return v;
 }
 
-struct Shape {
+struct Shape
+{
     Statement::Query query;
     QRegularExpression re;
     QString objectName; // the object the shape must name (any case, any database spelling)
@@ -34,8 +35,8 @@ struct Shape {
 
 QRegularExpression shapeRe(const QString& pattern)
 {
-    return QRegularExpression(QStringLiteral("^\\s*") + pattern + QStringLiteral("\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(
+        QStringLiteral("^\\s*") + pattern + QStringLiteral("\\s*;?\\s*$"), QRegularExpression::CaseInsensitiveOption);
 }
 
 const QList<Shape>& shapes()
@@ -106,8 +107,9 @@ Statement StatementParser::parse(const QString& text)
     while (i < n && isBlank(text[i]))
         ++i;
     int start = i;
-    while (i < n && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_') || text[i] == QLatin1Char('.')
-               || text[i] == QLatin1Char('#') || text[i] == QLatin1Char('@') || text[i] == QLatin1Char('$')))
+    while (i < n
+        && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_') || text[i] == QLatin1Char('.')
+            || text[i] == QLatin1Char('#') || text[i] == QLatin1Char('@') || text[i] == QLatin1Char('$')))
         ++i;
     const QString object = text.mid(start, i - start);
     if (object.isEmpty())
@@ -159,7 +161,8 @@ Statement StatementParser::parse(const QString& text)
                 value += text[i++];
             }
             if (!closed)
-                throw DbError(err::UnclosedQuotation, QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value));
+                throw DbError(err::UnclosedQuotation,
+                    QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value));
             a.kind = Argument::Kind::Text;
             a.value = value;
         } else if (i < n && (text[i].isDigit() || text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {

@@ -56,8 +56,8 @@ QString hashPassword(const QString& password)
     initSodium();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, pw.constData(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-            crypto_pwhash_MEMLIMIT_INTERACTIVE)
+    if (crypto_pwhash_str(
+            out, pw.constData(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         throw DbError(err::Engine, QStringLiteral("Not enough memory to protect the password."));
     return QString::fromLatin1(out);
@@ -96,7 +96,8 @@ void addUser(EmbeddedConnection& db, const User& user, const QString& password)
         QStringLiteral("SELECT UserID FROM tbKinmoraUsers WHERE EmployeeCode = ?1 COLLATE NOCASE"), { code });
     if (!holder.eof())
         throw DbError(err::AccountRule,
-            QStringLiteral("The employee code %1 already belongs to the user %2.").arg(code, holder.text(QStringLiteral("UserID"))));
+            QStringLiteral("The employee code %1 already belongs to the user %2.")
+                .arg(code, holder.text(QStringLiteral("UserID"))));
     db.exec(QStringLiteral("INSERT INTO tbKinmoraUsers (UserID, Name, EmployeeCode, PasswordHash, Created) "
                            "VALUES (?1, ?2, ?3, ?4, ?5)"),
         { id, user.name.trimmed(), code, hash, Clock::now().toString(Qt::ISODate) });
@@ -124,8 +125,8 @@ std::optional<User> checkUser(EmbeddedConnection& db, const QString& userId, con
     if (r.field(QStringLiteral("Disabled")).toInt() != 0)
         throw DbError(err::AccountDisabled,
             QStringLiteral("The account %1 is disabled. Ask the administrator.").arg(r.text(QStringLiteral("UserID"))));
-    return User { r.text(QStringLiteral("UserID")), r.text(QStringLiteral("Name")), r.text(QStringLiteral("EmployeeCode")),
-        r.field(QStringLiteral("IsAdmin")).toInt() != 0 };
+    return User { r.text(QStringLiteral("UserID")), r.text(QStringLiteral("Name")),
+        r.text(QStringLiteral("EmployeeCode")), r.field(QStringLiteral("IsAdmin")).toInt() != 0 };
 }
 
 bool hasUsers(EmbeddedConnection& db)
@@ -141,12 +142,14 @@ std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const 
     const QString id = userId.trimmed();
     const QDateTime now = Clock::now();
     const Recordset state = db.query(
-        QStringLiteral("SELECT Failures, FirstFailed, LockedUntil FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
+        QStringLiteral("SELECT Failures, FirstFailed, LockedUntil FROM tbKinmoraSignOnFailures WHERE UserID = ?1"),
+        { id });
     if (!state.eof()) {
         const QDateTime until = fromStamp(state.text(QStringLiteral("LockedUntil")));
         if (until.isValid() && until > now)
             throw DbError(err::AccountLocked,
-                QStringLiteral("Too many failed sign-ons for %1. Try again in %2.").arg(id, waitText(now.secsTo(until))));
+                QStringLiteral("Too many failed sign-ons for %1. Try again in %2.")
+                    .arg(id, waitText(now.secsTo(until))));
     }
     // A disabled account's right password is not a guess: checkUser throws, nothing is counted.
     const std::optional<User> user = checkUser(db, id, password);
@@ -243,7 +246,8 @@ void setPassword(EmbeddedConnection& db, const QString& userId, const QString& p
         throw DbError(err::AccountRule, problem);
     const QString hash = hashPassword(password);
     TransactionGuard tx(db);
-    db.exec(QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"), { userId.trimmed(), hash });
+    db.exec(
+        QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"), { userId.trimmed(), hash });
     db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { userId.trimmed() });
     tx.commit();
 }
@@ -253,7 +257,8 @@ void removeUser(EmbeddedConnection& db, const QString& userId)
     requireUser(db, userId);
     TransactionGuard tx(db);
     ensureState(db, userId);
-    db.exec(QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"), { userId.trimmed(), kRemoved });
+    db.exec(QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"),
+        { userId.trimmed(), kRemoved });
     db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET Removed = 1, Disabled = 1, IsAdmin = 0 WHERE UserID = ?1"),
         { userId.trimmed() });
     tx.commit();

@@ -13,7 +13,8 @@ class EmbeddedConnection;
 // hashes (libsodium); a password is never logged, shown or written in the clear.
 namespace users {
 
-struct User {
+struct User
+{
     QString userId;
     QString name;
     QString employeeCode;
@@ -21,15 +22,16 @@ struct User {
 };
 
 // An account as the administrator sees it.
-struct Account {
+struct Account
+{
     QString userId;
     QString name;
     QString employeeCode;
     bool admin = false;
     bool disabled = false;
     QString created;
-    int failures = 0;        // failed sign-ons in the current fifteen minutes
-    QDateTime lockedUntil;   // null when the account need not wait
+    int failures = 0; // failed sign-ons in the current fifteen minutes
+    QDateTime lockedUntil; // null when the account need not wait
 };
 
 constexpr int MinimumPasswordLength = 10;

@@ -1,8 +1,8 @@
 #include "search/frmCardViewer.h"
 
 #include "app/modRuvendo.h"
-#include "data/Clock.h"
 #include "data/AuditTrail.h"
+#include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "reports/ReportViewer.h"

@@ -1,3 +1,4 @@
+#include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
 
@@ -5,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -121,8 +124,9 @@ TEST_F(Admin, ExecPrintsStoredControlCharactersEscapedAndNoHeaderAfterAWrite)
         c->exec("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) VALUES ('H1', ?1, 'A', '')",
             { QString("EVIL\x1b]0;owned\x07") + QChar(0x202E) + "X\tY" });
     }
-    Outcome r = admin({ "--db", db, "exec", "Select HospNum from PATIENT_DATA..tbMaster Where LastName = 'NOONE' And "
-                                            "FirstName = 'A' And MiddleName = ''" });
+    Outcome r = admin({ "--db", db, "exec",
+        "Select HospNum from PATIENT_DATA..tbMaster Where LastName = 'NOONE' And "
+        "FirstName = 'A' And MiddleName = ''" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     r = admin({ "--db", db, "exec", "PATIENT_DATA..sp_Card_SearchInformation 'H1'" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -205,7 +209,8 @@ TEST_F(Admin, AccountsAreManagedFromTheShellAndLeaveATrail)
 {
     init();
     const QByteArray pw = "a good password\n";
-    ASSERT_EQ(admin({ "--db", db, "user", "add", "BOSS", "--admin", "--name", "ANA", "--employee-code", "E-1" }, pw).code, 0);
+    ASSERT_EQ(
+        admin({ "--db", db, "user", "add", "BOSS", "--admin", "--name", "ANA", "--employee-code", "E-1" }, pw).code, 0);
     ASSERT_EQ(admin({ "--db", db, "user", "add", "CLERK", "--name", "BEN", "--employee-code", "E-2" }, pw).code, 0);
     Outcome r = admin({ "--db", db, "user", "add", "OTHER", "--name", "C", "--employee-code", "e-2" }, pw);
     EXPECT_EQ(r.code, 1);
@@ -221,7 +226,7 @@ TEST_F(Admin, AccountsAreManagedFromTheShellAndLeaveATrail)
     EXPECT_TRUE(r.out.contains("CLERK\tBEN\tE-2\tno\tdisabled")) << r.out.toStdString();
     {
         auto c = EmbeddedConnection::openFile(db);
-        EXPECT_EQ(users::checkUser(*c, "CLERK", "a good password").has_value(), false);
+        EXPECT_THROW(users::checkUser(*c, "CLERK", "a good password"), DbError);
     }
     ASSERT_EQ(admin({ "--db", db, "user", "enable", "CLERK" }).code, 0);
     ASSERT_EQ(admin({ "--db", db, "user", "passwd", "CLERK" }, "a newer password\n").code, 0);
@@ -235,8 +240,8 @@ TEST_F(Admin, AccountsAreManagedFromTheShellAndLeaveATrail)
 
     r = admin({ "--db", db, "audit", "--user", "kinmora-admin" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    for (const char* change : { "add administrator BOSS", "add CLERK", "disable CLERK", "enable CLERK", "passwd CLERK",
-             "remove CLERK" })
+    for (const char* change :
+        { "add administrator BOSS", "add CLERK", "disable CLERK", "enable CLERK", "passwd CLERK", "remove CLERK" })
         EXPECT_TRUE(r.out.contains(change)) << change << "\n" << r.out.toStdString();
 }
 
@@ -244,7 +249,9 @@ TEST_F(Admin, AuditVerifyPassesACleanTrailAndNamesTheFirstTamperedRow)
 {
     init();
     for (const char* id : { "A1", "A2", "A3" })
-        ASSERT_EQ(admin({ "--db", db, "user", "add", id, "--name", "N", "--employee-code", id }, "a good password\n").code, 0);
+        ASSERT_EQ(
+            admin({ "--db", db, "user", "add", id, "--name", "N", "--employee-code", id }, "a good password\n").code,
+            0);
     Outcome r = admin({ "--db", db, "audit", "--verify" });
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "The audit trail is intact: 3 rows checked.\n");
@@ -273,7 +280,9 @@ TEST_F(Admin, CheckBackupAndRestoreKeepBothFiles)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Msg 50004")) << r.err.toStdString();
 
-    ASSERT_EQ(admin({ "--db", db, "user", "add", "LATE", "--name", "N", "--employee-code", "E-9" }, "a good password\n").code, 0);
+    ASSERT_EQ(
+        admin({ "--db", db, "user", "add", "LATE", "--name", "N", "--employee-code", "E-9" }, "a good password\n").code,
+        0);
     r = admin({ "--db", db, "restore", copy });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_FALSE(admin({ "--db", db, "user", "list" }).out.contains("LATE"));
@@ -287,20 +296,27 @@ TEST_F(Admin, CheckBackupAndRestoreKeepBothFiles)
     EXPECT_TRUE(r.err.contains("cannot be restored")) << r.err.toStdString();
 }
 
-TEST_F(Admin, AFailedInitLeavesNothingAndAForeignFileIsLeftAlone)
+TEST_F(Admin, AnInitKilledPartWayLeavesNoDatabaseAndInitRunsAgain)
 {
-    // A training set too big for the disk is simulated by a folder that cannot be written.
-    QDir().mkpath(dir.filePath("ro"));
-    QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner);
-    const QString inRo = dir.filePath("ro/hospital.db");
-    Outcome r = admin({ "--db", inRo, "init" });
-    QFile::setPermissions(dir.filePath("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (::geteuid() != 0) {
-        EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(QDir(dir.filePath("ro")).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    }
-    // init without accounts tells the administrator what to do next.
-    r = admin({ "--db", db, "init" });
+    QProcess p;
+    p.start(KINMORA_ADMIN, { "--db", db, "init", "--training-data", "300000" });
+    ASSERT_TRUE(p.waitForStarted());
+    // Killed while the schema and the training patients are being written.
+    const QDir folder(dir.path());
+    for (int i = 0; i < 400 && folder.entryList({ ".hospital.new-*" }, QDir::Files | QDir::Hidden).isEmpty(); ++i)
+        QThread::msleep(25);
+    QThread::msleep(200);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    p.waitForFinished();
+    ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << "init ended before it could be killed";
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_FALSE(QFile::exists(dir.filePath("hospital.inventory.db")));
+
+    // The next init starts clean, clears what the killed one left, and tells who adds accounts.
+    const Outcome r = admin({ "--db", db, "init" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("user add")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("user add USERID --admin")) << r.out.toStdString();
+    EXPECT_EQ(folder.entryList({ ".hospital.new-*" }, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(
+        admin({ "--db", db, "exec", "Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo" }).code, 0);
 }

@@ -8,11 +8,11 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <functional>
 
 using namespace kinmora;
 using kinmora::test::errorNumberOf;
@@ -25,7 +25,8 @@ const ProcedureCatalog& testCatalog()
     return catalog;
 }
 
-class Embedded : public ::testing::Test {
+class Embedded : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -206,8 +207,8 @@ TEST_F(Embedded, ASecondWriterMakesTheDatabaseBusyWithTheNumberedMessage)
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
     const SqliteDb holder(raw);
-    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO tbMaster (HospNum) VALUES ('H1');", nullptr, nullptr,
-                  nullptr),
+    ASSERT_EQ(
+        sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO tbMaster (HospNum) VALUES ('H1');", nullptr, nullptr, nullptr),
         SQLITE_OK);
     for (const auto& attempt : std::initializer_list<std::function<void()>> {
              [&] { db->beginTrans(); },
@@ -278,12 +279,14 @@ TEST(EmbeddedFiles, ANewDatabaseAppearsOnlyWhenCompleteAndOnlyItsOwnerReadsIt)
     EXPECT_EQ(everything(), QStringList());
 
     const mode_t old = ::umask(0);
-    auto db = EmbeddedConnection::createFile(path, testCatalog(),
-        [](EmbeddedConnection& c) { c.exec("INSERT INTO tbMaster (HospNum) VALUES ('H1')"); });
+    auto db = EmbeddedConnection::createFile(
+        path, testCatalog(), [](EmbeddedConnection& c) { c.exec("INSERT INTO tbMaster (HospNum) VALUES ('H1')"); });
     ::umask(old);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 1);
     for (const QString& f : everything()) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         ASSERT_EQ(::stat(folder.filePath(f).toUtf8().constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
     }
@@ -308,9 +311,9 @@ TEST(EmbeddedFiles, NoOutputReplacesAFileOfTheDatabase)
         const SqliteDb other(raw);
         sqlite3_exec(raw, "CREATE TABLE t (x)", nullptr, nullptr, nullptr);
     }
-    for (const QString& output : { path, dir.filePath("./sub/../hospital.db"), dir.filePath("hospital.inventory.db"),
-             path + "-wal", path + "-shm", dir.filePath("link.pdf"), dir.filePath("hard.csv"),
-             dir.filePath("other.db") }) {
+    for (const QString& output :
+        { path, dir.filePath("./sub/../hospital.db"), dir.filePath("hospital.inventory.db"), path + "-wal",
+            path + "-shm", dir.filePath("link.pdf"), dir.filePath("hard.csv"), dir.filePath("other.db") }) {
         QDir().mkpath(dir.filePath("sub"));
         EXPECT_EQ(errorNumberOf([&] { checkOutputPath(output); }), err::OutputWouldReplaceDatabase)
             << output.toStdString();
@@ -331,17 +334,19 @@ const ProcedureCatalog& cursorCatalog()
     static const ProcedureCatalog catalog = [] {
         ProcedureCatalog c = ProcedureCatalog::fromDirectory(KINMORA_TEST_DATA "/procedures");
         c.add(ProcedureCatalog::parse(QStringLiteral("sp_Test_List"),
-            QStringLiteral("-- @param Prefix\n-- @param FailAt = ''\n"
-                           "SELECT kn_raise(50020, 'No prefix was given.') WHERE IFNULL(@Prefix, '') = '';\n"
-                           "SELECT HospNum, LastName, CardNumber,\n"
-                           "       CASE WHEN HospNum = @FailAt THEN kn_raise(50021, 'Stopped at ' || HospNum) END AS Flag\n"
-                           "FROM tbMaster WHERE HospNum LIKE @Prefix || '%' ORDER BY HospNum;")));
+            QStringLiteral(
+                "-- @param Prefix\n-- @param FailAt = ''\n"
+                "SELECT kn_raise(50020, 'No prefix was given.') WHERE IFNULL(@Prefix, '') = '';\n"
+                "SELECT HospNum, LastName, CardNumber,\n"
+                "       CASE WHEN HospNum = @FailAt THEN kn_raise(50021, 'Stopped at ' || HospNum) END AS Flag\n"
+                "FROM tbMaster WHERE HospNum LIKE @Prefix || '%' ORDER BY HospNum;")));
         return c;
     }();
     return catalog;
 }
 
-class Cursor : public ::testing::Test {
+class Cursor : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -357,8 +362,7 @@ protected:
     static int drain(RowCursor& cursor, int chunk, QList<QVariantList>& rows)
     {
         try {
-            while (cursor.fetch(chunk, rows)) {
-            }
+            while (cursor.fetch(chunk, rows)) { }
         } catch (const DbError& e) {
             return e.number();
         }

@@ -1,7 +1,7 @@
+#include "common/ErrorNumber.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/StatementParser.h"
-#include "common/ErrorNumber.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -12,7 +12,8 @@ using kinmora::test::errorNumberOf;
 
 TEST(Statement, RendersTheTextsTheProgramSends)
 {
-    struct Case {
+    struct Case
+    {
         Statement statement;
         const char* text;
     };
@@ -52,7 +53,8 @@ TEST(Statement, RefusesWhatIsNotAWholeNumberWhereTheValueStandsBare)
         EXPECT_EQ(errorNumberOf([&] { Statement::call("PATIENT_DATA..sp_X").number(bad); }), err::ConversionFailed)
             << bad;
     EXPECT_EQ(Statement::call("PATIENT_DATA..sp_X").number("-12").toText(), "PATIENT_DATA..sp_X -12");
-    EXPECT_EQ(Statement::call("PATIENT_DATA..sp_X").text("H").number("", ", ", true).toText(), "PATIENT_DATA..sp_X 'H', ");
+    EXPECT_EQ(
+        Statement::call("PATIENT_DATA..sp_X").text("H").number("", ", ", true).toText(), "PATIENT_DATA..sp_X 'H', ");
     EXPECT_EQ(errorNumberOf([] { Statement::call("sp_X; DROP"); }), err::SyntaxError);
 }
 
@@ -91,7 +93,8 @@ TEST(StatementParser, AnApostropheLadenArgumentStaysOneValue)
 
 TEST(StatementParser, RefusesMalformedTextsWithNumberedErrors)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         int number;
     };
@@ -126,9 +129,10 @@ TEST(StatementParser, EveryRenderedTextParsesBackWhateverItsLength)
             std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
             for (int i = 0; i < length; ++i)
                 value += chance(random) < apostrophes ? QChar('\'') : alphabet[pick(random)];
-            for (const Statement& s : { Statement::call("PATIENT_DATA..sp_Card_MasterSearch").text(value).number(3).text(value),
-                     Statement::cardNumber(value), Statement::giveCardNumber(value), Statement::idNumber(value),
-                     Statement::hospNumByNames(value, "A", value) }) {
+            for (const Statement& s :
+                { Statement::call("PATIENT_DATA..sp_Card_MasterSearch").text(value).number(3).text(value),
+                    Statement::cardNumber(value), Statement::giveCardNumber(value), Statement::idNumber(value),
+                    Statement::hospNumByNames(value, "A", value) }) {
                 Statement back;
                 const int error = errorNumberOf([&] { back = StatementParser::parse(s.toText()); });
                 ASSERT_EQ(error, 0) << "length " << length << ", apostrophes " << apostrophes;
@@ -141,7 +145,8 @@ TEST(StatementParser, EveryRenderedTextParsesBackWhateverItsLength)
 
 TEST(Statement, ControlCharactersNeverReachTheDatabase)
 {
-    struct Case {
+    struct Case
+    {
         QString typed;
         QString stored;
     };

@@ -7,6 +7,7 @@
 #include "data/StatementParser.h"
 
 #include <QSet>
+#include <cstdio>
 
 using namespace kinmora;
 using kinmora::test::errorNumberOf;
@@ -55,7 +56,9 @@ class Hostile : public kinmora::test::HospitalDb
 TEST_F(Hostile, EveryTextTakingCallHoldsAgainstHostileTexts)
 {
     addPatient("0001", "CRUZ", "ANA", "");
-    db->exec("INSERT INTO tbMembers (HospNum, MembershipType, Active) VALUES ('0001', 'P', 1)");
+    db->exec(
+        "INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
+        "'2026-01-05 09:00:00', 'E-001')");
     const ProcedureCatalog& catalog = ProcedureCatalog::builtIn();
     // The numbers a hostile value may earn: the program's own checks and the server's
     // conversion, constraint and argument errors. Never the engine's raw error (50002).
@@ -68,7 +71,8 @@ TEST_F(Hostile, EveryTextTakingCallHoldsAgainstHostileTexts)
         const Procedure* p = catalog.find(name);
         for (const QString& hostile : hostileTexts()) {
             for (int at = 0; at < p->parameters.size(); ++at) {
-                Statement s = Statement::call((p->database == "inventory" ? "Inventory.dbo." : "PATIENT_DATA..") + p->name);
+                Statement s
+                    = Statement::call((p->database == "inventory" ? "Inventory.dbo." : "PATIENT_DATA..") + p->name);
                 for (int i = 0; i < p->parameters.size(); ++i)
                     s.text(i == at ? hostile : QStringLiteral("0001"));
                 const int error = errorNumberOf([&] { db->open(s); });
@@ -82,6 +86,8 @@ TEST_F(Hostile, EveryTextTakingCallHoldsAgainstHostileTexts)
         }
     }
     EXPECT_GT(calls, 1000);
+    std::printf("%lld hostile texts, %d calls through %lld procedures: all held\n", qlonglong(hostileTexts().size()),
+        calls, qlonglong(catalog.names().size()));
     EXPECT_EQ(db->integrityCheck(), "");
     // The tables the texts tried to drop or empty are all there.
     EXPECT_GE(db->query("SELECT COUNT(*) FROM tbMaster WHERE HospNum = '0001'").field(0).toInt(), 1);
@@ -89,14 +95,14 @@ TEST_F(Hostile, EveryTextTakingCallHoldsAgainstHostileTexts)
 
     // What a registration stores is the text as typed, control characters taken out.
     for (const QString& hostile : hostileTexts()) {
-        const QString last = hostile.trimmed().isEmpty() ? QStringLiteral("X") : hostile;
+        const QString last
+            = Statement::withoutControlCharacters(hostile).trimmed().isEmpty() ? QStringLiteral("X") : hostile;
         Recordset r;
         const int error = errorNumberOf([&] {
             r = db->open(Statement::call("PATIENT_DATA..sp_Card_RegisterNewHospNum").text("").text(last).text("ANA"));
         });
         ASSERT_EQ(error, 0) << hostile.left(40).toStdString();
-        const Recordset stored
-            = db->query("SELECT LastName FROM tbMaster WHERE HospNum = ?1", { r.text("HospNum") });
+        const Recordset stored = db->query("SELECT LastName FROM tbMaster WHERE HospNum = ?1", { r.text("HospNum") });
         EXPECT_EQ(stored.text("LastName"), Statement::withoutControlCharacters(last).trimmed())
             << hostile.left(40).toStdString();
     }

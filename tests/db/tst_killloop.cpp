@@ -44,7 +44,8 @@ TEST(KillLoop, AWriterKilledMidWriteLeavesEveryCommittedRegistrationWhole)
         const int cards = db->query("SELECT COUNT(*) FROM inventory.tbStockCard").field(0).toInt();
         ASSERT_EQ(patients, cards) << "round " << round;
         for (const QString& h : reported)
-            ASSERT_EQ(db->query("SELECT COUNT(*) FROM tbMaster WHERE HospNum = ?1", { h }).field(0).toInt(), 1) << h.toStdString();
+            ASSERT_EQ(db->query("SELECT COUNT(*) FROM tbMaster WHERE HospNum = ?1", { h }).field(0).toInt(), 1)
+                << h.toStdString();
     }
     EXPECT_EQ(killedMidRun, rounds);
     EXPECT_GT(reported.size(), rounds);

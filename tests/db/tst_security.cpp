@@ -30,7 +30,8 @@ protected:
     {
         char* error = nullptr;
         const int rc = sqlite3_exec(db->handle(),
-            (std::string("DROP TRIGGER IF EXISTS trAuditTrailNoUpdate; DROP TRIGGER IF EXISTS trAuditTrailNoDelete; ") + sql)
+            (std::string("DROP TRIGGER IF EXISTS trAuditTrailNoUpdate; DROP TRIGGER IF EXISTS trAuditTrailNoDelete; ")
+                + sql)
                 .c_str(),
             nullptr, nullptr, &error);
         ASSERT_EQ(rc, SQLITE_OK) << (error ? error : "");
@@ -43,7 +44,8 @@ protected:
 TEST_F(Security, AccountsFollowTheirRules)
 {
     addClerk("ANA", "E-001", true);
-    struct Case {
+    struct Case
+    {
         const char* why;
         users::User user;
         QString password;
@@ -117,13 +119,16 @@ TEST_F(Security, FailedSignOnsMakeTheUserIdWaitLongerEachTimeAcrossRestarts)
 TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
 {
     addPatient("0001", "CRUZ", "ANA", "");
-    db->exec("INSERT INTO tbMembers (HospNum, MembershipType, Active) VALUES ('0001', 'P', 1)");
+    db->exec(
+        "INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
+        "'2026-01-05 09:00:00', 'E-001')");
     EmbeddedConnection* trailDb = db.get();
     AuditedConnection shared(std::move(db), trailDb, { "CLERK1", "E-017", "DESK-3" });
 
     shared.execute(Statement::giveCardNumber("0001"));
     shared.open(Statement::call("PATIENT_DATA..sp_Card_SearchInformation").text("0001"));
-    EXPECT_EQ(errorNumberOf([&] { shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '7'"); }), err::InvalidStatus);
+    EXPECT_EQ(
+        errorNumberOf([&] { shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '7'"); }), err::InvalidStatus);
     {
         TransactionGuard tx(shared);
         shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '0'");
@@ -136,14 +141,12 @@ TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
     }
     shared.recordEvent(audit::event::Print, "Patient card", "0001");
     shared.open(Statement::cardNumber("0001")); // a plain read is not recorded
-    const Recordset reg = shared.open(Statement::call("PATIENT_DATA..sp_Card_RegisterNewHospNum")
-                                          .text("")
-                                          .text("REYES")
-                                          .text("JOSE")
-                                          .text(""));
+    const Recordset reg = shared.open(
+        Statement::call("PATIENT_DATA..sp_Card_RegisterNewHospNum").text("").text("REYES").text("JOSE").text(""));
 
     const QList<AuditRecord> rows = audit::read(*trailDb);
-    struct Expected {
+    struct Expected
+    {
         QString event, object, hospNum, outcome;
         int error;
     };
@@ -212,7 +215,7 @@ TEST_F(Security, ABackupComesBackWholeAndABrokenOneIsRefused)
     backup::save(*db, copy);
     EXPECT_TRUE(QFile::exists(EmbeddedConnection::inventoryPath(copy)));
     EXPECT_EQ(backup::checkBackup(copy), "");
-    EXPECT_EQ(errorNumberOf([&] { backup::save(*db, copy); }), err::DatabaseFile);
+    EXPECT_EQ(errorNumberOf([&] { backup::save(*db, copy); }), err::OutputWouldReplaceDatabase);
     EXPECT_EQ(errorNumberOf([&] { backup::save(*db, path); }), err::OutputWouldReplaceDatabase);
 
     addPatient("0002", "LOST", "BEN", "");

@@ -85,10 +85,10 @@ TEST(ReportCommand, NeverWritesOverTheDatabaseOrItsInventoryFile)
     const QStringList report = { QStringLiteral("--db"), db, QStringLiteral("report"),
         reportFile(QStringLiteral("rptRegisteredMembers.rpt")), QStringLiteral("--value"), QStringLiteral("E"),
         QStringLiteral("--value"), QStringLiteral("1"), QStringLiteral("--value"), QStringLiteral("T") };
-    for (const QStringList& output : { QStringList { QStringLiteral("--pdf"), db },
-             QStringList { QStringLiteral("--csv"), inventory },
-             QStringList { QStringLiteral("--pdf"), hospital.dir.filePath(QStringLiteral("ok.pdf")),
-                 QStringLiteral("--csv"), inventory } }) {
+    for (const QStringList& output :
+        { QStringList { QStringLiteral("--pdf"), db }, QStringList { QStringLiteral("--csv"), inventory },
+            QStringList { QStringLiteral("--pdf"), hospital.dir.filePath(QStringLiteral("ok.pdf")),
+                QStringLiteral("--csv"), inventory } }) {
         const AdminRun run = admin(report + output);
         EXPECT_EQ(run.exitCode, 1) << output.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("Msg 50004"))) << run.err.toStdString();

@@ -9,8 +9,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -226,7 +226,8 @@ TEST_F(ReportData, TheMemberListPrintsEveryMatchingMemberWithPageNumbersAndACoun
     EXPECT_FALSE(exportPdf(*report, good.fileName(), [](int page, int) { return page < 2; }));
     ASSERT_TRUE(good.open(QIODevice::ReadOnly));
     EXPECT_EQ(good.readAll(), before);
-    EXPECT_EQ(QDir(QFileInfo(good).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("members")),
+    EXPECT_EQ(
+        QDir(QFileInfo(good).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("members")),
         QStringList { QStringLiteral("members.pdf") });
 }
 

@@ -22,8 +22,8 @@ std::unique_ptr<QSettings> openSettings(const QString& file)
 {
     if (!file.isEmpty())
         return std::make_unique<QSettings>(file, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kinmora"),
-        QStringLiteral("Kinmora"));
+    return std::make_unique<QSettings>(
+        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kinmora"), QStringLiteral("Kinmora"));
 }
 
 QString noAccounts(const QString& file)
@@ -56,7 +56,7 @@ SignOnSettings SignOnSettings::load(const QString& settingsFile)
     SignOnSettings result;
     s->beginGroup(QStringLiteral("SignOn"));
     result.backend = s->value(QStringLiteral("Backend")).toString() == QLatin1String("server") ? Backend::Server
-                                                                                                : Backend::Embedded;
+                                                                                               : Backend::Embedded;
     result.databaseFile = s->value(QStringLiteral("DatabaseFile"), defaultDatabaseFile()).toString();
     result.server = s->value(QStringLiteral("Server")).toString();
     result.database = s->value(QStringLiteral("Database"), QStringLiteral("PATIENT_DATA")).toString();
@@ -68,8 +68,8 @@ void SignOnSettings::save(const QString& settingsFile) const
 {
     auto s = openSettings(settingsFile);
     s->beginGroup(QStringLiteral("SignOn"));
-    s->setValue(QStringLiteral("Backend"),
-        backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("embedded"));
+    s->setValue(
+        QStringLiteral("Backend"), backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("embedded"));
     s->setValue(QStringLiteral("DatabaseFile"), databaseFile);
     s->setValue(QStringLiteral("Server"), server);
     s->setValue(QStringLiteral("Database"), database);
@@ -283,7 +283,8 @@ bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingDa
         setup.trainingPatients = trainingData ? 1000 : 0;
         // The first account is part of the new file from the start: no database without one.
         // The first account administers the others.
-        const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed(), true };
+        const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed(),
+            true };
         auto db = EmbeddedConnection::createFile(path, ProcedureCatalog::builtIn(), [&](EmbeddedConnection& db) {
             initializeHospitalDatabase(db, setup);
             users::addUser(db, user, account.password);

@@ -12,11 +12,12 @@ namespace kinmora {
 class EmbeddedConnection;
 
 // Where the hospital database is. Remembered between runs (never a password).
-struct SignOnSettings {
+struct SignOnSettings
+{
     enum class Backend { Embedded, Server };
     Backend backend = Backend::Embedded;
     QString databaseFile; // the embedded database
-    QString server;       // SQL Server
+    QString server; // SQL Server
     QString database = QStringLiteral("PATIENT_DATA");
 
     // The settings file of the program ($XDG_CONFIG_HOME/Kinmora.conf on Linux) unless a path is given.
@@ -27,7 +28,8 @@ struct SignOnSettings {
 };
 
 // The first account of a new embedded database.
-struct FirstAccount {
+struct FirstAccount
+{
     QString userId;
     QString name;
     QString employeeCode;
@@ -37,7 +39,8 @@ struct FirstAccount {
 
 // Vantrel_User.clsCurrentUser: the sign-on dialog and the shared connection.
 // The password lives in memory only; it is never logged, shown or written.
-class clsCurrentUser : public ICurrentUser {
+class clsCurrentUser : public ICurrentUser
+{
 public:
     static constexpr int MaximumAttempts = 3;
 

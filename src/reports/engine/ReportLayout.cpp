@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHash>
-#include <optional>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -18,6 +17,7 @@
 #include <QSet>
 #include <QStringConverter>
 #include <QTextStream>
+#include <optional>
 
 namespace kinmora::report {
 
