@@ -3,6 +3,7 @@
 #include "app/MessageBox.h"
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
+#include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
 #include "search/RecordsetModel.h"
@@ -63,7 +64,13 @@ private slots:
         QVERIFY(model->text(1, 4).startsWith("Disabled"));
         QCOMPARE(w.findChild<QPushButton*>("cmdDisable")->text(), QString("&Enable"));
         EmbeddedConnection& db = *AuditedConnection::embeddedDatabase(shared.get());
-        QVERIFY_THROWS_EXCEPTION(DbError, users::checkUser(db, "CLERK", "clerk password 1"));
+        int refused = 0;
+        try {
+            users::checkUser(db, "CLERK", "clerk password 1");
+        } catch (const DbError& e) {
+            refused = e.number();
+        }
+        QCOMPARE(refused, err::AccountDisabled);
 
         // His own account the administrator cannot disable.
         grid->selectRow(0);
