@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
-#include "app/MessageBox.h"
-#include "app/modRuvendo.h"
 #include "data/DbError.h"
+#include "data/modRuvendo.h"
+#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
 

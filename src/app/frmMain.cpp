@@ -1,9 +1,9 @@
 #include "app/frmMain.h"
 
 #include "app/MainBackground.h"
-#include "app/modRuvendo.h"
 #include "data/AuditedConnection.h"
 #include "data/Clock.h"
+#include "data/modRuvendo.h"
 #include "security/frmAuditTrail.h"
 #include "security/frmUserAccounts.h"
 
@@ -345,13 +345,7 @@ void frmMain::OpenApplicationUpdate()
     m_openers.masterSearch(this, request);
     if (modRuvendo::SelectedHospNum.isEmpty())
         return;
-    Recordset rs
-        = modRuvendo::sqlconnection().open(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType"))
-                                               .text(modRuvendo::SelectedHospNum));
-    if (!rs.eof())
-        modRuvendo::MemberType = rs.text(QStringLiteral("MembershipType"));
-    rs.close();
-    m_openers.application(this);
+    openApplicationUpdate(m_openers, this, modRuvendo::SelectedHospNum);
 }
 
 void frmMain::OpenRegisteredMembers()

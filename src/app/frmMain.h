@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowOpeners.h"
+#include "ui/WindowOpeners.h"
 
 #include <QMainWindow>
 

@@ -1,7 +1,8 @@
 #include "security/frmAccountDialog.h"
 
+#include "ui/DialogButtons.h"
+
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,16 +47,14 @@ frmAccountDialog::frmAccountDialog(Mode mode, const QString& userId, QWidget* pa
     m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
     m_lblMessage->setWordWrap(true);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { cmdOK_Click(); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const OkCancelRow buttons = okCancelRow(this, QStringLiteral("OK"));
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_lblMessage);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons.layout);
     setMinimumWidth(420);
 }
 

@@ -1,15 +1,15 @@
 #include "security/frmAuditTrail.h"
 
-#include "app/MessageBox.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
-#include "search/RecordsetModel.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/RecordsetModel.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace kinmora {
-
-std::function<QString(QWidget*, const QString&)> frmAuditTrail::chooseExportFile
-    = [](QWidget* parent, const QString& suggested) {
-          return QFileDialog::getSaveFileName(
-              parent, QStringLiteral("Export Audit Trail"), suggested, QStringLiteral("CSV files (*.csv)"));
-      };
 
 frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
     : QDialog(parent)
@@ -164,7 +158,8 @@ void frmAuditTrail::cmdExport_Click()
 {
     const QString suggested = QDir::home().filePath(
         QStringLiteral("audit-%1.csv").arg(Clock::today().toString(QStringLiteral("yyyy-MM-dd"))));
-    const QString path = chooseExportFile ? chooseExportFile(this, suggested) : QString();
+    const QString path = FileDialog::getSaveFileName(
+        this, { QStringLiteral("Export Audit Trail"), suggested, QStringLiteral("CSV files (*.csv)"), true });
     if (path.isEmpty())
         return;
     try {

@@ -3,7 +3,6 @@
 #include "data/AuditTrail.h"
 
 #include <QDialog>
-#include <functional>
 
 class QCheckBox;
 class QDateEdit;
@@ -25,9 +24,6 @@ class frmAuditTrail : public QDialog
     Q_OBJECT
 public:
     explicit frmAuditTrail(EmbeddedConnection* db, QWidget* parent = nullptr);
-
-    // Where Export writes (a file dialog; tests answer it). Empty: not exported.
-    static std::function<QString(QWidget* parent, const QString& suggested)> chooseExportFile;
 
     void cmdShow_Click();
     void cmdExport_Click();

@@ -1,13 +1,13 @@
 #include "security/frmUserAccounts.h"
 
-#include "app/MessageBox.h"
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
-#include "search/RecordsetModel.h"
 #include "security/frmAccountDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/RecordsetModel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -3,7 +3,6 @@
 
 #include "AppTestSupport.h"
 
-#include "app/MessageBox.h"
 #include "app/components/clsCurrentUser.h"
 #include "app/components/frmSignOn.h"
 #include "data/AuditTrail.h"
@@ -12,6 +11,7 @@
 #include "data/Statement.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,8 +28,7 @@ namespace {
 
 const QString kPassword = QStringLiteral("correct horse");
 
-template <typename T>
-T* child(QWidget* w, const char* name)
+template <typename T> T* child(QWidget* w, const char* name)
 {
     T* c = w->findChild<T*>(QLatin1String(name));
     if (!c)
@@ -39,7 +38,8 @@ T* child(QWidget* w, const char* name)
 
 } // namespace
 
-class TestSignOn : public QObject {
+class TestSignOn : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -51,8 +51,8 @@ class TestSignOn : public QObject {
     {
         auto db = EmbeddedConnection::createFile(databaseFile);
         initializeHospitalDatabase(*db, HospitalSetup());
-        users::addUser(*db, { QStringLiteral("CLERK"), QStringLiteral("Ana Reyes"), QStringLiteral("E-0042") },
-            kPassword);
+        users::addUser(
+            *db, { QStringLiteral("CLERK"), QStringLiteral("Ana Reyes"), QStringLiteral("E-0042") }, kPassword);
     }
 
     std::unique_ptr<clsCurrentUser> component()
@@ -244,7 +244,8 @@ private slots:
             QVERIFY(!child<QLineEdit>(d, "txtDatabaseFile")->isEnabled());
             attempt(d, QStringLiteral("sa"), QStringLiteral("secret12"));
             QCOMPARE(d->failedAttempts(), 1);
-            QVERIFY(child<QLabel>(d, "lblMessage")->text().startsWith(QStringLiteral("Enter the name of the SQL Server.")));
+            QVERIFY(
+                child<QLabel>(d, "lblMessage")->text().startsWith(QStringLiteral("Enter the name of the SQL Server.")));
         });
         QVERIFY(!user->Connected());
     }

@@ -1,15 +1,17 @@
 // The administrator's windows: user accounts and the audit trail, on a real embedded database
 // behind the audited shared connection.
-#include "app/MessageBox.h"
+#include "common/SharedState.h"
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
-#include "search/RecordsetModel.h"
 #include "security/frmAccountDialog.h"
 #include "security/frmAuditTrail.h"
 #include "security/frmUserAccounts.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/RecordsetModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,8 +33,7 @@ class TestSecurityWindows : public QObject
 private slots:
     void init()
     {
-        MessageBox::setScripted(true);
-        MessageBox::clearHistory();
+        test::resetSharedState();
         QVERIFY(dir.isValid());
         auto db = EmbeddedConnection::createFile(dir.filePath("hospital.db"));
         users::addUser(*db, { "BOSS", "ANA REYES", "E-001", true }, "boss password 1");
@@ -44,7 +45,7 @@ private slots:
     void cleanup()
     {
         shared.reset();
-        MessageBox::setScripted(false);
+        test::resetSharedState();
     }
 
     void accountsAreAddedDisabledAndResetUnderTheAdministratorsName()
@@ -140,7 +141,7 @@ private slots:
         QCOMPARE(model->text(0, 7), QString("0002"));
 
         const QString csv = dir.filePath("audit.csv");
-        frmAuditTrail::chooseExportFile = [&](QWidget*, const QString&) { return csv; };
+        FileDialog::setAnswerer([&](const FileDialog::Request&) { return csv; });
         w.findChild<QPushButton*>("cmdExport")->click();
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(lines[1].contains(",BOSS,E-001,DESK-1,print,Patient card,0002,ok,0,"));
         f.close();
         // Never over the database.
-        frmAuditTrail::chooseExportFile = [&](QWidget*, const QString&) { return dir.filePath("hospital.db"); };
+        FileDialog::setAnswerer([&](const FileDialog::Request&) { return dir.filePath("hospital.db"); });
         w.findChild<QPushButton*>("cmdExport")->click();
         QVERIFY(MessageBox::history().last().text.contains("a file of the open hospital database"));
 
@@ -157,7 +158,6 @@ private slots:
         w.findChild<QLineEdit*>("txtHospNum")->clear();
         w.findChild<QPushButton*>("cmdShow")->click();
         QVERIFY(w.findChild<QLabel*>("lblChain")->text().contains("BROKEN at row 1"));
-        frmAuditTrail::chooseExportFile = nullptr;
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "app/modRuvendo.h"
+#include "data/modRuvendo.h"
 
 #include "data/DbError.h"
 
