@@ -14,14 +14,7 @@ namespace {
 
 SqliteDb openRaw(const QString& path, int flags)
 {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
-    SqliteDb db(raw);
-    if (rc != SQLITE_OK)
-        throw DbError(err::DatabaseFile,
-            QStringLiteral("Cannot open %1: %2").arg(path, raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString()));
-    sqlite3_busy_timeout(raw, EmbeddedConnection::DefaultBusyTimeoutMs);
-    return db;
+    return EmbeddedConnection::openRawHandle(path, flags);
 }
 
 // Copies the schema `from` of one handle into the main schema of another, all pages at once.

@@ -33,6 +33,9 @@ public:
         const ProcedureCatalog& catalog = ProcedureCatalog::builtIn(),
         const std::function<void(EmbeddedConnection&)>& fill = {});
     static QString inventoryPath(const QString& path);
+    // A bare handle on one file with the program's functions (kn_sound_key and the others, which
+    // the schema's generated columns need), for the backup and its checks.
+    static SqliteDb openRawHandle(const QString& path, int flags);
     // Every file that makes up the database at FILE: both files and their -wal, -shm and -journal.
     static QStringList databaseFiles(const QString& path);
 
