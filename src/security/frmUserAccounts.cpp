@@ -73,6 +73,8 @@ frmUserAccounts::frmUserAccounts(Connection& shared, const QString& me, QWidget*
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
     resize(760, 420);
+    // The grid keeps one selection model while its rows are replaced.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
     refresh();
 }
 
