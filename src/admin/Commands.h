@@ -27,6 +27,10 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // ---- Shared by the commands (CommandSupport.cpp) ----
 

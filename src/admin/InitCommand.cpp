@@ -4,7 +4,6 @@
 #include "data/EmbeddedConnection.h"
 #include "data/hospital/HospitalSetup.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace kinmora::admin {
@@ -50,17 +49,9 @@ int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                            "move it away first.")
                 .arg(inventory));
     try {
-        auto db = EmbeddedConnection::createFile(path);
-        try {
-            initializeHospitalDatabase(*db, setup);
-        } catch (...) {
-            // A half-filled database would be taken for a good one later: remove it.
-            db.reset();
-            for (const QString& file : { path, inventory })
-                for (const QString& suffix : { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
-                    QFile::remove(file + suffix);
-            throw;
-        }
+        // The whole database is made under a temporary name and takes its name when complete.
+        EmbeddedConnection::createFile(
+            path, ProcedureCatalog::builtIn(), [&](EmbeddedConnection& db) { initializeHospitalDatabase(db, setup); });
     } catch (const DbError& e) {
         return failure(err, QStringLiteral("cannot create %1: %2").arg(path, e.description()));
     }
@@ -68,6 +59,10 @@ int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     if (setup.trainingPatients > 0)
         out << " with " << setup.trainingPatients << " training patients";
     out << ".\n";
+    // Nobody can sign on yet: the first account is the administrator's to add, never whoever
+    // starts the program first.
+    out << "Add the first account (an administrator) with: kinmora-admin --db " << path
+        << " user add USERID --admin --name NAME --employee-code CODE\n";
     return ExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/ProgramFiles.h"
+#include "data/OutputGuard.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 
@@ -57,6 +58,10 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     if (!db)
         return ExitFailure;
     try {
+        // Both outputs are checked before anything is written: neither may replace a database file.
+        for (const QString& option : { QStringLiteral("--pdf"), QStringLiteral("--csv") })
+            if (line.has(option))
+                checkOutputPath(line.option(option));
         auto report = report::Report::openFile(reportPath(line.words.first()));
         const Recordset info = db->open(Statement::hospitalInfo());
         report->setReportTitle(info.eof() ? QString() : info.text(QStringLiteral("Company")));

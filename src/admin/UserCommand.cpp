@@ -1,5 +1,6 @@
 #include "admin/Commands.h"
 
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
@@ -16,8 +17,10 @@ namespace kinmora::admin {
 
 namespace {
 
-const QString kUsage = QStringLiteral("kinmora-admin --db FILE user add USERID --name NAME --employee-code CODE\n"
-                                      "       (the password is read from standard input)");
+const QString kUsage = QStringLiteral(
+    "kinmora-admin --db FILE user add USERID --name NAME --employee-code CODE [--admin]\n"
+    "       kinmora-admin --db FILE user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
+    "       (passwords are read from standard input)");
 
 // The terminal's settings while echo is off, so that Ctrl+C still gives the terminal back.
 termios g_savedTerminal;
@@ -100,7 +103,7 @@ std::optional<QString> readPassword(QTextStream& err)
         return std::nullopt;
     }
     if (*first != *second) {
-        failure(err, QStringLiteral("the two passwords differ; the user was not added."));
+        failure(err, QStringLiteral("the two passwords differ; nothing was changed."));
         return std::nullopt;
     }
     return first;
@@ -108,39 +111,113 @@ std::optional<QString> readPassword(QTextStream& err)
 
 } // namespace
 
+namespace {
+
+// An account change made from the shell goes into the audit trail like one made in the program.
+void recordAccountChange(EmbeddedConnection& db, const QString& what, const QString& userId)
+{
+    AuditRecord r;
+    r.userId = QStringLiteral("kinmora-admin");
+    r.workstation = audit::workstationName();
+    r.event = audit::event::Account;
+    r.object = QStringLiteral("%1 %2").arg(what, userId.trimmed());
+    r.outcome = audit::outcome::Ok;
+    audit::append(db, r);
+}
+
+int listUsers(EmbeddedConnection& db, QTextStream& out)
+{
+    out << "UserID\tName\tEmployeeCode\tAdmin\tState\tCreated\n";
+    for (const users::Account& a : users::listUsers(db)) {
+        QString state = a.disabled ? QStringLiteral("disabled") : QStringLiteral("active");
+        if (a.lockedUntil.isValid())
+            state += QStringLiteral(", waiting until %1")
+                         .arg(a.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        else if (a.failures > 0)
+            state += QStringLiteral(", %1 failed sign-on(s)").arg(a.failures);
+        out << a.userId << '\t' << a.name << '\t' << a.employeeCode << '\t' << (a.admin ? "yes" : "no") << '\t' << state
+            << '\t' << a.created << "\n";
+    }
+    return ExitOk;
+}
+
+} // namespace
+
 int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const CommandLine line = parseCommandLine(args, { QStringLiteral("--name"), QStringLiteral("--employee-code") });
+    // --admin takes no value: it is taken out before the line is split.
+    QStringList rest = args;
+    const bool admin = rest.removeAll(QStringLiteral("--admin")) > 0;
+    const CommandLine line = parseCommandLine(rest, { QStringLiteral("--name"), QStringLiteral("--employee-code") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
-    if (line.words.value(0) != QLatin1String("add"))
+    const QString action = line.words.value(0);
+    static const QStringList actions = { QStringLiteral("add"), QStringLiteral("list"), QStringLiteral("disable"),
+        QStringLiteral("enable"), QStringLiteral("remove"), QStringLiteral("passwd") };
+    if (!actions.contains(action))
         return usageError(err,
             line.words.isEmpty() ? QStringLiteral("user needs an action")
-                                 : QStringLiteral("unknown user action %1").arg(line.words.first()),
+                                 : QStringLiteral("unknown user action %1").arg(action),
             kUsage);
-    if (line.words.size() != 2)
-        return usageError(err, QStringLiteral("user add needs exactly one USERID"), kUsage);
-    if (!line.has(QStringLiteral("--name")) || !line.has(QStringLiteral("--employee-code")))
+    if (action == QLatin1String("list") ? line.words.size() != 1 : line.words.size() != 2)
+        return usageError(err,
+            action == QLatin1String("list") ? QStringLiteral("user list takes no USERID")
+                                            : QStringLiteral("user %1 needs exactly one USERID").arg(action),
+            kUsage);
+    if (action == QLatin1String("add")
+        && (!line.has(QStringLiteral("--name")) || !line.has(QStringLiteral("--employee-code"))))
         return usageError(err, QStringLiteral("user add needs --name and --employee-code"), kUsage);
-
-    users::User user;
-    user.userId = line.words[1];
-    user.name = line.option(QStringLiteral("--name"));
-    user.employeeCode = line.option(QStringLiteral("--employee-code"));
+    if (action != QLatin1String("add") && (admin || !line.options.isEmpty()))
+        return usageError(err, QStringLiteral("--admin, --name and --employee-code go with user add"), kUsage);
 
     auto db = openDatabase(line.database, err);
     if (!db)
         return ExitFailure;
-    const std::optional<QString> password = readPassword(err);
-    if (!password)
-        return ExitFailure;
+    QString id = line.words.value(1).trimmed();
     try {
-        users::addUser(*db, user, *password);
+        if (action == QLatin1String("list"))
+            return listUsers(*db, out);
+        if (action == QLatin1String("add")) {
+            users::User user;
+            user.userId = id;
+            user.name = line.option(QStringLiteral("--name"));
+            user.employeeCode = line.option(QStringLiteral("--employee-code"));
+            user.admin = admin;
+            const std::optional<QString> password = readPassword(err);
+            if (!password)
+                return ExitFailure;
+            users::addUser(*db, user, *password);
+            recordAccountChange(*db, admin ? QStringLiteral("add administrator") : QStringLiteral("add"), id);
+            out << "Added the user " << id << " (" << user.name.trimmed() << ", employee code "
+                << user.employeeCode.trimmed() << (admin ? ", administrator" : "") << ").\n";
+            return ExitOk;
+        }
+        const std::optional<users::Account> account = users::findUser(*db, id);
+        if (!account)
+            return failure(err, QStringLiteral("there is no user %1.").arg(id));
+        // The account's own spelling of the user ID goes into the trail.
+        id = account->userId;
+        if (action == QLatin1String("passwd")) {
+            const std::optional<QString> password = readPassword(err);
+            if (!password)
+                return ExitFailure;
+            users::setPassword(*db, id, *password);
+            recordAccountChange(*db, QStringLiteral("passwd"), id);
+            out << "Changed the password of " << id << ".\n";
+            return ExitOk;
+        }
+        if (action == QLatin1String("remove"))
+            users::removeUser(*db, id);
+        else
+            users::setDisabled(*db, id, action == QLatin1String("disable"));
+        recordAccountChange(*db, action, id);
+        out << (action == QLatin1String("remove")    ? "Removed"
+                : action == QLatin1String("disable") ? "Disabled"
+                                                     : "Enabled")
+            << " the user " << id << ".\n";
     } catch (const DbError& e) {
-        return failure(err, QStringLiteral("the user %1 was not added: %2").arg(user.userId, e.description()));
+        return failure(err, QStringLiteral("user %1 %2: %3").arg(action, id, e.description()));
     }
-    out << "Added the user " << user.userId.trimmed() << " (" << user.name.trimmed() << ", employee code "
-        << user.employeeCode.trimmed() << ").\n";
     return ExitOk;
 }
 

@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <exception>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace kinmora::admin;
 
@@ -25,6 +28,10 @@ const QList<Command>& commands()
         { QStringLiteral("exec"), runExecCommand },
         { QStringLiteral("import"), runImportCommand },
         { QStringLiteral("report"), runReportCommand, true },
+        { QStringLiteral("audit"), runAuditCommand },
+        { QStringLiteral("check"), runCheckCommand },
+        { QStringLiteral("backup"), runBackupCommand },
+        { QStringLiteral("restore"), runRestoreCommand },
     };
     return list;
 }
@@ -32,20 +39,38 @@ const QList<Command>& commands()
 const char* const kUsage = "usage: kinmora-admin --db FILE COMMAND ...\n"
                            "  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
                            "      create a new hospital database (FILE and its Inventory file beside it)\n"
-                           "  user add USERID --name NAME --employee-code CODE\n"
-                           "      add a user; the password is read from standard input\n"
+                           "  user add USERID --name NAME --employee-code CODE [--admin]\n"
+                           "      add a user (--admin: one who manages the accounts); the password is read from\n"
+                           "      standard input (at least 10 characters)\n"
+                           "  user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
+                           "      list the accounts, stop or allow one's sign-on, take one away, set a new password\n"
                            "  exec \"STATEMENT\"\n"
                            "      run one statement as the program sends it; rows are printed tab-separated\n"
                            "  import zipcodes|religions|nationalities|companies FILE.csv\n"
                            "      load a code list\n"
                            "  report REPORT.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]\n"
                            "      render a report file with its parameter values (a bare name such as\n"
-                           "      rptRegisteredMembers.rpt is one of the program's installed reports)\n";
+                           "      rptRegisteredMembers.rpt is one of the program's installed reports)\n"
+                           "  audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--verify]\n"
+                           "      print the audit trail and check its chain (exit 1 when it is broken)\n"
+                           "  check\n"
+                           "      run the database's integrity check on both files\n"
+                           "  backup DEST\n"
+                           "      copy both files, consistently, while the program is in use\n"
+                           "  restore BACKUP\n"
+                           "      check a backup and put it back in place of both files\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // The PDF engine builds each page's content in a buffer that grows past the allocator's mmap
+    // threshold; with the default settings every page maps, faults in and unmaps it again, which
+    // costs about a quarter of a long report's time. Keeping such blocks on the heap avoids that.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+#endif
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

@@ -16,7 +16,8 @@ QVariant requiredField(const Recordset& record, const QString& column)
 {
     const QVariant v = record.field(column);
     if (v.isNull())
-        throw DbError(94, QStringLiteral("Invalid use of Null (column %1 of the hospital record).").arg(column));
+        throw DbError(err::InvalidUseOfNull,
+            QStringLiteral("Invalid use of Null (column %1 of the hospital record).").arg(column));
     return v;
 }
 
@@ -42,8 +43,8 @@ QDateTime requiredDateTime(const Recordset& record, const QString& column)
             at = QDateTime::fromString(s, Qt::ISODate);
     }
     if (!at.isValid())
-        throw DbError(
-            13, QStringLiteral("Type mismatch (column %1 of the hospital record is not a date).").arg(column));
+        throw DbError(err::TypeMismatch,
+            QStringLiteral("Type mismatch (column %1 of the hospital record is not a date).").arg(column));
     return at;
 }
 
@@ -53,8 +54,8 @@ double requiredDouble(const Recordset& record, const QString& column)
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     if (!ok)
-        throw DbError(
-            13, QStringLiteral("Type mismatch (column %1 of the hospital record is not a number).").arg(column));
+        throw DbError(err::TypeMismatch,
+            QStringLiteral("Type mismatch (column %1 of the hospital record is not a number).").arg(column));
     return d;
 }
 
@@ -62,7 +63,8 @@ template <typename T> std::shared_ptr<T> created(const std::function<std::shared
 {
     std::shared_ptr<T> component = factory ? factory() : nullptr;
     if (!component)
-        throw DbError(429, QStringLiteral("ActiveX component can't create object (%1).").arg(QLatin1String(progId)));
+        throw DbError(err::CannotCreateObject,
+            QStringLiteral("ActiveX component can't create object (%1).").arg(QLatin1String(progId)));
     return component;
 }
 

@@ -1,8 +1,11 @@
 #include "app/frmMain.h"
 
 #include "app/MainBackground.h"
+#include "data/AuditedConnection.h"
 #include "data/Clock.h"
 #include "data/modRuvendo.h"
+#include "security/frmAuditTrail.h"
+#include "security/frmUserAccounts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +133,33 @@ void frmMain::buildMenus()
 
     QMenu* security = menu("mnuSecurity", QStringLiteral("Security"));
     entry(security, "mnublocking", QStringLiteral("Blocking Smart Card"));
+
+    // The accounts and the audit trail are for administrators only; others do not see them.
+    const bool administrator = modRuvendo::CurrentUser && modRuvendo::CurrentUser->isAdministrator();
+    if (administrator) {
+        separator(security, "mnuSecuritySeparator1");
+        connect(entry(security, "mnuUserAccounts", QStringLiteral("User Accounts")), &QAction::triggered, this,
+            &frmMain::mnuUserAccounts_Click);
+        QMenu* administration = menu("mnuAdministration", QStringLiteral("Administration"));
+        connect(entry(administration, "mnuAuditTrail", QStringLiteral("Audit Trail")), &QAction::triggered, this,
+            &frmMain::mnuAuditTrail_Click);
+    }
+}
+
+void frmMain::mnuUserAccounts_Click()
+{
+    if (!modRuvendo::CurrentUser || !modRuvendo::CurrentUser->isAdministrator())
+        return;
+    frmUserAccounts window(modRuvendo::sqlconnection(), modRuvendo::CurrentUser->userid(), this);
+    window.exec();
+}
+
+void frmMain::mnuAuditTrail_Click()
+{
+    if (!modRuvendo::CurrentUser || !modRuvendo::CurrentUser->isAdministrator())
+        return;
+    frmAuditTrail window(AuditedConnection::embeddedDatabase(&modRuvendo::sqlconnection()), this);
+    window.exec();
 }
 
 void frmMain::buildToolbar()

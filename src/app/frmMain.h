@@ -36,6 +36,9 @@ public:
     void mnuExit_Click();
     void mnuGenerateCard_Click();
     void mnuConfinementInfo_Click();
+    // Security > User Accounts and Administration > Audit Trail (administrators only).
+    void mnuUserAccounts_Click();
+    void mnuAuditTrail_Click();
     // The report entries, by menu name ("mnuReportAllQualified", ..., "mnuPatientCard").
     void mnuReport_Click(const QString& menuName);
 

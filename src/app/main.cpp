@@ -5,8 +5,19 @@
 #include "app/frmMain.h"
 #include "data/modRuvendo.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // The PDF engine builds each page's content in a buffer that grows past the allocator's mmap
+    // threshold; with the default settings every page maps, faults in and unmaps it again, which
+    // costs about a quarter of a long report's time. Keeping such blocks on the heap avoids that.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+#endif
     kinmora::KinmoraApplication app(argc, argv);
     kinmora::wireWindows(kinmora::windowOpeners());
     std::unique_ptr<kinmora::frmMain> mainWindow;

@@ -10,7 +10,8 @@
 namespace kinmora {
 
 // Vantrel_User.clsCurrentUser: sign-on and the shared connection.
-class ICurrentUser {
+class ICurrentUser
+{
 public:
     virtual ~ICurrentUser() = default;
     // Runs the sign-on; returns when it is over.
@@ -25,23 +26,30 @@ public:
     virtual QString serverpassword() const = 0;
     // The description of the most recent error (empty when none), for the start-up message.
     virtual QString LastError() const = 0;
+    // Whether the signed-on user manages the accounts and reads the audit trail.
+    virtual bool isAdministrator() const { return false; }
 };
 
-struct AddressRecordT {
+struct AddressRecordT
+{
     QString ResultCode, Town, Province;
 };
-struct ReligionRecordT {
+struct ReligionRecordT
+{
     QString ResultCode, Religion;
 };
-struct CompanyRecordT {
+struct CompanyRecordT
+{
     QString AccountNumber, CompanyName;
 };
-struct NationalityRecordT {
+struct NationalityRecordT
+{
     QString ResultCode, Nationality;
 };
 
 // CodeLookup.clsCodeLookup: the code look-up lists.
-class ICodeLookup {
+class ICodeLookup
+{
 public:
     enum Kind { Address = 0, Religion = 2, Company = 3, Nationality = 7 };
     virtual ~ICodeLookup() = default;
@@ -59,20 +67,23 @@ public:
 };
 
 // PatientFinder's PatientClass: runs one statement text on the hospital database.
-class IPatientClass {
+class IPatientClass
+{
 public:
     virtual ~IPatientClass() = default;
     virtual Recordset ExecuteCommand(const QString& sql) = 0;
 };
 
 // PatientFinder's Admission object: read once at start-up and kept.
-class IAdmission {
+class IAdmission
+{
 public:
     virtual ~IAdmission() = default;
 };
 
 // PatientFinder.clsPatientFinder.
-class IPatientFinder {
+class IPatientFinder
+{
 public:
     virtual ~IPatientFinder() = default;
     virtual bool InitConnection(QString& applicationServer, QString& connectionString) = 0;
@@ -81,7 +92,8 @@ public:
 };
 
 // BillingLink.clsBillingLink.
-class IBillingLink {
+class IBillingLink
+{
 public:
     virtual ~IBillingLink() = default;
     virtual bool InitConnection(QString connectionString) = 0;

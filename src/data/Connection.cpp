@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/DbError.h"
 #include "data/StatementParser.h"
 
 #include <algorithm>
@@ -14,6 +15,32 @@ void Connection::execute(const QString& text)
 Recordset Connection::open(const QString& text)
 {
     return open(StatementParser::parse(text));
+}
+
+void Connection::beginTrans()
+{
+    if (m_inTransaction)
+        throw DbError(err::TransactionAlreadyOpen, QStringLiteral("A transaction is already open on this connection."));
+    sendBegin();
+    m_inTransaction = true;
+}
+
+void Connection::commitTrans()
+{
+    if (!m_inTransaction)
+        throw DbError(err::CommitWithoutBegin,
+            QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+    sendCommit();
+    m_inTransaction = false;
+}
+
+void Connection::rollbackTrans()
+{
+    if (!m_inTransaction)
+        throw DbError(err::RollbackWithoutBegin,
+            QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+    sendRollback();
+    m_inTransaction = false;
 }
 
 std::unique_ptr<RowCursor> Connection::openCursor(const Statement& statement)

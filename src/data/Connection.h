@@ -10,7 +10,8 @@ namespace kinmora {
 
 // A forward-only read of one statement's rows, a chunk at a time (long reports show their first
 // page while the rest is still being read). Errors are DbError, numbered as open() numbers them.
-class RowCursor {
+class RowCursor
+{
 public:
     virtual ~RowCursor() = default;
     virtual QStringList columns() const = 0;
@@ -20,7 +21,8 @@ public:
 };
 
 // Hands out the rows of a result set that was read whole.
-class RecordsetCursor : public RowCursor {
+class RecordsetCursor : public RowCursor
+{
 public:
     explicit RecordsetCursor(Recordset rows);
     QStringList columns() const override { return m_columns; }
@@ -34,7 +36,8 @@ private:
 
 // The shared connection to the hospital database that every window uses. Two backends stand
 // behind it: the embedded database (SQLite files) and SQL Server through ODBC.
-class Connection {
+class Connection
+{
 public:
     virtual ~Connection() = default;
 
@@ -50,9 +53,14 @@ public:
     void execute(const QString& text);
     Recordset open(const QString& text);
 
-    virtual void beginTrans() = 0;
-    virtual void commitTrans() = 0;
-    virtual void rollbackTrans() = 0;
+    // Transactions. The "in a transaction" flag is kept here for every backend: it is set once
+    // BEGIN ran and cleared only once COMMIT or ROLLBACK succeeded, so a COMMIT that fails leaves
+    // the transaction open for the guard's ROLLBACK (and the next statement runs in autocommit).
+    // A connection that wraps another (a test double, the audit) overrides these to pass them on.
+    virtual void beginTrans();
+    virtual void commitTrans();
+    virtual void rollbackTrans();
+    virtual bool inTransaction() const { return m_inTransaction; }
 
     // Seconds a statement may run before it is abandoned with a time-out error; 0 waits forever.
     int commandTimeout() const { return m_commandTimeout; }
@@ -61,12 +69,32 @@ public:
     // Reads like an ODBC connection string with a "Server=NAME;" entry on both backends.
     virtual QString connectionString() const = 0;
 
+    // Records an event that is not a statement (a card printed, a report run, a patient's record
+    // opened) in the audit trail, for the signed-on user (AuditedConnection). event is one of
+    // audit::event; errorNumber 0 means it went through. A connection without a trail ignores it.
+    virtual void recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber = 0)
+    {
+        (void)event;
+        (void)object;
+        (void)hospNum;
+        (void)errorNumber;
+    }
+
 protected:
+    // What a backend sends for each step; the bookkeeping above calls them.
+    virtual void sendBegin() { }
+    virtual void sendCommit() { }
+    virtual void sendRollback() { }
+
     int m_commandTimeout = 30;
+
+private:
+    bool m_inTransaction = false;
 };
 
 // Rolls the transaction back unless commit() was called.
-class TransactionGuard {
+class TransactionGuard
+{
 public:
     explicit TransactionGuard(Connection& connection)
         : m_connection(connection)

@@ -2,26 +2,29 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/OutputGuard.h"
 #include "data/rules/NameSound.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sqlite3.h>
+#include <cerrno>
+#include <csignal>
 
 namespace kinmora {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
 const char* const kRaisePrefix = "KNERR:";
 
 QString readResource(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DbError(err::DatabaseFile, QStringLiteral("The database script %1 is missing from the program.").arg(path));
+        throw DbError(
+            err::DatabaseFile, QStringLiteral("The database script %1 is missing from the program.").arg(path));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -132,12 +135,13 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(stmt, i));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
     case SQLITE_NULL:
         return QVariant();
     default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-            sqlite3_column_bytes(stmt, i)));
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i)));
     }
 }
 
@@ -148,27 +152,45 @@ bool sameName(const QString& a, const char* b)
 
 // Opens one SQLite handle on a file with the program's settings: plain result codes, the busy
 // time-out, the statement deadline and the kn_ functions. Throws DbError 50001 when it cannot.
-sqlite3* openHandle(const QString& path, int flags, qint64* deadline)
+SqliteDb openHandle(const QString& path, int flags, qint64* deadline)
 {
-    sqlite3* db = nullptr;
+    sqlite3* raw = nullptr;
     const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(db);
+    const int rc = sqlite3_open_v2(file.constData(), &raw, flags, nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK) {
+        const QString msg = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
         throw DbError(err::DatabaseFile, QStringLiteral("Cannot open the hospital database %1: %2").arg(path, msg));
     }
-    sqlite3_extended_result_codes(db, 0);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    sqlite3_progress_handler(db, 1000, &progress, deadline);
-    sqlite3_create_function_v2(db, "kn_now", 0, SQLITE_UTF8, nullptr, &fnNow, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "kn_raise", 2, SQLITE_UTF8, nullptr, &fnRaise, nullptr, nullptr, nullptr);
+    sqlite3* h = db.get();
+    sqlite3_extended_result_codes(h, 0);
+    sqlite3_busy_timeout(h, EmbeddedConnection::DefaultBusyTimeoutMs);
+    sqlite3_progress_handler(h, 1000, &progress, deadline);
+    sqlite3_create_function_v2(h, "kn_now", 0, SQLITE_UTF8, nullptr, &fnNow, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "kn_raise", 2, SQLITE_UTF8, nullptr, &fnRaise, nullptr, nullptr, nullptr);
     // Pure functions: the generated sound-key columns of tbMaster and their index use the first.
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    sqlite3_create_function_v2(db, "kn_sound_key", 1, pure, nullptr, &fnSoundKey, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "kn_dates_close", 2, pure, nullptr, &fnDatesClose, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "kn_sound_key", 1, pure, nullptr, &fnSoundKey, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "kn_dates_close", 2, pure, nullptr, &fnDatesClose, nullptr, nullptr, nullptr);
     return db;
+}
+
+// The numbered error for a SQLite result code and message.
+[[noreturn]] void throwCode(int rc, const QString& msg, const QString& context)
+{
+    if (rc == SQLITE_INTERRUPT)
+        throw DbError(err::Timeout, QStringLiteral("Query timeout expired"));
+    if (rc == SQLITE_CONSTRAINT)
+        throw DbError(err::DuplicateKey, QStringLiteral("Violation of a constraint: %1").arg(msg));
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw DbError(err::Busy,
+            QStringLiteral("The hospital database is busy (another workstation or a maintenance task is writing to "
+                           "it); nothing was changed. Try again in a moment."));
+    if (rc == SQLITE_NOTADB)
+        throw DbError(err::DatabaseFile, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
+    throw DbError(err::Engine, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
 }
 
 // The numbered error for a failed SQLite call, as the server would number it.
@@ -180,19 +202,13 @@ sqlite3* openHandle(const QString& path, int flags, qint64* deadline)
         const int colon = rest.indexOf(QLatin1Char(':'));
         throw DbError(rest.left(colon).toInt(), rest.mid(colon + 1));
     }
-    if (rc == SQLITE_INTERRUPT)
-        throw DbError(err::Timeout, QStringLiteral("Query timeout expired"));
-    if (rc == SQLITE_CONSTRAINT)
-        throw DbError(2627, QStringLiteral("Violation of a constraint: %1").arg(msg));
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw DbError(1205, QStringLiteral("The hospital database is busy; the statement was not run (%1).").arg(msg));
-    throw DbError(err::Engine, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
+    throwCode(rc, msg, context);
 }
 
 // Prepares every statement of a SQL text, in order; none is left behind when one fails.
-std::vector<sqlite3_stmt*> prepareAll(sqlite3* db, const QString& sql, unsigned flags, const QString& context)
+SqliteStatements prepareAll(sqlite3* db, const QString& sql, unsigned flags, const QString& context)
 {
-    std::vector<sqlite3_stmt*> statements;
+    SqliteStatements statements;
     const QByteArray text = sql.toUtf8();
     const char* tail = text.constData();
     const char* end = text.constData() + text.size();
@@ -200,13 +216,10 @@ std::vector<sqlite3_stmt*> prepareAll(sqlite3* db, const QString& sql, unsigned 
         sqlite3_stmt* stmt = nullptr;
         const char* next = nullptr;
         const int rc = sqlite3_prepare_v3(db, tail, int(end - tail), flags, &stmt, &next);
-        if (rc != SQLITE_OK) {
-            for (sqlite3_stmt* s : statements)
-                sqlite3_finalize(s);
+        if (rc != SQLITE_OK)
             throwError(db, rc, context);
-        }
         if (stmt)
-            statements.push_back(stmt);
+            statements.emplace_back(stmt);
         tail = next;
     }
     return statements;
@@ -225,8 +238,9 @@ void bindNamed(sqlite3_stmt* stmt, const QHash<QString, QVariant>& named, const 
         const QString name = QString::fromUtf8(raw + 1).toLower();
         auto it = named.constFind(name);
         if (it == named.constEnd())
-            throw DbError(137, QStringLiteral("Must declare the scalar variable \"%1\" (in %2).")
-                                   .arg(QString::fromUtf8(raw), procedureName));
+            throw DbError(err::UndeclaredVariable,
+                QStringLiteral("Must declare the scalar variable \"%1\" (in %2).")
+                    .arg(QString::fromUtf8(raw), procedureName));
         bindValue(stmt, i, it.value());
     }
 }
@@ -238,6 +252,14 @@ QVariantList readRow(sqlite3_stmt* stmt, int columns)
     for (int c = 0; c < columns; ++c)
         row.append(columnValue(stmt, c));
     return row;
+}
+
+// A procedure's argument check, "SELECT kn_raise(...) WHERE ...", stands where the server's
+// procedure has an IF ... RAISERROR: it fails or gives nothing, and is never the call's result.
+bool isCheck(sqlite3_stmt* stmt)
+{
+    const char* name = sqlite3_column_count(stmt) == 1 ? sqlite3_column_name(stmt, 0) : nullptr;
+    return name && sqlite3_strnicmp(name, "kn_raise(", 9) == 0;
 }
 
 QStringList columnNames(sqlite3_stmt* stmt)
@@ -252,7 +274,8 @@ QStringList columnNames(sqlite3_stmt* stmt)
 // A read-only procedure stepped chunk by chunk on a private read-only handle of its own: the
 // shared connection's statements, transactions and writes go on undisturbed, and the rows come
 // from one snapshot of the files. The handle closes when the rows are done or the cursor goes.
-class EmbeddedCursor : public RowCursor {
+class EmbeddedCursor : public RowCursor
+{
 public:
     EmbeddedCursor(int timeoutSeconds)
         : m_timeout(timeoutSeconds)
@@ -260,21 +283,23 @@ public:
     }
     ~EmbeddedCursor() override { close(); }
 
-    void start(const QString& path, const QString& sql, const QString& procedureName,
-        const QHash<QString, QVariant>& named)
+    void start(
+        const QString& path, const QString& sql, const QString& procedureName, const QHash<QString, QVariant>& named)
     {
         m_procedure = procedureName;
         m_named = named;
         try {
-            m_db = openHandle(path, SQLITE_OPEN_READONLY, &m_deadline);
-            sqlite3_stmt* attach = nullptr;
-            if (sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS inventory", -1, &attach, nullptr) != SQLITE_OK)
-                throwError(m_db, sqlite3_errcode(m_db), {});
-            bindValue(attach, 1, EmbeddedConnection::inventoryPath(path));
-            const int rc = sqlite3_step(attach);
-            sqlite3_finalize(attach);
-            if (rc != SQLITE_DONE)
-                throwError(m_db, rc, {});
+            m_handle = openHandle(path, SQLITE_OPEN_READONLY, &m_deadline);
+            m_db = m_handle.get();
+            {
+                sqlite3_stmt* raw = nullptr;
+                if (sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS inventory", -1, &raw, nullptr) != SQLITE_OK)
+                    throwError(m_db, sqlite3_errcode(m_db), {});
+                const SqliteStatement attach(raw);
+                bindValue(raw, 1, EmbeddedConnection::inventoryPath(path));
+                if (const int rc = sqlite3_step(raw); rc != SQLITE_DONE)
+                    throwError(m_db, rc, {});
+            }
             // One read transaction: every statement of the procedure sees the same snapshot.
             if (const int b = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr); b != SQLITE_OK)
                 throwError(m_db, b, {});
@@ -283,15 +308,15 @@ public:
             // The result is the last statement that returns columns; those before it run now.
             m_result = -1;
             for (int i = 0; i < int(m_statements.size()); ++i) {
-                if (sqlite3_column_count(m_statements[size_t(i)]) > 0)
+                if (sqlite3_column_count(m_statements[size_t(i)].get()) > 0 && !isCheck(m_statements[size_t(i)].get()))
                     m_result = i;
             }
             armDeadline();
             const int before = m_result < 0 ? int(m_statements.size()) : m_result;
             for (int i = 0; i < before; ++i)
-                runWhole(m_statements[size_t(i)]);
+                runWhole(m_statements[size_t(i)].get());
             if (m_result >= 0) {
-                sqlite3_stmt* result = m_statements[size_t(m_result)];
+                sqlite3_stmt* result = m_statements[size_t(m_result)].get();
                 m_columns = columnNames(result);
                 bindNamed(result, m_named, m_procedure);
             } else {
@@ -313,7 +338,7 @@ public:
             return false;
         try {
             armDeadline();
-            sqlite3_stmt* result = m_statements[size_t(m_result)];
+            sqlite3_stmt* result = m_statements[size_t(m_result)].get();
             const int columns = int(m_columns.size());
             for (int n = 0; n < std::max(1, maxRows); ++n) {
                 const int rc = sqlite3_step(result);
@@ -325,7 +350,7 @@ public:
                     throwError(m_db, rc, {});
                 // Statements after the result still run, as they do on the shared connection.
                 for (size_t i = size_t(m_result) + 1; i < m_statements.size(); ++i)
-                    runWhole(m_statements[i]);
+                    runWhole(m_statements[i].get());
                 m_done = true;
                 close();
                 return false;
@@ -346,28 +371,25 @@ private:
     {
         bindNamed(stmt, m_named, m_procedure);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
             throwError(m_db, rc, {});
     }
 
     void close()
     {
-        for (sqlite3_stmt* s : m_statements)
-            sqlite3_finalize(s);
         m_statements.clear();
-        if (m_db) {
+        if (m_db)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-        }
+        m_handle.reset();
+        m_db = nullptr;
     }
 
     int m_timeout = 0;
     qint64 m_deadline = 0;
-    sqlite3* m_db = nullptr;
-    std::vector<sqlite3_stmt*> m_statements;
+    SqliteDb m_handle;
+    sqlite3* m_db = nullptr; // m_handle's
+    SqliteStatements m_statements;
     int m_result = -1;
     bool m_done = false;
     QStringList m_columns;
@@ -385,18 +407,19 @@ EmbeddedConnection::EmbeddedConnection(const QString& path, const ProcedureCatal
 
 EmbeddedConnection::~EmbeddedConnection()
 {
-    for (auto& [key, statements] : m_cache)
-        for (sqlite3_stmt* s : statements)
-            sqlite3_finalize(s);
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    // The prepared statements go before the handle they belong to.
+    m_cache.clear();
+    m_handle.reset();
+    if (m_registered)
+        unregisterDatabaseFiles(databaseFiles(m_path));
 }
 
 QString EmbeddedConnection::inventoryPath(const QString& path)
 {
     const QFileInfo info(path);
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return info.dir().filePath(base + QStringLiteral(".inventory.") + (info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix()));
+    return info.dir().filePath(
+        base + QStringLiteral(".inventory.") + (info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix()));
 }
 
 std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& path, const ProcedureCatalog& catalog)
@@ -408,58 +431,204 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& 
     return c;
 }
 
-std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(const QString& path, const ProcedureCatalog& catalog)
+SqliteDb EmbeddedConnection::openRawHandle(const QString& path, int flags)
 {
-    if (QFileInfo::exists(path))
-        throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 already exists.").arg(path));
+    static qint64 noDeadline = 0;
+    return openHandle(path, flags, &noDeadline);
+}
+
+QStringList EmbeddedConnection::databaseFiles(const QString& path)
+{
+    QStringList files;
+    for (const QString& file : { path, inventoryPath(path) })
+        for (const QString& suffix :
+            { QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal") })
+            files << file + suffix;
+    return files;
+}
+
+namespace {
+
+void removeFiles(const QStringList& files)
+{
+    for (const QString& f : files)
+        QFile::remove(f);
+}
+
+// Only the owner reads and writes the hospital's files, whatever the umask (SQLite gives the
+// -wal and -shm files the mode of their database file).
+void ownerOnly(const QString& file)
+{
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace
+
+std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
+    const QString& path, const ProcedureCatalog& catalog, const std::function<void(EmbeddedConnection&)>& fill)
+{
     const QString inventory = inventoryPath(path);
-    // An Inventory file without its main file still holds a stock-card ledger: never overwrite it.
-    if (QFileInfo::exists(inventory))
-        throw DbError(err::DatabaseFile, QStringLiteral("The Inventory database %1 already exists.").arg(inventory));
-    {
-        // The Inventory database is created on its own, then attached like any other time.
-        sqlite3* db = nullptr;
-        const QByteArray file = inventory.toUtf8();
-        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-            sqlite3_close_v2(db);
-            throw DbError(err::DatabaseFile, QStringLiteral("Cannot create %1: %2").arg(inventory, msg));
-        }
-        char* error = nullptr;
-        const QByteArray script = readResource(QStringLiteral(":/db/schema/inventory.sql")).toUtf8();
-        const int rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &error);
-        const QString msg = error ? QString::fromUtf8(error) : QString();
-        sqlite3_free(error);
-        sqlite3_close_v2(db);
-        if (rc != SQLITE_OK) {
-            QFile::remove(inventory);
-            throw DbError(err::Engine, QStringLiteral("Cannot create the Inventory database: %1").arg(msg));
-        }
+    // An Inventory file without its main file still holds a stock-card ledger, and a -wal file may
+    // hold another database's last writes: never overwrite nor adopt any of them.
+    for (const QString& file : databaseFiles(path)) {
+        if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
+            throw DbError(err::DatabaseFile,
+                file == path ? QStringLiteral("The hospital database %1 already exists.").arg(path)
+                             : QStringLiteral("The file %1 already exists; move it away first.").arg(file));
     }
-    std::unique_ptr<EmbeddedConnection> c(new EmbeddedConnection(path, catalog));
+    // Both files are made under temporary names beside the final ones and take their names only
+    // when complete, so a failure or a kill part way leaves no half-made database behind.
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix();
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString temp = info.dir().filePath(
+        QStringLiteral(".%1.new-%2.%3").arg(base).arg(QCoreApplication::applicationPid()).arg(suffix));
+    const QString tempInventory = inventoryPath(temp);
+    const QStringList tempFiles = databaseFiles(temp);
+    removeFiles(tempFiles);
+    // What an earlier creation left when it was killed part way (its process is gone) goes too.
+    const QString stalePattern = QStringLiteral(".%1.new-*").arg(base);
+    for (const QFileInfo& stale : info.dir().entryInfoList({ stalePattern }, QDir::Files | QDir::Hidden)) {
+        const QString pid = stale.fileName().mid(stalePattern.size() - 1).section(QLatin1Char('.'), 0, 0);
+        bool isNumber = false;
+        const qint64 owner = pid.toLongLong(&isNumber);
+        if (isNumber && owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH)
+            QFile::remove(stale.absoluteFilePath());
+    }
     try {
-        c->openFiles(true);
-        c->runScript(readResource(QStringLiteral(":/db/schema/patient_data.sql")));
+        {
+            qint64 noDeadline = 0;
+            const SqliteDb db = openHandle(tempInventory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &noDeadline);
+            ownerOnly(tempInventory);
+            const QByteArray script = (QStringLiteral("BEGIN;\n")
+                + readResource(QStringLiteral(":/db/schema/inventory.sql")) + QStringLiteral("\nCOMMIT;"))
+                                          .toUtf8();
+            char* error = nullptr;
+            const int rc = sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, &error);
+            const QString msg = error ? QString::fromUtf8(error) : QString();
+            sqlite3_free(error);
+            if (rc != SQLITE_OK)
+                throw DbError(err::Engine, QStringLiteral("Cannot create the Inventory database: %1").arg(msg));
+        }
+        {
+            std::unique_ptr<EmbeddedConnection> c(new EmbeddedConnection(temp, catalog));
+            c->openFiles(true);
+            ownerOnly(temp);
+            c->runScript(QStringLiteral("BEGIN;\n") + readResource(QStringLiteral(":/db/schema/patient_data.sql"))
+                + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
+            c->addSecurityIndexes();
+            if (fill)
+                fill(*c);
+        }
+        // The last handle closed has checkpointed and removed the -wal files.
+        for (const QString& f : { temp, tempInventory })
+            if (QFileInfo::exists(f + QStringLiteral("-wal")))
+                throw DbError(err::DatabaseFile, QStringLiteral("The new database %1 was not closed cleanly.").arg(f));
+        // QFile::rename never replaces an existing file. The main file comes last: while it is
+        // missing, nothing takes the Inventory file for part of a database.
+        if (!QFile::rename(tempInventory, inventory))
+            throw DbError(err::DatabaseFile, QStringLiteral("Cannot create %1.").arg(inventory));
+        if (!QFile::rename(temp, path)) {
+            QFile::rename(inventory, tempInventory);
+            throw DbError(err::DatabaseFile, QStringLiteral("Cannot create %1.").arg(path));
+        }
+        removeFiles({ temp + QStringLiteral("-shm"), tempInventory + QStringLiteral("-shm") });
     } catch (...) {
-        c.reset();
-        QFile::remove(path);
-        QFile::remove(inventory);
+        removeFiles(tempFiles);
         throw;
     }
-    return c;
+    return openFile(path, catalog);
 }
 
 void EmbeddedConnection::openFiles(bool create)
 {
-    m_db = openHandle(m_path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), &m_deadline);
+    m_handle = openHandle(m_path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), &m_deadline);
+    m_db = m_handle.get();
+    // From now on no output of the program may be written over these files.
+    registerDatabaseFiles(databaseFiles(m_path));
+    m_registered = true;
+    runScript(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;"));
 
-    // A file that is not a database fails here, on its first read.
-    runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;"));
     const QString inventory = inventoryPath(m_path);
-    if (!create && !QFileInfo::exists(inventory))
-        throw DbError(err::DatabaseFile, QStringLiteral("The Inventory database %1 does not exist.").arg(inventory));
+    if (!create) {
+        // What the files are is checked with reads only: a file that is not the program's is
+        // refused before anything (the journal mode first of all) is changed in it. A file that
+        // is not a database fails here, on its first read.
+        const Recordset tables
+            = query(QStringLiteral("SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' "
+                                   "AND name IN ('tbMaster', 'tbHospitalInfo', 'tbKinmoraUsers')"));
+        if (tables.field(QStringLiteral("n")).toInt() != 3)
+            throw DbError(err::DatabaseFile, QStringLiteral("%1 is not a Kinmora hospital database.").arg(m_path));
+        if (!QFileInfo::exists(inventory))
+            throw DbError(
+                err::DatabaseFile, QStringLiteral("The Inventory database %1 does not exist.").arg(inventory));
+    }
     exec(QStringLiteral("ATTACH DATABASE ?1 AS inventory"), { inventory });
-    runScript(QStringLiteral("PRAGMA inventory.journal_mode=WAL;"));
+    if (!create) {
+        const Recordset stock = query(QStringLiteral(
+            "SELECT count(*) AS n FROM inventory.sqlite_master WHERE type = 'table' AND name = 'tbStockCard'"));
+        if (stock.field(QStringLiteral("n")).toInt() != 1)
+            throw DbError(err::DatabaseFile, QStringLiteral("%1 is not a Kinmora Inventory database.").arg(inventory));
+    }
+    runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA inventory.journal_mode=WAL;"));
+    if (!create) {
+        // A database made before the audit trail and the account state existed gains them now.
+        const Recordset audit = query(QStringLiteral(
+            "SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' AND name = 'tbAuditTrail'"));
+        if (audit.field(QStringLiteral("n")).toInt() == 0) {
+            try {
+                runScript(QStringLiteral("BEGIN IMMEDIATE;\n")
+                    + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
+            } catch (...) {
+                if (!sqlite3_get_autocommit(m_db))
+                    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+            addSecurityIndexes();
+        }
+    }
+}
+
+void EmbeddedConnection::addSecurityIndexes()
+{
+    // Employee codes are what the ledger and the member rows record: one account each. An older
+    // database may hold two accounts with one code; it keeps working (the accounts' own check
+    // refuses new ones) until the administrator has mended them.
+    try {
+        runScript(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ixKinmoraUsersEmployeeCode "
+                                 "ON tbKinmoraUsers (EmployeeCode COLLATE NOCASE)"));
+    } catch (const DbError&) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+QString EmbeddedConnection::check(const QString& pragma)
+{
+    for (const QString& schema : { QStringLiteral("main"), QStringLiteral("inventory") }) {
+        Recordset r;
+        try {
+            r = runSql(QStringLiteral("PRAGMA %1.%2(5)").arg(schema, pragma), {});
+        } catch (const DbError& e) {
+            if (e.number() == err::Busy || e.number() == err::Timeout)
+                throw;
+            return QStringLiteral("%1: %2").arg(
+                schema == QLatin1String("main") ? m_path : inventoryPath(m_path), e.description());
+        }
+        QStringList problems;
+        for (const QVariantList& row : r.rows())
+            if (row.value(0).toString() != QLatin1String("ok"))
+                problems << row.value(0).toString();
+        if (!problems.isEmpty())
+            return QStringLiteral("%1: %2").arg(
+                schema == QLatin1String("main") ? m_path : inventoryPath(m_path), problems.join(QStringLiteral("; ")));
+    }
+    return {};
+}
+
+void EmbeddedConnection::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 QString EmbeddedConnection::connectionString() const
@@ -480,26 +649,26 @@ void EmbeddedConnection::runScript(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString msg = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_free(error);
-        throw DbError(rc == SQLITE_NOTADB ? err::DatabaseFile : err::Engine, msg);
+        // BEGIN IMMEDIATE, COMMIT and the pragmas meet a busy database like any statement does.
+        throwCode(rc, msg, {});
     }
 }
 
-std::vector<sqlite3_stmt*>& EmbeddedConnection::prepared(const QString& key, const QString& sql)
+SqliteStatements& EmbeddedConnection::prepared(const QString& key, const QString& sql)
 {
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it->second;
-    return m_cache
-        .emplace(key, prepareAll(m_db, sql, SQLITE_PREPARE_PERSISTENT, QStringLiteral("In %1").arg(key)))
+    return m_cache.emplace(key, prepareAll(m_db, sql, SQLITE_PREPARE_PERSISTENT, QStringLiteral("In %1").arg(key)))
         .first->second;
 }
 
-Recordset EmbeddedConnection::runStatements(const std::vector<sqlite3_stmt*>& statements, const QString& procedureName,
+Recordset EmbeddedConnection::runStatements(const SqliteStatements& statements, const QString& procedureName,
     const QHash<QString, QVariant>& named, bool writes)
 {
     // A call runs as a whole or not at all: inside the caller's transaction as a savepoint,
     // otherwise in a transaction of its own (taken at once for writers, so concurrent writers queue).
-    const bool savepoint = m_inTransaction;
+    const bool savepoint = inTransaction();
     const bool ownTransaction = !savepoint && (writes || statements.size() > 1);
     if (savepoint)
         runScript(QStringLiteral("SAVEPOINT kn_call"));
@@ -509,7 +678,8 @@ Recordset EmbeddedConnection::runStatements(const std::vector<sqlite3_stmt*>& st
 
     Recordset result;
     try {
-        for (sqlite3_stmt* stmt : statements) {
+        for (const SqliteStatement& owned : statements) {
+            sqlite3_stmt* stmt = owned.get();
             bindNamed(stmt, named, procedureName);
             const int columns = sqlite3_column_count(stmt);
             QList<QVariantList> rows;
@@ -521,7 +691,7 @@ Recordset EmbeddedConnection::runStatements(const std::vector<sqlite3_stmt*>& st
                 fail(rc);
             }
             sqlite3_reset(stmt);
-            if (columns > 0)
+            if (columns > 0 && !isCheck(stmt))
                 result = Recordset(columnNames(stmt), std::move(rows));
         }
     } catch (...) {
@@ -533,22 +703,31 @@ Recordset EmbeddedConnection::runStatements(const std::vector<sqlite3_stmt*>& st
         throw;
     }
     m_deadline = 0;
-    if (savepoint)
+    if (savepoint) {
         runScript(QStringLiteral("RELEASE kn_call"));
-    else if (ownTransaction)
-        runScript(QStringLiteral("COMMIT"));
+    } else if (ownTransaction) {
+        try {
+            runScript(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // A COMMIT that fails (a deferred constraint, a busy file) leaves the transaction open:
+            // the call did not happen, and the connection goes back to autocommit.
+            if (!sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
     return result;
 }
 
 Recordset EmbeddedConnection::runSql(const QString& sql, const QVariantList& values)
 {
-    std::vector<sqlite3_stmt*>& statements = prepared(QStringLiteral("sql:") + sql, sql);
+    const SqliteStatements& statements = prepared(QStringLiteral("sql:") + sql, sql);
     QHash<QString, QVariant> named;
     for (int i = 0; i < values.size(); ++i)
         named.insert(QString::number(i + 1), values[i]);
     bool writes = false;
-    for (sqlite3_stmt* s : statements)
-        writes = writes || !sqlite3_stmt_readonly(s);
+    for (const SqliteStatement& s : statements)
+        writes = writes || !sqlite3_stmt_readonly(s.get());
     return runStatements(statements, QStringLiteral("a statement"), named, writes);
 }
 
@@ -575,8 +754,9 @@ const Procedure& EmbeddedConnection::resolveProcedure(const Statement& s, QHash<
     const Procedure* p = m_catalog.find(s.name());
     const QString database = s.database().isEmpty() ? QStringLiteral("patient_data") : s.database().toLower();
     if (database != QLatin1String("patient_data") && database != QLatin1String("inventory"))
-        throw DbError(911, QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
-                               .arg(s.database()));
+        throw DbError(err::NoSuchDatabase,
+            QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
+                .arg(s.database()));
     if (!p || p->database != database || !(s.owner().isEmpty() || sameName(s.owner(), "dbo")))
         throw DbError(err::NoSuchProcedure, QStringLiteral("Could not find stored procedure '%1'.").arg(s.object()));
 
@@ -588,7 +768,8 @@ const Procedure& EmbeddedConnection::resolveProcedure(const Statement& s, QHash<
         const Procedure::Parameter& param = p->parameters[i];
         QVariant value;
         if (i < args.size() && args[i].kind != Argument::Kind::Empty) {
-            value = args[i].kind == Argument::Kind::Number ? QVariant(args[i].value.toLongLong()) : QVariant(args[i].value);
+            value = args[i].kind == Argument::Kind::Number ? QVariant(args[i].value.toLongLong())
+                                                           : QVariant(args[i].value);
         } else if (param.hasDefault) {
             value = param.defaultValue;
         } else {
@@ -604,8 +785,8 @@ const Procedure& EmbeddedConnection::resolveProcedure(const Statement& s, QHash<
 bool EmbeddedConnection::writes(const Procedure& p)
 {
     bool writes = false;
-    for (sqlite3_stmt* st : prepared(QStringLiteral("proc:") + p.name, p.sql))
-        writes = writes || !sqlite3_stmt_readonly(st);
+    for (const SqliteStatement& st : prepared(QStringLiteral("proc:") + p.name, p.sql))
+        writes = writes || !sqlite3_stmt_readonly(st.get());
     return writes;
 }
 
@@ -621,7 +802,7 @@ std::unique_ptr<RowCursor> EmbeddedConnection::openCursor(const Statement& state
 {
     // A procedure that writes cannot run on a read-only handle, and inside the caller's transaction
     // only this connection sees its changes: those (and the small plain statements) read whole.
-    if (statement.isNull() || statement.kind() != Statement::Kind::Call || m_inTransaction)
+    if (statement.isNull() || statement.kind() != Statement::Kind::Call || inTransaction())
         return Connection::openCursor(statement);
     QHash<QString, QVariant> named;
     const Procedure& p = resolveProcedure(statement, named);
@@ -641,11 +822,13 @@ Recordset EmbeddedConnection::runQuery(const Statement& s)
         return runSql(QStringLiteral("SELECT *, kn_now() AS CurDate FROM main.tbHospitalInfo"), {});
     case Statement::Query::CardNumber:
         checkDatabase(s, QStringLiteral("patient_data"));
-        return runSql(QStringLiteral("SELECT IFNULL(CardNumber, '') AS CardNumber FROM main.tbMaster WHERE HospNum = ?1"),
+        return runSql(
+            QStringLiteral("SELECT IFNULL(CardNumber, '') AS CardNumber FROM main.tbMaster WHERE HospNum = ?1"),
             { v.value(0) });
     case Statement::Query::GiveCardNumber:
         checkDatabase(s, QStringLiteral("patient_data"));
-        return runSql(QStringLiteral("UPDATE main.tbMaster SET CardNumber = HospNum WHERE HospNum = ?1"), { v.value(0) });
+        return runSql(
+            QStringLiteral("UPDATE main.tbMaster SET CardNumber = HospNum WHERE HospNum = ?1"), { v.value(0) });
     case Statement::Query::HospNumByNames:
         checkDatabase(s, QStringLiteral("patient_data"));
         // Trailing blanks do not count, as in the server's comparison of texts: the names are stored
@@ -681,7 +864,8 @@ Recordset EmbeddedConnection::run(const Statement& s)
         return runQuery(s);
     case Statement::Kind::Table: {
         const QString database = s.database().isEmpty() ? QStringLiteral("patient_data") : s.database().toLower();
-        const QString schema = database == QLatin1String("inventory") ? QStringLiteral("inventory") : QStringLiteral("main");
+        const QString schema
+            = database == QLatin1String("inventory") ? QStringLiteral("inventory") : QStringLiteral("main");
         if (database != QLatin1String("patient_data") && database != QLatin1String("inventory"))
             throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
         Recordset found = runSql(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type IN ('table','view') AND "
@@ -707,27 +891,22 @@ Recordset EmbeddedConnection::open(const Statement& statement)
     return run(statement);
 }
 
-void EmbeddedConnection::beginTrans()
+void EmbeddedConnection::sendBegin()
 {
-    if (m_inTransaction)
-        throw DbError(err::Engine, QStringLiteral("A transaction is already open on this connection."));
     runScript(QStringLiteral("BEGIN IMMEDIATE"));
-    m_inTransaction = true;
 }
 
-void EmbeddedConnection::commitTrans()
+void EmbeddedConnection::sendCommit()
 {
-    if (!m_inTransaction)
-        throw DbError(3902, QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
-    m_inTransaction = false;
     runScript(QStringLiteral("COMMIT"));
 }
 
-void EmbeddedConnection::rollbackTrans()
+void EmbeddedConnection::sendRollback()
 {
-    if (!m_inTransaction)
-        throw DbError(3903, QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."));
-    m_inTransaction = false;
+    // SQLite ends the transaction itself on some failures (a full disk, an I/O error): then there
+    // is nothing left to roll back.
+    if (sqlite3_get_autocommit(m_db))
+        return;
     runScript(QStringLiteral("ROLLBACK"));
 }
 

@@ -2,14 +2,13 @@
 
 #include "data/Connection.h"
 #include "data/ProcedureCatalog.h"
+#include "data/SqliteHandles.h"
 
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace kinmora {
 
@@ -18,17 +17,27 @@ namespace kinmora {
 // Calls run as the procedures of db/procedures with their arguments bound; the program's
 // plain statements run as fixed, parameterised SQL. WAL journal and a busy time-out let
 // several program instances and kinmora-admin share the files on one machine.
-class EmbeddedConnection : public Connection {
+class EmbeddedConnection : public Connection
+{
 public:
     ~EmbeddedConnection() override;
 
     // Opens an existing database; DbError 50001 when the file is missing or unreadable.
-    static std::unique_ptr<EmbeddedConnection> openFile(const QString& path,
-        const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
-    // Creates both files with the schema of db/schema; DbError 50001 when the file exists.
+    static std::unique_ptr<EmbeddedConnection> openFile(
+        const QString& path, const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
+    // Creates both files with the schema of db/schema, filled by `fill` (the hospital record, the
+    // code lists...), under temporary names that become FILE and its Inventory file only once all
+    // of it is done: a failure leaves nothing behind. DbError 50001 when either file, or a -wal,
+    // -shm or -journal file of theirs, exists already.
     static std::unique_ptr<EmbeddedConnection> createFile(const QString& path,
-        const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
+        const ProcedureCatalog& catalog = ProcedureCatalog::builtIn(),
+        const std::function<void(EmbeddedConnection&)>& fill = {});
     static QString inventoryPath(const QString& path);
+    // A bare handle on one file with the program's functions (kn_sound_key and the others, which
+    // the schema's generated columns need), for the backup and its checks.
+    static SqliteDb openRawHandle(const QString& path, int flags);
+    // Every file that makes up the database at FILE: both files and their -wal, -shm and -journal.
+    static QStringList databaseFiles(const QString& path);
 
     void execute(const Statement& statement) override;
     Recordset open(const Statement& statement) override;
@@ -38,13 +47,18 @@ public:
     using Connection::execute;
     using Connection::open;
 
-    void beginTrans() override;
-    void commitTrans() override;
-    void rollbackTrans() override;
-    bool inTransaction() const { return m_inTransaction; }
-
     QString connectionString() const override;
     const QString& path() const { return m_path; }
+
+    // The database's own check of both files (PRAGMA quick_check, or the slower and thorough
+    // integrity_check): "" when they are sound, else what the first problem is.
+    QString quickCheck() { return check(QStringLiteral("quick_check")); }
+    QString integrityCheck() { return check(QStringLiteral("integrity_check")); }
+
+    // How long a statement waits for another writer to finish before it fails as busy (1205).
+    // Long enough that a clerk's registration outlasts a code-list import or a backup.
+    static constexpr int DefaultBusyTimeoutMs = 30000;
+    void setBusyTimeout(int milliseconds);
 
     // The program's own fixed SQL (users, code lists, training data, benchmarks), with bound
     // values ?1, ?2... Never for text that comes from outside the program.
@@ -55,9 +69,16 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+protected:
+    void sendBegin() override;
+    void sendCommit() override;
+    void sendRollback() override;
+
 private:
     EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog);
     void openFiles(bool create);
+    void addSecurityIndexes();
+    QString check(const QString& pragma);
     Recordset run(const Statement& statement);
     Recordset runProcedure(const Statement& statement);
     // The catalogue's procedure for a call, with its argument values by lower-case parameter name;
@@ -66,18 +87,20 @@ private:
     bool writes(const Procedure& procedure);
     Recordset runQuery(const Statement& statement);
     Recordset runSql(const QString& sql, const QVariantList& values);
-    Recordset runStatements(const std::vector<sqlite3_stmt*>& statements, const QString& procedureName,
+    Recordset runStatements(const SqliteStatements& statements, const QString& procedureName,
         const QHash<QString, QVariant>& named, bool writes);
-    std::vector<sqlite3_stmt*>& prepared(const QString& key, const QString& sql);
+    SqliteStatements& prepared(const QString& key, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& context = {});
     void checkDatabase(const Statement& statement, const QString& expected) const;
 
     QString m_path;
     const ProcedureCatalog& m_catalog;
-    sqlite3* m_db = nullptr;
-    bool m_inTransaction = false;
-    std::map<QString, std::vector<sqlite3_stmt*>> m_cache;
+    SqliteDb m_handle;
+    sqlite3* m_db = nullptr; // m_handle's
+    // Declared after the handle: the statements are finalized before it closes.
+    std::map<QString, SqliteStatements> m_cache;
     qint64 m_deadline = 0;
+    bool m_registered = false;
 };
 
 } // namespace kinmora

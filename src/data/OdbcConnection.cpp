@@ -173,7 +173,7 @@ OdbcConnection::OdbcConnection(std::unique_ptr<OdbcDialect> dialect)
 OdbcConnection::~OdbcConnection()
 {
     if (m_db.isValid()) {
-        if (m_inTransaction)
+        if (inTransaction())
             m_db.rollback();
         m_db.close();
     }
@@ -336,29 +336,22 @@ Recordset OdbcConnection::open(const Statement& statement)
     return run(statement);
 }
 
-void OdbcConnection::beginTrans()
+void OdbcConnection::sendBegin()
 {
-    if (m_inTransaction)
-        throw DbError(UnspecifiedError, QStringLiteral("A transaction is already open on this connection."));
     if (!m_db.transaction())
         throw toDbError(m_db.lastError());
-    m_inTransaction = true;
 }
 
-void OdbcConnection::commitTrans()
+void OdbcConnection::sendCommit()
 {
-    if (!m_inTransaction)
-        throw DbError(3902, QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
-    m_inTransaction = false;
+    // When COMMIT fails the driver keeps autocommit off and the server transaction open: the
+    // bookkeeping keeps the transaction for the guard's ROLLBACK, which turns autocommit back on.
     if (!m_db.commit())
         throw toDbError(m_db.lastError());
 }
 
-void OdbcConnection::rollbackTrans()
+void OdbcConnection::sendRollback()
 {
-    if (!m_inTransaction)
-        throw DbError(3903, QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."));
-    m_inTransaction = false;
     if (!m_db.rollback())
         throw toDbError(m_db.lastError());
 }

@@ -60,7 +60,7 @@ class OdbcConnection : public Connection
 {
 public:
     // ADO's number for a failure that carries no server error number (0x80004005).
-    static constexpr int UnspecifiedError = -2147467259;
+    static constexpr int UnspecifiedError = err::Unspecified;
 
     // Logs on; DbError with the server's number and text when that fails
     // (18456 "Login failed for user 'X'.").
@@ -71,11 +71,6 @@ public:
     Recordset open(const Statement& statement) override;
     using Connection::execute;
     using Connection::open;
-
-    void beginTrans() override;
-    void commitTrans() override;
-    void rollbackTrans() override;
-    bool inTransaction() const { return m_inTransaction; }
 
     // "Driver={FreeTDS};Server=DBHOST;Database=PATIENT_DATA;UID=clerk;": never the password.
     QString connectionString() const override { return m_connectionString; }
@@ -92,6 +87,11 @@ public:
     // the driver's "[vendor][driver]" prefixes.
     static DbError toDbError(const QSqlError& error);
 
+protected:
+    void sendBegin() override;
+    void sendCommit() override;
+    void sendRollback() override;
+
 private:
     OdbcConnection(std::unique_ptr<OdbcDialect> dialect);
     Recordset run(const Statement& statement);
@@ -101,7 +101,6 @@ private:
     QSqlDatabase m_db;
     QString m_connectionString;
     std::unique_ptr<OdbcDialect> m_dialect;
-    bool m_inTransaction = false;
 };
 
 } // namespace kinmora

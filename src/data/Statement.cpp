@@ -20,7 +20,6 @@ bool isWholeNumber(const QString& s)
     return re.match(s).hasMatch();
 }
 
-
 } // namespace
 
 bool Statement::splitObjectName(const QString& object, QString* database, QString* owner, QString* name)
@@ -71,9 +70,46 @@ Statement Statement::call(const QString& object)
     return s;
 }
 
+QString Statement::withoutControlCharacters(const QString& value)
+{
+    const auto isControl = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    };
+    const qsizetype n = value.size();
+    // A surrogate without its partner is no character at all: it would be stored as a "?".
+    const auto isLoneSurrogate = [&](qsizetype i) {
+        const QChar c = value[i];
+        if (c.isHighSurrogate())
+            return i + 1 >= n || !value[i + 1].isLowSurrogate();
+        if (c.isLowSurrogate())
+            return i == 0 || !value[i - 1].isHighSurrogate();
+        return false;
+    };
+    bool clean = true;
+    for (qsizetype i = 0; i < n && clean; ++i)
+        clean = !isControl(value[i].unicode()) && !isLoneSurrogate(i);
+    if (clean)
+        return value;
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            out += QLatin1Char(' ');
+        else if (!isControl(c.unicode()) && !isLoneSurrogate(i))
+            out += c;
+    }
+    return out;
+}
+
 Statement& Statement::add(const Argument& argument)
 {
     Argument a = argument;
+    // Names and addresses are one line of printable text: a control character (an escape
+    // sequence, a bidirectional override, a line break) never reaches the database.
+    if (a.kind == Argument::Kind::Text)
+        a.value = withoutControlCharacters(a.value);
     // A number is bound as a 64-bit whole number: one out of that range would otherwise reach
     // the database as 0.
     bool inRange = true;

@@ -8,7 +8,8 @@ namespace kinmora {
 
 // One argument of a procedure call: a text (written in single quotes), a whole number
 // (written bare) or an empty place between two commas.
-struct Argument {
+struct Argument
+{
     enum class Kind { Text, Number, Empty };
     Kind kind = Kind::Text;
     QString value;
@@ -27,7 +28,8 @@ struct Argument {
 //
 // The few plain statements the program sends (the hospital record, the card number, the ID
 // number, a hospital number by names) have constructors of their own.
-class Statement {
+class Statement
+{
 public:
     enum class Kind { Call, Query, Table };
     enum class Query { None, HospitalInfo, CardNumber, GiveCardNumber, IdNumber, HospNumByNames };
@@ -87,6 +89,9 @@ public:
     // Splits "db.owner.name" / "db..name" / "owner.name" / "name"; false when not an object name.
     static bool splitObjectName(const QString& object, QString* database, QString* owner, QString* name);
     static QString quoted(const QString& value);
+    // The value with its control characters (C0, DEL, C1, the bidirectional marks and overrides)
+    // taken out; a tab or line break becomes a blank. Every text argument goes through it.
+    static QString withoutControlCharacters(const QString& value);
 
 private:
     Kind m_kind = Kind::Call;

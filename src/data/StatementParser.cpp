@@ -13,8 +13,10 @@ namespace {
     throw DbError(err::SyntaxError, QStringLiteral("Incorrect syntax near '%1'.").arg(near));
 }
 
-// The literal group: a quoted text with doubled apostrophes inside.
-const QString kLiteral = QStringLiteral(R"('((?:[^']|'')*)')");
+// The literal group: a quoted text with doubled apostrophes inside. Possessive runs: a text of
+// any length is one step of the engine per apostrophe, not one per character (which ran out of
+// the matcher's stack on long values and made the statement fail to parse).
+const QString kLiteral = QStringLiteral(R"('((?:[^']++|'')*+)')");
 const QString kObject = QStringLiteral(R"(([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z0-9_]*){0,2}))");
 
 QString unquote(const QString& inner)
@@ -24,7 +26,8 @@ QString unquote(const QString& inner)
     return v;
 }
 
-struct Shape {
+struct Shape
+{
     Statement::Query query;
     QRegularExpression re;
     QString objectName; // the object the shape must name (any case, any database spelling)
@@ -32,8 +35,8 @@ struct Shape {
 
 QRegularExpression shapeRe(const QString& pattern)
 {
-    return QRegularExpression(QStringLiteral("^\\s*") + pattern + QStringLiteral("\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(
+        QStringLiteral("^\\s*") + pattern + QStringLiteral("\\s*;?\\s*$"), QRegularExpression::CaseInsensitiveOption);
 }
 
 const QList<Shape>& shapes()
@@ -104,8 +107,9 @@ Statement StatementParser::parse(const QString& text)
     while (i < n && isBlank(text[i]))
         ++i;
     int start = i;
-    while (i < n && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_') || text[i] == QLatin1Char('.')
-               || text[i] == QLatin1Char('#') || text[i] == QLatin1Char('@') || text[i] == QLatin1Char('$')))
+    while (i < n
+        && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_') || text[i] == QLatin1Char('.')
+            || text[i] == QLatin1Char('#') || text[i] == QLatin1Char('@') || text[i] == QLatin1Char('$')))
         ++i;
     const QString object = text.mid(start, i - start);
     if (object.isEmpty())
@@ -157,7 +161,8 @@ Statement StatementParser::parse(const QString& text)
                 value += text[i++];
             }
             if (!closed)
-                throw DbError(105, QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value));
+                throw DbError(err::UnclosedQuotation,
+                    QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value));
             a.kind = Argument::Kind::Text;
             a.value = value;
         } else if (i < n && (text[i].isDigit() || text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -11,22 +13,65 @@ class EmbeddedConnection;
 // hashes (libsodium); a password is never logged, shown or written in the clear.
 namespace users {
 
-struct User {
+struct User
+{
     QString userId;
     QString name;
     QString employeeCode;
+    bool admin = false;
 };
 
-constexpr int MinimumPasswordLength = 8;
+// An account as the administrator sees it.
+struct Account
+{
+    QString userId;
+    QString name;
+    QString employeeCode;
+    bool admin = false;
+    bool disabled = false;
+    QString created;
+    int failures = 0; // failed sign-ons in the current fifteen minutes
+    QDateTime lockedUntil; // null when the account need not wait
+};
+
+constexpr int MinimumPasswordLength = 10;
+// Failed sign-ons within the window after which the user ID waits, and the first wait; each
+// further failure doubles the wait, up to the longest.
+constexpr int FailuresBeforeLockout = 5;
+constexpr int FailureWindowSeconds = 15 * 60;
+constexpr int FirstLockoutSeconds = 30;
+constexpr int LongestLockoutSeconds = 60 * 60;
 
 QString hashPassword(const QString& password);
 bool verifyPassword(const QString& hash, const QString& password);
+// Why a password cannot be used ("" when it can): at least MinimumPasswordLength characters,
+// not only blanks.
+QString passwordProblem(const QString& password);
 
-// Adds a user; DbError when the user ID is taken, a field is empty or the password is too short.
+// Adds a user; DbError when the user ID or the employee code is taken, a field is empty or the
+// password is too weak (err::AccountRule, err::DuplicateKey).
 void addUser(EmbeddedConnection& db, const User& user, const QString& password);
-// The user when the ID and password match, nothing otherwise.
+// The user when the ID and password match and the account is not disabled, nothing otherwise.
+// Records nothing: signOn() is the sign-on with its bookkeeping.
 std::optional<User> checkUser(EmbeddedConnection& db, const QString& userId, const QString& password);
 bool hasUsers(EmbeddedConnection& db);
+
+// A sign-on with its bookkeeping: a failure is counted against the user ID typed, and after
+// FailuresBeforeLockout failures within FailureWindowSeconds the ID waits (DbError
+// err::AccountLocked, with the time left) before its password is even tried again. Throws
+// err::AccountDisabled for a disabled account whose password matched; returns nothing for a
+// wrong user ID or password. The state lives in the database, so it outlasts the program.
+std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const QString& password);
+
+QList<Account> listUsers(EmbeddedConnection& db);
+std::optional<Account> findUser(EmbeddedConnection& db, const QString& userId);
+// DbError err::AccountRule for an unknown user ID; setDisabled also ends a lockout on enable.
+void setDisabled(EmbeddedConnection& db, const QString& userId, bool disabled);
+void setAdmin(EmbeddedConnection& db, const QString& userId, bool admin);
+void setPassword(EmbeddedConnection& db, const QString& userId, const QString& password);
+// Takes the account away. What the user did keeps his user ID and employee code (the rows and
+// the audit trail hold them as text); the user ID is never given to anyone else.
+void removeUser(EmbeddedConnection& db, const QString& userId);
 
 } // namespace users
 } // namespace kinmora

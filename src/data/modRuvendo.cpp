@@ -8,7 +8,7 @@ Connection& sqlconnection()
 {
     Connection* c = CurrentUser ? CurrentUser->sqlconnection() : nullptr;
     if (!c)
-        throw DbError(3709,
+        throw DbError(err::ConnectionUnusable,
             QStringLiteral("The connection cannot be used to perform this operation. It is either "
                            "closed or invalid in this context."));
     return *c;

@@ -1,5 +1,6 @@
 #include "reports/ReportOpening.h"
 
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/ProgramFiles.h"
 #include "data/modRuvendo.h"
@@ -7,6 +8,9 @@
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
 #include "ui/WindowOpeners.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 namespace kinmora::modRuvendo {
 
@@ -51,6 +55,12 @@ void OpenReportWithLogon(const QString& path, const QStringList& values)
             opened->parameterField(index).AddCurrentValue(values[index]);
         }
     }
+    // 5. The run goes into the audit trail with its values.
+    if (Connection* connection = CurrentUser ? CurrentUser->sqlconnection() : nullptr)
+        connection->recordEvent(audit::event::Report,
+            QFileInfo(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName()
+                + (values.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(values.join(QStringLiteral(", ")))),
+            QString());
 }
 
 void ShowReport(bool showGroupTree, const QString& caption, bool directPrint, bool modal)

@@ -1,5 +1,6 @@
 #include "search/frmCardViewer.h"
 
+#include "data/AuditTrail.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/ProgramFiles.h"
@@ -34,7 +35,7 @@ void Section1_Format(report::Report& card)
 ICurrentUser& currentUser()
 {
     if (!modRuvendo::CurrentUser)
-        throw DbError(3709, QStringLiteral("Nobody is signed on."));
+        throw DbError(err::ConnectionUnusable, QStringLiteral("Nobody is signed on."));
     return *modRuvendo::CurrentUser;
 }
 
@@ -124,6 +125,7 @@ void frmCardViewer::cmdPrint_Click()
         return;
     const QString hospNum = modRuvendo::CardHospNum;
     Connection& connection = modRuvendo::sqlconnection();
+    connection.recordEvent(audit::event::Print, QStringLiteral("Patient card"), hospNum);
     QString idNum;
     Recordset id = connection.open(Statement::idNumber(hospNum));
     if (id.recordCount() > 0)

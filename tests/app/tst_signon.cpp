@@ -5,7 +5,10 @@
 
 #include "app/components/clsCurrentUser.h"
 #include "app/components/frmSignOn.h"
+#include "data/AuditTrail.h"
+#include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/Statement.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
 #include "ui/MessageBox.h"
@@ -256,38 +259,15 @@ private slots:
         QTest::addColumn<QString>("again");
         QTest::addColumn<QString>("problem");
         const QString missing = QStringLiteral("Enter a user ID, a name and an employee code.");
-        QTest::newRow("fine") << "A"
-                              << "N"
-                              << "C"
-                              << "12345678"
-                              << "12345678"
-                              << "";
-        QTest::newRow("no user ID") << " "
-                                    << "N"
-                                    << "C"
-                                    << "12345678"
-                                    << "12345678" << missing;
-        QTest::newRow("no name") << "A"
-                                 << ""
-                                 << "C"
-                                 << "12345678"
-                                 << "12345678" << missing;
-        QTest::newRow("no code") << "A"
-                                 << "N"
-                                 << ""
-                                 << "12345678"
-                                 << "12345678" << missing;
-        QTest::newRow("seven characters") << "A"
-                                          << "N"
-                                          << "C"
-                                          << "1234567"
-                                          << "1234567"
-                                          << "The password must have at least 8 characters.";
-        QTest::newRow("mismatch") << "A"
-                                  << "N"
-                                  << "C"
-                                  << "12345678"
-                                  << "12345679"
+        QTest::newRow("fine") << "A" << "N" << "C" << "1234567890" << "1234567890" << "";
+        QTest::newRow("no user ID") << " " << "N" << "C" << "1234567890" << "1234567890" << missing;
+        QTest::newRow("no name") << "A" << "" << "C" << "1234567890" << "1234567890" << missing;
+        QTest::newRow("no code") << "A" << "N" << "" << "1234567890" << "1234567890" << missing;
+        QTest::newRow("nine characters") << "A" << "N" << "C" << "123456789" << "123456789"
+                                         << "The password must have at least 10 characters.";
+        QTest::newRow("only blanks") << "A" << "N" << "C" << "            " << "            "
+                                     << "The password must not be empty or only blanks.";
+        QTest::newRow("mismatch") << "A" << "N" << "C" << "1234567890" << "1234567891"
                                   << "The two passwords do not match.";
     }
     void firstAccountChecks()
@@ -301,7 +281,8 @@ private slots:
         QCOMPARE(clsCurrentUser::checkFirstAccount({ userId, name, code, password, again }), problem);
     }
 
-    // A database created elsewhere without accounts: only the first account is asked for.
+    // A database created elsewhere without accounts: whoever starts the program first does not
+    // become its administrator; the sign-on says who adds the first account, and how.
     void existingDatabaseWithoutAccounts()
     {
         QDir().mkpath(dir->filePath(QStringLiteral("data")));
@@ -312,11 +293,61 @@ private slots:
         auto user = component();
         QVERIFY(user->embeddedDatabaseExists());
         QVERIFY(!user->embeddedDatabaseHasUsers());
-        QVERIFY(user->addFirstAccount({ "clerk", "Ana Reyes", "E-0042", kPassword, kPassword }));
-        QVERIFY(user->Connected());
-        QVERIFY(!user->addFirstAccount({ "other", "Other", "E-2", kPassword, kPassword }));
+        QVERIFY(!user->addFirstAccount({ "clerk", "Ana Reyes", "E-0042", kPassword, kPassword }));
+        QVERIFY(user->LastError().contains(QStringLiteral("has no user accounts")));
+        QVERIFY(!user->Connected());
+        showMain(*user, [](frmSignOn* d) {
+            attempt(d, QStringLiteral("CLERK"), kPassword);
+            QVERIFY(d->isVisible());
+            QVERIFY(MessageBox::history().isEmpty()); // nothing offered
+            QVERIFY(child<QLabel>(d, "lblMessage")->text().contains(QStringLiteral("user add USERID --admin")));
+            d->reject();
+        });
+        QVERIFY(!user->Connected());
         QVERIFY(!user->createDatabase({ "x", "X", "E", kPassword, kPassword }, false));
         QVERIFY(user->LastError().contains(QStringLiteral("already exists")));
+    }
+
+    // A damaged file is said so plainly at sign-on, and nothing is opened for writing.
+    void aDamagedDatabaseOpensNothing()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        {
+            QFile file(databaseFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 pages = file.size() / 4096;
+            QVERIFY(pages > 3);
+            file.seek((pages - 2) * 4096);
+            file.write(QByteArray(4096, '\xA5'));
+        }
+        auto user = component();
+        QVERIFY(!user->signOn(QStringLiteral("CLERK"), kPassword));
+        QVERIFY2(user->LastError().contains(QStringLiteral("is damaged")), qPrintable(user->LastError()));
+        QVERIFY(user->LastError().contains(QStringLiteral("kinmora-admin check")));
+        QVERIFY(!user->Connected());
+    }
+
+    // Every sign-on, failed or not, goes into the audit trail; the shared connection records
+    // the writes of the signed-on user.
+    void signOnsAreAudited()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        auto user = component();
+        QVERIFY(!user->signOn(QStringLiteral("CLERK"), QStringLiteral("wrong password")));
+        QVERIFY(user->signOn(QStringLiteral("CLERK"), kPassword));
+        QVERIFY(!user->isAdministrator());
+        user->sqlconnection()->execute(Statement::giveCardNumber(QStringLiteral("0001")));
+        auto db = EmbeddedConnection::openFile(databaseFile);
+        const QList<AuditRecord> rows = audit::read(*db);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].event, QStringLiteral("signon-failed"));
+        QCOMPARE(rows[0].errorNumber, err::LoginFailed);
+        QCOMPARE(rows[1].event, QStringLiteral("signon"));
+        QCOMPARE(rows[2].event, QStringLiteral("write"));
+        QCOMPARE(rows[2].employeeCode, QStringLiteral("E-0042"));
+        QCOMPARE(rows[2].hospNum, QStringLiteral("0001"));
     }
 };
 

@@ -41,6 +41,7 @@ public:
     void beginTrans() override { m_db.beginTrans(); }
     void commitTrans() override { m_db.commitTrans(); }
     void rollbackTrans() override { m_db.rollbackTrans(); }
+    bool inTransaction() const override { return m_db.inTransaction(); }
     QString connectionString() const override { return m_db.connectionString(); }
 
     QStringList texts;

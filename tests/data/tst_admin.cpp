@@ -1,10 +1,15 @@
+#include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kinmora;
 
@@ -110,6 +115,34 @@ TEST_F(Admin, ExecReportsDatabaseErrorsAsNumberedMessages)
     EXPECT_TRUE(r.err.startsWith("Msg 102: ")) << r.err.toStdString();
 }
 
+TEST_F(Admin, ExecPrintsStoredControlCharactersEscapedAndNoHeaderAfterAWrite)
+{
+    init();
+    {
+        // A value stored before control characters were kept out (or by hand).
+        auto c = EmbeddedConnection::openFile(db);
+        c->exec("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) VALUES ('H1', ?1, 'A', '')",
+            { QString("EVIL\x1b]0;owned\x07") + QChar(0x202E) + "X\tY" });
+    }
+    Outcome r = admin({ "--db", db, "exec",
+        "Select HospNum from PATIENT_DATA..tbMaster Where LastName = 'NOONE' And "
+        "FirstName = 'A' And MiddleName = ''" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = admin({ "--db", db, "exec", "PATIENT_DATA..sp_Card_SearchInformation 'H1'" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("EVIL\\x1b]0;owned\\x07\\u202eX\\tY")) << r.out.toStdString();
+    for (const QChar c : r.out)
+        EXPECT_TRUE(c == '\n' || c == '\t' || c >= ' ') << int(c.unicode());
+
+    // A write that returns no rows prints nothing at all.
+    r = admin({ "--db", db, "exec", "UPDATE PATIENT_DATA..tbMaster SET CardNumber = HospNum WHERE HospNum = 'H1'" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+    r = admin({ "--db", db, "exec", "PATIENT_DATA..sp_Card_InsertReasons 'H1', '3', 'NEAR HOME'" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(Admin, UserAddReadsThePasswordFromStandardInputAndNeverShowsIt)
 {
     init();
@@ -170,4 +203,120 @@ TEST_F(Admin, ImportLoadsACodeList)
     const Outcome r = admin({ "--db", db, "import", "religions", csv });
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "Imported 2 rows into religions.\n");
+}
+
+TEST_F(Admin, AccountsAreManagedFromTheShellAndLeaveATrail)
+{
+    init();
+    const QByteArray pw = "a good password\n";
+    ASSERT_EQ(
+        admin({ "--db", db, "user", "add", "BOSS", "--admin", "--name", "ANA", "--employee-code", "E-1" }, pw).code, 0);
+    ASSERT_EQ(admin({ "--db", db, "user", "add", "CLERK", "--name", "BEN", "--employee-code", "E-2" }, pw).code, 0);
+    Outcome r = admin({ "--db", db, "user", "add", "OTHER", "--name", "C", "--employee-code", "e-2" }, pw);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("employee code")) << r.err.toStdString();
+    r = admin({ "--db", db, "user", "add", "OTHER", "--name", "C", "--employee-code", "E-3" }, "short pw\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("at least 10")) << r.err.toStdString();
+
+    EXPECT_EQ(admin({ "--db", db, "user", "disable", "clerk" }).code, 0);
+    r = admin({ "--db", db, "user", "list" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("BOSS\tANA\tE-1\tyes\tactive")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("CLERK\tBEN\tE-2\tno\tdisabled")) << r.out.toStdString();
+    {
+        auto c = EmbeddedConnection::openFile(db);
+        EXPECT_THROW(users::checkUser(*c, "CLERK", "a good password"), DbError);
+    }
+    ASSERT_EQ(admin({ "--db", db, "user", "enable", "CLERK" }).code, 0);
+    ASSERT_EQ(admin({ "--db", db, "user", "passwd", "CLERK" }, "a newer password\n").code, 0);
+    {
+        auto c = EmbeddedConnection::openFile(db);
+        EXPECT_TRUE(users::checkUser(*c, "CLERK", "a newer password").has_value());
+    }
+    ASSERT_EQ(admin({ "--db", db, "user", "remove", "CLERK" }).code, 0);
+    EXPECT_FALSE(admin({ "--db", db, "user", "list" }).out.contains("CLERK"));
+    EXPECT_EQ(admin({ "--db", db, "user", "disable", "NOBODY" }).code, 1);
+
+    r = admin({ "--db", db, "audit", "--user", "kinmora-admin" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    for (const char* change :
+        { "add administrator BOSS", "add CLERK", "disable CLERK", "enable CLERK", "passwd CLERK", "remove CLERK" })
+        EXPECT_TRUE(r.out.contains(change)) << change << "\n" << r.out.toStdString();
+}
+
+TEST_F(Admin, AuditVerifyPassesACleanTrailAndNamesTheFirstTamperedRow)
+{
+    init();
+    for (const char* id : { "A1", "A2", "A3" })
+        ASSERT_EQ(
+            admin({ "--db", db, "user", "add", id, "--name", "N", "--employee-code", id }, "a good password\n").code,
+            0);
+    Outcome r = admin({ "--db", db, "audit", "--verify" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "The audit trail is intact: 3 rows checked.\n");
+    {
+        auto c = EmbeddedConnection::openFile(db);
+        c->runScript("DROP TRIGGER trAuditTrailNoUpdate; UPDATE tbAuditTrail SET Object = 'add A9' WHERE AuditID = 2");
+    }
+    r = admin({ "--db", db, "audit", "--verify" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("broken at row 2")) << r.err.toStdString();
+    r = admin({ "--db", db, "audit", "--since", "2001-01-01" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.count('\n'), 4) << r.out.toStdString(); // the header and the three rows, then the complaint
+}
+
+TEST_F(Admin, CheckBackupAndRestoreKeepBothFiles)
+{
+    init();
+    const QString copy = dir.filePath("copy.db");
+    Outcome r = admin({ "--db", db, "check" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Both files are sound")) << r.out.toStdString();
+    ASSERT_EQ(admin({ "--db", db, "backup", copy }).code, 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath("copy.inventory.db")));
+    r = admin({ "--db", db, "backup", dir.filePath("hospital.inventory.db") });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Msg 50004")) << r.err.toStdString();
+
+    ASSERT_EQ(
+        admin({ "--db", db, "user", "add", "LATE", "--name", "N", "--employee-code", "E-9" }, "a good password\n").code,
+        0);
+    r = admin({ "--db", db, "restore", copy });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(admin({ "--db", db, "user", "list" }).out.contains("LATE"));
+
+    QFile junk(dir.filePath("junk.db"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a database");
+    junk.close();
+    r = admin({ "--db", db, "restore", junk.fileName() });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("cannot be restored")) << r.err.toStdString();
+}
+
+TEST_F(Admin, AnInitKilledPartWayLeavesNoDatabaseAndInitRunsAgain)
+{
+    QProcess p;
+    p.start(KINMORA_ADMIN, { "--db", db, "init", "--training-data", "300000" });
+    ASSERT_TRUE(p.waitForStarted());
+    // Killed while the schema and the training patients are being written.
+    const QDir folder(dir.path());
+    for (int i = 0; i < 400 && folder.entryList({ ".hospital.new-*" }, QDir::Files | QDir::Hidden).isEmpty(); ++i)
+        QThread::msleep(25);
+    QThread::msleep(200);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    p.waitForFinished();
+    ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << "init ended before it could be killed";
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_FALSE(QFile::exists(dir.filePath("hospital.inventory.db")));
+
+    // The next init starts clean, clears what the killed one left, and tells who adds accounts.
+    const Outcome r = admin({ "--db", db, "init" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("user add USERID --admin")) << r.out.toStdString();
+    EXPECT_EQ(folder.entryList({ ".hospital.new-*" }, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(
+        admin({ "--db", db, "exec", "Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo" }).code, 0);
 }

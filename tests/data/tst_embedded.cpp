@@ -4,8 +4,15 @@
 #include "data/EmbeddedConnection.h"
 #include "data/StatementParser.h"
 
+#include "data/OutputGuard.h"
+
+#include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kinmora;
 using kinmora::test::errorNumberOf;
@@ -18,7 +25,8 @@ const ProcedureCatalog& testCatalog()
     return catalog;
 }
 
-class Embedded : public ::testing::Test {
+class Embedded : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -161,6 +169,162 @@ TEST(EmbeddedFiles, ANewDatabaseNeverOverwritesAnInventoryLeftBehind)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// ---- Transactions ----
+
+TEST_F(Embedded, ACommitThatFailsLeavesTheTransactionForTheGuardToRollBack)
+{
+    db->exec("CREATE TABLE tParent (ID INTEGER PRIMARY KEY)");
+    db->exec("CREATE TABLE tChild (ID INTEGER PRIMARY KEY, "
+             "ParentID INTEGER REFERENCES tParent (ID) DEFERRABLE INITIALLY DEFERRED)");
+    {
+        TransactionGuard tx(*db);
+        db->exec("INSERT INTO tChild VALUES (1, 99)");
+        // The deferred key is checked at COMMIT, which fails: the transaction is still open.
+        EXPECT_EQ(errorNumberOf([&] { tx.commit(); }), err::DuplicateKey);
+        EXPECT_TRUE(db->inTransaction());
+        EXPECT_FALSE(sqlite3_get_autocommit(db->handle()));
+    }
+    // The guard rolled it back; the next statement runs in autocommit and another connection
+    // sees its row at once.
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_TRUE(sqlite3_get_autocommit(db->handle()));
+    db->exec("INSERT INTO tParent VALUES (5)");
+    auto other = EmbeddedConnection::openFile(path, testCatalog());
+    EXPECT_EQ(other->query("SELECT COUNT(*) FROM tParent").field(0).toInt(), 1);
+    EXPECT_EQ(other->query("SELECT COUNT(*) FROM tChild").field(0).toInt(), 0);
+    EXPECT_EQ(errorNumberOf([&] { db->rollbackTrans(); }), err::RollbackWithoutBegin);
+    EXPECT_EQ(errorNumberOf([&] { db->commitTrans(); }), err::CommitWithoutBegin);
+
+    // A call's own transaction whose COMMIT fails is rolled back with it.
+    EXPECT_EQ(errorNumberOf([&] { db->exec("INSERT INTO tChild VALUES (3, 98)"); }), err::DuplicateKey);
+    EXPECT_TRUE(sqlite3_get_autocommit(db->handle()));
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM tChild").field(0).toInt(), 0);
+}
+
+TEST_F(Embedded, ASecondWriterMakesTheDatabaseBusyWithTheNumberedMessage)
+{
+    db->setBusyTimeout(50);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+    const SqliteDb holder(raw);
+    ASSERT_EQ(
+        sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO tbMaster (HospNum) VALUES ('H1');", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    for (const auto& attempt : std::initializer_list<std::function<void()>> {
+             [&] { db->beginTrans(); },
+             [&] { db->execute("PATIENT_DATA..sp_Test_AddTwice 'A1'"); },
+             [&] { db->exec("INSERT INTO tbMaster (HospNum) VALUES ('H2')"); },
+         }) {
+        try {
+            attempt();
+            FAIL() << "a write went through while another writer held the database";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.number(), err::Busy);
+            EXPECT_TRUE(e.description().startsWith("The hospital database is busy")) << e.description().toStdString();
+            EXPECT_FALSE(e.description().contains("locked")) << e.description().toStdString();
+        }
+        EXPECT_FALSE(db->inTransaction());
+    }
+    ASSERT_EQ(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    TransactionGuard tx(*db);
+    db->execute("PATIENT_DATA..sp_Test_AddTwice 'A1'");
+    tx.commit();
+}
+
+// ---- The files ----
+
+TEST(EmbeddedFiles, AForeignDatabaseIsRefusedBeforeAnythingInItChanges)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("other.db");
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        const SqliteDb other(raw);
+        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE accounts (id INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    QFile ledger(EmbeddedConnection::inventoryPath(path));
+    ASSERT_TRUE(ledger.open(QIODevice::WriteOnly));
+    ledger.close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    try {
+        EmbeddedConnection::openFile(path, testCatalog());
+        FAIL() << "a foreign database was opened";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), err::DatabaseFile);
+        EXPECT_TRUE(e.description().contains("is not a Kinmora hospital database")) << e.description().toStdString();
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before); // the journal mode (bytes 18 and 19) among the rest
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+}
+
+TEST(EmbeddedFiles, ANewDatabaseAppearsOnlyWhenCompleteAndOnlyItsOwnerReadsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hospital.db");
+    const QDir folder(dir.path());
+    const auto everything = [&] { return folder.entryList(QDir::Files | QDir::Hidden | QDir::System); };
+
+    // A failure part way (a full disk, a kill) leaves no file behind: init can simply run again.
+    EXPECT_THROW(EmbeddedConnection::createFile(path, testCatalog(),
+                     [](EmbeddedConnection& c) {
+                         c.exec("INSERT INTO tbMaster (HospNum) VALUES ('H1')");
+                         throw DbError(err::Engine, "disk full");
+                     }),
+        DbError);
+    EXPECT_EQ(everything(), QStringList());
+
+    const mode_t old = ::umask(0);
+    auto db = EmbeddedConnection::createFile(
+        path, testCatalog(), [](EmbeddedConnection& c) { c.exec("INSERT INTO tbMaster (HospNum) VALUES ('H1')"); });
+    ::umask(old);
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 1);
+    for (const QString& f : everything()) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(folder.filePath(f).toUtf8().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+    }
+    EXPECT_TRUE(everything().contains("hospital.db"));
+    EXPECT_TRUE(everything().contains("hospital.inventory.db"));
+    for (const QString& f : everything())
+        EXPECT_TRUE(f.startsWith("hospital.")) << f.toStdString();
+}
+
+TEST(EmbeddedFiles, NoOutputReplacesAFileOfTheDatabase)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hospital.db");
+    auto db = EmbeddedConnection::createFile(path, testCatalog());
+    ASSERT_EQ(::symlink(path.toUtf8().constData(), dir.filePath("link.pdf").toUtf8().constData()), 0);
+    ASSERT_EQ(::link(EmbeddedConnection::inventoryPath(path).toUtf8().constData(),
+                  dir.filePath("hard.csv").toUtf8().constData()),
+        0);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.filePath("other.db").toUtf8().constData(), &raw), SQLITE_OK);
+        const SqliteDb other(raw);
+        sqlite3_exec(raw, "CREATE TABLE t (x)", nullptr, nullptr, nullptr);
+    }
+    for (const QString& output :
+        { path, dir.filePath("./sub/../hospital.db"), dir.filePath("hospital.inventory.db"), path + "-wal",
+            path + "-shm", dir.filePath("link.pdf"), dir.filePath("hard.csv"), dir.filePath("other.db") }) {
+        QDir().mkpath(dir.filePath("sub"));
+        EXPECT_EQ(errorNumberOf([&] { checkOutputPath(output); }), err::OutputWouldReplaceDatabase)
+            << output.toStdString();
+    }
+    EXPECT_EQ(errorNumberOf([&] { checkOutputPath(dir.filePath("report.pdf")); }), 0);
+    // Once the database is closed its name is free again, but a database file is still refused.
+    db.reset();
+    EXPECT_EQ(errorNumberOf([&] { checkOutputPath(path); }), err::OutputWouldReplaceDatabase);
+    EXPECT_EQ(errorNumberOf([&] { checkOutputPath(path + "-wal"); }), 0);
+}
+
 namespace {
 
 // The test procedures plus one that lists the master file: it checks its argument first (as the
@@ -170,17 +334,19 @@ const ProcedureCatalog& cursorCatalog()
     static const ProcedureCatalog catalog = [] {
         ProcedureCatalog c = ProcedureCatalog::fromDirectory(KINMORA_TEST_DATA "/procedures");
         c.add(ProcedureCatalog::parse(QStringLiteral("sp_Test_List"),
-            QStringLiteral("-- @param Prefix\n-- @param FailAt = ''\n"
-                           "SELECT kn_raise(50020, 'No prefix was given.') WHERE IFNULL(@Prefix, '') = '';\n"
-                           "SELECT HospNum, LastName, CardNumber,\n"
-                           "       CASE WHEN HospNum = @FailAt THEN kn_raise(50021, 'Stopped at ' || HospNum) END AS Flag\n"
-                           "FROM tbMaster WHERE HospNum LIKE @Prefix || '%' ORDER BY HospNum;")));
+            QStringLiteral(
+                "-- @param Prefix\n-- @param FailAt = ''\n"
+                "SELECT kn_raise(50020, 'No prefix was given.') WHERE IFNULL(@Prefix, '') = '';\n"
+                "SELECT HospNum, LastName, CardNumber,\n"
+                "       CASE WHEN HospNum = @FailAt THEN kn_raise(50021, 'Stopped at ' || HospNum) END AS Flag\n"
+                "FROM tbMaster WHERE HospNum LIKE @Prefix || '%' ORDER BY HospNum;")));
         return c;
     }();
     return catalog;
 }
 
-class Cursor : public ::testing::Test {
+class Cursor : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -196,8 +362,7 @@ protected:
     static int drain(RowCursor& cursor, int chunk, QList<QVariantList>& rows)
     {
         try {
-            while (cursor.fetch(chunk, rows)) {
-            }
+            while (cursor.fetch(chunk, rows)) { }
         } catch (const DbError& e) {
             return e.number();
         }

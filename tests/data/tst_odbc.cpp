@@ -149,6 +149,7 @@ public:
         static const QHash<QString, QString> procedures = {
             { "sp_Echo", "SELECT %1 AS Text, %2 AS Number, %3 AS Optional" },
             { "sp_AddPatient", "INSERT INTO tbMaster (HospNum, LastName) VALUES (%1, %2)" },
+            { "sp_AddCard", "INSERT INTO tbCard (HospNum) VALUES (%1)" },
         };
         if (!procedures.contains(s.name()))
             return "EXEC " + objectName(s);
@@ -181,7 +182,8 @@ protected:
         const int rc = sqlite3_exec(raw,
             "CREATE TABLE tbMaster (HospNum TEXT PRIMARY KEY, LastName TEXT, FirstName TEXT, MiddleName TEXT, "
             "CardNumber TEXT);"
-            "INSERT INTO tbMaster VALUES ('0001', 'O''NEIL', 'ANA', '', NULL);",
+            "INSERT INTO tbMaster VALUES ('0001', 'O''NEIL', 'ANA', '', NULL);"
+            "CREATE TABLE tbCard (HospNum TEXT REFERENCES tbMaster (HospNum) DEFERRABLE INITIALLY DEFERRED);",
             nullptr, nullptr, nullptr);
         sqlite3_close(raw);
         ASSERT_EQ(rc, SQLITE_OK);
@@ -192,6 +194,7 @@ protected:
         logon.database = file;
         logon.user = "clerk";
         logon.password = "s3cret;pw";
+        logon.extraAttributes = "FKSupport=1;";
         db = OdbcConnection::open(logon, std::make_unique<FixtureDialect>());
     }
 
@@ -277,6 +280,29 @@ TEST_F(OdbcPlumbing, TransactionsRollBackUnlessCommitted)
     EXPECT_EQ(patients(), 2);
     EXPECT_FALSE(db->inTransaction());
     EXPECT_THROW(db->commitTrans(), DbError);
+}
+
+TEST_F(OdbcPlumbing, ACommitThatFailsIsRolledBackByTheGuardAndAutocommitReturns)
+{
+    {
+        TransactionGuard tx(*db);
+        db->execute("PATIENT_DATA..sp_AddPatient '0002', 'SANTOS'");
+        db->execute("PATIENT_DATA..sp_AddCard '9999'"); // its key is checked at COMMIT
+        EXPECT_THROW(tx.commit(), DbError);
+        EXPECT_TRUE(db->inTransaction());
+    }
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(patients(), 1);
+    // The next statement runs in autocommit: another connection sees it at once.
+    db->execute("PATIENT_DATA..sp_AddPatient '0003', 'REYES'");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath("fixture.db").toUtf8().constData(), &raw), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM tbMaster", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
+    sqlite3_finalize(count);
+    sqlite3_close(raw);
 }
 
 TEST_F(OdbcPlumbing, ConnectionStringNamesTheServerButNeverThePassword)

@@ -1,9 +1,10 @@
+#include "common/ErrorNumber.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/StatementParser.h"
-#include "common/ErrorNumber.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace kinmora;
 
@@ -11,7 +12,8 @@ using kinmora::test::errorNumberOf;
 
 TEST(Statement, RendersTheTextsTheProgramSends)
 {
-    struct Case {
+    struct Case
+    {
         Statement statement;
         const char* text;
     };
@@ -51,7 +53,8 @@ TEST(Statement, RefusesWhatIsNotAWholeNumberWhereTheValueStandsBare)
         EXPECT_EQ(errorNumberOf([&] { Statement::call("PATIENT_DATA..sp_X").number(bad); }), err::ConversionFailed)
             << bad;
     EXPECT_EQ(Statement::call("PATIENT_DATA..sp_X").number("-12").toText(), "PATIENT_DATA..sp_X -12");
-    EXPECT_EQ(Statement::call("PATIENT_DATA..sp_X").text("H").number("", ", ", true).toText(), "PATIENT_DATA..sp_X 'H', ");
+    EXPECT_EQ(
+        Statement::call("PATIENT_DATA..sp_X").text("H").number("", ", ", true).toText(), "PATIENT_DATA..sp_X 'H', ");
     EXPECT_EQ(errorNumberOf([] { Statement::call("sp_X; DROP"); }), err::SyntaxError);
 }
 
@@ -90,7 +93,8 @@ TEST(StatementParser, AnApostropheLadenArgumentStaysOneValue)
 
 TEST(StatementParser, RefusesMalformedTextsWithNumberedErrors)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         int number;
     };
@@ -108,4 +112,57 @@ TEST(StatementParser, RefusesMalformedTextsWithNumberedErrors)
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorNumberOf([&] { StatementParser::parse(c.text); }), c.number) << c.text;
+}
+
+TEST(StatementParser, EveryRenderedTextParsesBackWhateverItsLength)
+{
+    // Values of every length up to well past a hundred thousand characters, with and without
+    // apostrophes, in a call and in each plain statement: the text the renderer gives is read
+    // back as the same statement.
+    std::mt19937 random(7);
+    const QString alphabet = QStringLiteral("ABCÑ '0,;-()\u00e9\u4e2d");
+    for (const int length : { 0, 1, 100, 23999, 24000, 30000, 120000 }) {
+        for (const double apostrophes : { 0.0, 0.01, 0.5, 1.0 }) {
+            QString value;
+            value.reserve(length);
+            std::uniform_real_distribution<double> chance(0, 1);
+            std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
+            for (int i = 0; i < length; ++i)
+                value += chance(random) < apostrophes ? QChar('\'') : alphabet[pick(random)];
+            for (const Statement& s :
+                { Statement::call("PATIENT_DATA..sp_Card_MasterSearch").text(value).number(3).text(value),
+                    Statement::cardNumber(value), Statement::giveCardNumber(value), Statement::idNumber(value),
+                    Statement::hospNumByNames(value, "A", value) }) {
+                Statement back;
+                const int error = errorNumberOf([&] { back = StatementParser::parse(s.toText()); });
+                ASSERT_EQ(error, 0) << "length " << length << ", apostrophes " << apostrophes;
+                EXPECT_EQ(back.values(), s.values()) << "length " << length;
+                EXPECT_EQ(back.toText(), s.toText()) << "length " << length;
+            }
+        }
+    }
+}
+
+TEST(Statement, ControlCharactersNeverReachTheDatabase)
+{
+    struct Case
+    {
+        QString typed;
+        QString stored;
+    };
+    const Case cases[] = {
+        { "DELA CRUZ", "DELA CRUZ" },
+        { "\x1b[31mRED\x1b[0m", "[31mRED[0m" },
+        { "ANA\nMARIA\tCRUZ\r", "ANA MARIA CRUZ " },
+        { QString("EVIL") + QChar(0x202E) + "GNP.EXE", "EVILGNP.EXE" },
+        { QString(QChar(0x2066)) + "A" + QChar(0x2069) + QChar(0x200F) + QChar(0x061C), "A" },
+        { QString("NUL") + QChar(0) + "BYTE" + QChar(0x7F) + QChar(0x85), "NULBYTE" },
+        { QString("PE") + QChar(0x00D1) + "A", QString("PE") + QChar(0x00D1) + "A" },
+    };
+    for (const Case& c : cases) {
+        const Statement s = Statement::call("sp_X").text(c.typed);
+        EXPECT_EQ(s.arguments()[0].value, c.stored) << c.typed.toStdString();
+        EXPECT_EQ(StatementParser::parse("sp_X '" + c.typed + "'").arguments()[0].value, c.stored);
+        EXPECT_EQ(Statement::cardNumber(c.typed).values(), QStringList { c.stored });
+    }
 }

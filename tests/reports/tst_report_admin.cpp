@@ -105,3 +105,32 @@ TEST(ReportCommand, ABareNameIsOneOfTheProgramsReports)
     EXPECT_TRUE(nowhere.err.contains(QStringLiteral("Msg 50101"))) << nowhere.err.toStdString();
     EXPECT_TRUE(nowhere.err.contains(QStringLiteral("/Reports/rptNothing.rpt"))) << nowhere.err.toStdString();
 }
+
+TEST(ReportCommand, NeverWritesOverTheDatabaseOrItsInventoryFile)
+{
+    ReportHospital hospital;
+    const QString db = hospital.dir.filePath(QStringLiteral("hospital.db"));
+    const QString inventory = hospital.dir.filePath(QStringLiteral("hospital.inventory.db"));
+    hospital.db.reset();
+    const auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray dbBefore = contents(db);
+    const QByteArray inventoryBefore = contents(inventory);
+    const QStringList report = { QStringLiteral("--db"), db, QStringLiteral("report"),
+        reportFile(QStringLiteral("rptRegisteredMembers.rpt")), QStringLiteral("--value"), QStringLiteral("E"),
+        QStringLiteral("--value"), QStringLiteral("1"), QStringLiteral("--value"), QStringLiteral("T") };
+    for (const QStringList& output :
+        { QStringList { QStringLiteral("--pdf"), db }, QStringList { QStringLiteral("--csv"), inventory },
+            QStringList { QStringLiteral("--pdf"), hospital.dir.filePath(QStringLiteral("ok.pdf")),
+                QStringLiteral("--csv"), inventory } }) {
+        const AdminRun run = admin(report + output);
+        EXPECT_EQ(run.exitCode, 1) << output.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Msg 50004"))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(hospital.dir.filePath(QStringLiteral("ok.pdf"))));
+    EXPECT_EQ(contents(db), dbBefore);
+    EXPECT_EQ(contents(inventory), inventoryBefore);
+}

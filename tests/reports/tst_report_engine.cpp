@@ -12,7 +12,9 @@
 #include "reports/engine/ReportLayout.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -217,6 +219,17 @@ TEST_F(ReportData, TheMemberListPrintsEveryMatchingMemberWithPageNumbersAndACoun
     // Stopped at page 2 (the Cancel of the progress box): no half report is left behind.
     EXPECT_FALSE(exportPdf(*report, out(QStringLiteral("stopped.pdf")), [](int page, int) { return page < 2; }));
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("stopped.pdf"))));
+    // Nor does it replace a good file of that name, nor leave its working file beside it.
+    QFile good(out(QStringLiteral("members.pdf")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray before = good.readAll();
+    good.close();
+    EXPECT_FALSE(exportPdf(*report, good.fileName(), [](int page, int) { return page < 2; }));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    EXPECT_EQ(good.readAll(), before);
+    EXPECT_EQ(
+        QDir(QFileInfo(good).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("members")),
+        QStringList { QStringLiteral("members.pdf") });
 }
 
 TEST_F(ReportData, ExtensionMembersAreGroupedUnderTheirPrimaryMember)

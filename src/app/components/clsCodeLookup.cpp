@@ -9,7 +9,8 @@ namespace kinmora {
 
 namespace {
 
-struct ListShape {
+struct ListShape
+{
     const char* table;
     const char* title;
     QStringList columns;
@@ -55,8 +56,9 @@ CodeList clsCodeLookup::readList(int kind) const
 {
     const ListShape shape = shapeOf(kind);
     if (!m_connection)
-        throw DbError(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                                           "closed or invalid in this context."));
+        throw DbError(err::ConnectionUnusable,
+            QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                           "closed or invalid in this context."));
     Recordset rs = m_connection->open(Statement::table(QLatin1String(shape.table)));
     CodeList list { QLatin1String(shape.title), shape.headers, {} };
     while (!rs.eof()) {

@@ -1,6 +1,7 @@
 #include "app/components/clsCurrentUser.h"
 
 #include "app/components/frmSignOn.h"
+#include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/OdbcConnection.h"
@@ -18,8 +19,7 @@ namespace kinmora {
 namespace {
 
 // Runs one step of the sign-on; a failure leaves its description in lastError and gives false.
-template <class Step>
-bool recordFailure(QString& lastError, Step&& step)
+template <class Step> bool recordFailure(QString& lastError, Step&& step)
 {
     try {
         step();
@@ -36,8 +36,15 @@ std::unique_ptr<QSettings> openSettings(const QString& file)
 {
     if (!file.isEmpty())
         return std::make_unique<QSettings>(file, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kinmora"),
-        QStringLiteral("Kinmora"));
+    return std::make_unique<QSettings>(
+        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kinmora"), QStringLiteral("Kinmora"));
+}
+
+QString noAccounts(const QString& file)
+{
+    return QStringLiteral("The hospital database %1 has no user accounts. The administrator adds one with "
+                          "\"kinmora-admin --db FILE user add USERID --admin --name NAME --employee-code CODE\".")
+        .arg(QDir::toNativeSeparators(file));
 }
 
 QString loginFailed(const QString& userId)
@@ -63,7 +70,7 @@ SignOnSettings SignOnSettings::load(const QString& settingsFile)
     SignOnSettings result;
     s->beginGroup(QStringLiteral("SignOn"));
     result.backend = s->value(QStringLiteral("Backend")).toString() == QLatin1String("server") ? Backend::Server
-                                                                                                : Backend::Embedded;
+                                                                                               : Backend::Embedded;
     result.databaseFile = s->value(QStringLiteral("DatabaseFile"), defaultDatabaseFile()).toString();
     result.server = s->value(QStringLiteral("Server")).toString();
     result.database = s->value(QStringLiteral("Database"), QStringLiteral("PATIENT_DATA")).toString();
@@ -75,13 +82,15 @@ void SignOnSettings::save(const QString& settingsFile) const
 {
     auto s = openSettings(settingsFile);
     s->beginGroup(QStringLiteral("SignOn"));
-    s->setValue(QStringLiteral("Backend"),
-        backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("embedded"));
+    s->setValue(
+        QStringLiteral("Backend"), backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("embedded"));
     s->setValue(QStringLiteral("DatabaseFile"), databaseFile);
     s->setValue(QStringLiteral("Server"), server);
     s->setValue(QStringLiteral("Database"), database);
     s->endGroup();
     s->sync();
+    // Only this user reads where the hospital's database is kept, whatever the umask.
+    QFile::setPermissions(s->fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString SignOnSettings::defaultDatabaseFile()
@@ -160,14 +169,46 @@ bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& passwo
         return false;
     }
     auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
-    const std::optional<users::User> user = users::checkUser(*db, userId, password);
+    // A damaged file is not written to: the clerk is told, and nothing opens.
+    const QString damage = db->quickCheck();
+    if (!damage.isEmpty()) {
+        m_lastError = QStringLiteral("The hospital database %1 is damaged (%2). Nothing was opened. Ask the "
+                                     "administrator to run \"kinmora-admin check\" and to restore the last backup.")
+                          .arg(QDir::toNativeSeparators(m_settings.databaseFile), damage);
+        return false;
+    }
+    std::optional<users::User> user;
+    try {
+        user = users::signOn(*db, userId, password);
+    } catch (const DbError& e) {
+        recordFailedSignOn(*db, userId, e.number());
+        throw;
+    }
     if (!user) {
+        recordFailedSignOn(*db, userId, err::LoginFailed);
         m_lastError = loginFailed(userId);
         return false;
     }
+    m_admin = user->admin;
     // The file needs no password of its own: the server password stays empty.
     signedOn(std::move(db), user->userId, user->employeeCode, QStringLiteral("(local)"), QString());
     return true;
+}
+
+void clsCurrentUser::recordFailedSignOn(EmbeddedConnection& db, const QString& userId, int errorNumber)
+{
+    AuditRecord r;
+    r.userId = userId.trimmed();
+    r.workstation = audit::workstationName();
+    r.event = audit::event::SignOnFailed;
+    r.object = QStringLiteral("Kinmora");
+    r.outcome = audit::outcome::Failed;
+    r.errorNumber = errorNumber;
+    try {
+        audit::append(db, r);
+    } catch (const DbError&) {
+        // The sign-on's own message matters more to the clerk than a busy trail.
+    }
 }
 
 bool clsCurrentUser::signOnServer(const QString& userId, const QString& password)
@@ -192,7 +233,12 @@ bool clsCurrentUser::signOnServer(const QString& userId, const QString& password
 void clsCurrentUser::signedOn(std::unique_ptr<Connection> connection, const QString& userId,
     const QString& employeeCode, const QString& serverName, const QString& serverPassword)
 {
-    m_connection = std::move(connection);
+    // Every write and every opening of a patient's record is recorded from now on (the embedded
+    // database keeps the trail; on SQL Server the statements pass through unrecorded).
+    EmbeddedConnection* trail = dynamic_cast<EmbeddedConnection*>(connection.get());
+    m_connection = std::make_unique<AuditedConnection>(
+        std::move(connection), trail, AuditedConnection::Identity { userId, employeeCode, audit::workstationName() });
+    m_connection->recordEvent(audit::event::SignOn, QStringLiteral("Kinmora"), QString());
     m_userId = userId;
     m_employeeCode = employeeCode;
     m_serverName = serverName;
@@ -205,6 +251,7 @@ void clsCurrentUser::signedOn(std::unique_ptr<Connection> connection, const QStr
 void clsCurrentUser::giveUp(const QString& lastError)
 {
     m_connection.reset();
+    m_admin = false;
     forgetPassword();
     m_lastError = lastError;
 }
@@ -214,8 +261,8 @@ QString clsCurrentUser::checkFirstAccount(const FirstAccount& account)
     if (account.userId.trimmed().isEmpty() || account.name.trimmed().isEmpty()
         || account.employeeCode.trimmed().isEmpty())
         return QStringLiteral("Enter a user ID, a name and an employee code.");
-    if (account.password.size() < users::MinimumPasswordLength)
-        return QStringLiteral("The password must have at least %1 characters.").arg(users::MinimumPasswordLength);
+    if (const QString problem = users::passwordProblem(account.password); !problem.isEmpty())
+        return problem;
     if (account.password != account.passwordAgain)
         return QStringLiteral("The two passwords do not match.");
     return {};
@@ -235,19 +282,31 @@ bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingDa
         m_lastError = QStringLiteral("The file %1 already exists.").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    // The data folder is the owner's alone, whatever the umask.
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool madeFolder = !QFileInfo::exists(folder);
+    if (!QDir().mkpath(folder)
+        || (madeFolder && !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
         m_lastError = QStringLiteral("The folder %1 cannot be created.")
                           .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
         return false;
     }
     bool created = false;
     const bool done = recordFailure(m_lastError, [&] {
-        auto db = EmbeddedConnection::createFile(path);
-        created = true;
         HospitalSetup setup;
         setup.trainingPatients = trainingData ? 1000 : 0;
-        initializeHospitalDatabase(*db, setup);
-        signOnFirstAccount(std::move(db), account);
+        // The first account is part of the new file from the start: no database without one.
+        // The first account administers the others.
+        const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed(),
+            true };
+        auto db = EmbeddedConnection::createFile(path, ProcedureCatalog::builtIn(), [&](EmbeddedConnection& db) {
+            initializeHospitalDatabase(db, setup);
+            users::addUser(db, user, account.password);
+        });
+        created = true;
+        m_createdThisRun = QFileInfo(path).absoluteFilePath();
+        m_admin = true;
+        signedOn(std::move(db), user.userId, user.employeeCode, QStringLiteral("(local)"), QString());
     });
     // Nothing was in the new file yet: take it away so the next attempt starts clean.
     if (!done && created)
@@ -257,7 +316,8 @@ bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingDa
 
 void clsCurrentUser::signOnFirstAccount(std::unique_ptr<EmbeddedConnection> db, const FirstAccount& account)
 {
-    const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed() };
+    const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed(), true };
+    m_admin = true;
     users::addUser(*db, user, account.password);
     signedOn(std::move(db), user.userId, user.employeeCode, QStringLiteral("(local)"), QString());
 }
@@ -267,12 +327,23 @@ bool clsCurrentUser::addFirstAccount(const FirstAccount& account)
     m_lastError = checkFirstAccount(account);
     if (!m_lastError.isEmpty())
         return false;
+    // Whoever starts the program first must not make himself the administrator of a database
+    // someone else set up: only a database this run created may get its first account here.
+    if (QFileInfo(m_settings.databaseFile).absoluteFilePath() != m_createdThisRun) {
+        m_lastError = noAccounts(m_settings.databaseFile);
+        return false;
+    }
     return recordFailure(m_lastError, [&] {
         auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
         if (users::hasUsers(*db))
             throw DbError(err::LoginFailed, QStringLiteral("The hospital database already has user accounts."));
         signOnFirstAccount(std::move(db), account);
     });
+}
+
+QString clsCurrentUser::noAccountsMessage(const QString& databaseFile)
+{
+    return noAccounts(databaseFile);
 }
 
 void clsCurrentUser::forgetPassword()

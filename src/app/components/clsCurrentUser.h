@@ -12,11 +12,12 @@ namespace kinmora {
 class EmbeddedConnection;
 
 // Where the hospital database is. Remembered between runs (never a password).
-struct SignOnSettings {
+struct SignOnSettings
+{
     enum class Backend { Embedded, Server };
     Backend backend = Backend::Embedded;
     QString databaseFile; // the embedded database
-    QString server;       // SQL Server
+    QString server; // SQL Server
     QString database = QStringLiteral("PATIENT_DATA");
 
     // The settings file of the program ($XDG_CONFIG_HOME/Kinmora.conf on Linux) unless a path is given.
@@ -27,7 +28,8 @@ struct SignOnSettings {
 };
 
 // The first account of a new embedded database.
-struct FirstAccount {
+struct FirstAccount
+{
     QString userId;
     QString name;
     QString employeeCode;
@@ -37,7 +39,8 @@ struct FirstAccount {
 
 // Vantrel_User.clsCurrentUser: the sign-on dialog and the shared connection.
 // The password lives in memory only; it is never logged, shown or written.
-class clsCurrentUser : public ICurrentUser {
+class clsCurrentUser : public ICurrentUser
+{
 public:
     static constexpr int MaximumAttempts = 3;
 
@@ -54,6 +57,7 @@ public:
     QString userid() const override { return m_userId; }
     QString serverpassword() const override { return m_serverPassword; }
     QString LastError() const override { return m_lastError; }
+    bool isAdministrator() const override { return m_admin; }
 
     // The steps of the dialog, without widgets.
     SignOnSettings settings() const { return m_settings; }
@@ -73,6 +77,11 @@ public:
 
     // Checks a first account's fields; empty when they will do.
     static QString checkFirstAccount(const FirstAccount& account);
+    // The text shown when an existing database has no account: only the administrator adds one.
+    static QString noAccountsMessage(const QString& databaseFile);
+
+    // Whether the signed-on user administers the accounts (the embedded database's flag).
+    bool isAdmin() const { return m_admin; }
 
 private:
     // Adds the first user account to a database that has none and signs that user on.
@@ -82,6 +91,7 @@ private:
     void signedOn(std::unique_ptr<Connection> connection, const QString& userId, const QString& employeeCode,
         const QString& serverName, const QString& serverPassword);
     void forgetPassword();
+    void recordFailedSignOn(EmbeddedConnection& db, const QString& userId, int errorNumber);
 
     QString m_settingsFile;
     SignOnSettings m_settings;
@@ -91,6 +101,8 @@ private:
     QString m_userId;
     QString m_serverPassword;
     QString m_lastError;
+    bool m_admin = false;
+    QString m_createdThisRun; // the database file this run of the program created, if any
 };
 
 } // namespace kinmora

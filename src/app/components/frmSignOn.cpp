@@ -155,9 +155,15 @@ void frmSignOn::cmdOK_Click()
     readSettings();
     const SignOnSettings s = m_user.settings();
     if (s.backend == SignOnSettings::Backend::Embedded && !s.databaseFile.isEmpty()
-        && (!m_user.embeddedDatabaseExists() || !m_user.embeddedDatabaseHasUsers())) {
+        && !m_user.embeddedDatabaseExists()) {
         if (offerFirstRun())
             accept();
+        return;
+    }
+    if (s.backend == SignOnSettings::Backend::Embedded && !s.databaseFile.isEmpty()
+        && !m_user.embeddedDatabaseHasUsers()) {
+        // Only the administrator adds accounts to a database that has none.
+        m_lblMessage->setText(clsCurrentUser::noAccountsMessage(s.databaseFile));
         return;
     }
     if (m_user.signOn(m_txtUserID->text(), m_txtPassword->text())) {
@@ -209,9 +215,11 @@ void frmSignOn::cmdCreate_Click()
         return;
     }
     const bool exists = m_user.embeddedDatabaseExists();
-    if (exists && m_user.embeddedDatabaseHasUsers()) {
-        m_lblMessage->setText(QStringLiteral("The hospital database %1 already exists.")
-                                  .arg(QDir::toNativeSeparators(m_user.settings().databaseFile)));
+    if (exists) {
+        m_lblMessage->setText(m_user.embeddedDatabaseHasUsers()
+                ? QStringLiteral("The hospital database %1 already exists.")
+                      .arg(QDir::toNativeSeparators(m_user.settings().databaseFile))
+                : clsCurrentUser::noAccountsMessage(m_user.settings().databaseFile));
         return;
     }
     frmNewDatabase dialog(m_user, exists, this);

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "data/DbError.h"
+
 #include <QString>
 
 namespace kinmora {
 
 class EmbeddedConnection;
-
-namespace err {
-constexpr int FileNotFound = 53; // a code list file that cannot be read
-constexpr int BadCodeList = 50130; // a code list file whose header or a line is malformed
-} // namespace err
 
 // Fills a newly created embedded database: the hospital record, the default code lists and,
 // when asked, fictional training patients (deterministic from the seed).

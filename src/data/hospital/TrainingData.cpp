@@ -104,10 +104,12 @@ public:
     Insert(sqlite3* db, const char* sql)
         : m_db(db)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
             throw DbError(err::Engine, QStringLiteral("Training data: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        m_owned.reset(stmt);
+        m_stmt = stmt;
     }
-    ~Insert() { sqlite3_finalize(m_stmt); }
     Insert(const Insert&) = delete;
     Insert& operator=(const Insert&) = delete;
 
@@ -147,7 +149,8 @@ public:
 
 private:
     sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    SqliteStatement m_owned;
+    sqlite3_stmt* m_stmt = nullptr; // m_owned's
 };
 
 void execRaw(sqlite3* db, const std::string& sql)
@@ -163,14 +166,14 @@ void execRaw(sqlite3* db, const std::string& sql)
 std::vector<std::string> column(sqlite3* db, const char* sql)
 {
     std::vector<std::string> out;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
         throw DbError(err::Engine, QStringLiteral("Training data: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(stmt, 0);
+    const SqliteStatement stmt(raw);
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(raw, 0);
         out.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
     }
-    sqlite3_finalize(stmt);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DbError.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -139,17 +141,17 @@ struct ReportDefinition
     QByteArray toJson() const;
 };
 
-// Error numbers of the report engine (the program's own range).
+// Error numbers of the report engine (named in err::).
 namespace reporterr {
-constexpr int FileNotFound = 50101; // the report file does not exist or cannot be read
-constexpr int BadFile = 50102; // the file is not a report definition
-constexpr int BadLocation = 50103; // a table location without "."
-constexpr int LogonFailed = 18456; // no connection for the table's logon
-constexpr int MissingParameter = 50104; // a parameter field without a value where nobody can be asked
-constexpr int Cancelled = 50105; // the user declined to give parameter values
-constexpr int NoSuchItem = 50106; // a table, parameter field, section or picture that the report lacks
-constexpr int Output = 50107; // a PDF or CSV file cannot be written
-constexpr int Incomplete = 50108; // reading the records was stopped: the report holds only part of them
+constexpr int FileNotFound = err::ReportFileNotFound;
+constexpr int BadFile = err::ReportBadFile;
+constexpr int BadLocation = err::ReportBadLocation;
+constexpr int LogonFailed = err::LoginFailed; // no connection for the table's logon
+constexpr int MissingParameter = err::ReportMissingParameter;
+constexpr int Cancelled = err::ReportCancelled;
+constexpr int NoSuchItem = err::ReportNoSuchItem;
+constexpr int Output = err::ReportOutput;
+constexpr int Incomplete = err::ReportIncomplete;
 } // namespace reporterr
 
 } // namespace kinmora::report

@@ -2,23 +2,22 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/OutputGuard.h"
 #include "reports/engine/Report.h"
 
 #include <QFile>
 #include <QFontMetrics>
 #include <QHash>
-#include <optional>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QSet>
 #include <QStringConverter>
 #include <QTextStream>
+#include <optional>
 
 namespace kinmora::report {
 
@@ -151,7 +150,7 @@ void ReportLayout::paginate()
             if ((it.kind == ItemKind::Field || it.kind == ItemKind::Summary) && !it.text.isEmpty()
                 && !it.text.contains(QLatin1Char('.')) && !it.text.startsWith(QLatin1Char('?'))
                 && rows.columnCount() > 0 && rows.columnIndex(it.text) < 0)
-                throw DbError(207,
+                throw DbError(err::InvalidColumn,
                     QStringLiteral("Invalid column name '%1' (report %2, section %3).").arg(it.text, d.name, s.name));
         }
     }
@@ -615,29 +614,9 @@ QPageLayout pageLayout(const ReportDefinition& d)
         wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-namespace {
-
-// The PDF engine builds each page's content in a buffer that grows past the allocator's mmap
-// threshold; with the default settings every page maps, faults in and unmaps it again, which
-// costs about a quarter of a long report's time. Keeping such blocks on the heap avoids that.
-void keepLargeBuffersOnTheHeap()
-{
-#ifdef __GLIBC__
-    static const bool once = [] {
-        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-        return true;
-    }();
-    (void)once;
-#endif
-}
-
-} // namespace
-
 int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     const std::function<bool(int page, int count)>& progress)
 {
-    keepLargeBuffersOnTheHeap();
     report.layout();
     report.readRest();
     ReportLayout& layout = report.layout();
@@ -667,8 +646,11 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
     report.layout();
     report.readRest();
     const int pages = report.layout().pageCount();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    checkOutputPath(path);
+    // The PDF is written beside the file and takes its place only when complete: a failed or
+    // stopped export leaves any earlier file as it was and no half-written one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw DbError(
             reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     int written = 0;
@@ -679,13 +661,12 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
         writer.setTitle(report.definition().name);
         written = renderReport(report, writer, 0, 0, progress);
     }
-    file.close();
     if (written < pages) {
         // Stopped part way: no half a report is left behind.
-        file.remove();
+        file.cancelWriting();
         return false;
     }
-    if (file.error() != QFile::NoError)
+    if (!file.commit())
         throw DbError(
             reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     return true;
@@ -733,8 +714,9 @@ void exportCsv(Report& report, const QString& path)
             fields.append(it);
         }
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    checkOutputPath(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         throw DbError(
             reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     QTextStream out(&file);
@@ -752,7 +734,7 @@ void exportCsv(Report& report, const QString& path)
         out << line.join(QLatin1Char(',')) << '\n';
     }
     out.flush();
-    if (file.error() != QFile::NoError)
+    if (out.status() != QTextStream::Ok || !file.commit())
         throw DbError(
             reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
 }

@@ -1,0 +1,67 @@
+#include "admin/Commands.h"
+
+#include "data/AuditTrail.h"
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+
+#include <QDate>
+
+namespace kinmora::admin {
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "kinmora-admin --db FILE audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--verify]");
+
+} // namespace
+
+int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QStringList rest = args;
+    const bool verifyOnly = rest.removeAll(QStringLiteral("--verify")) > 0;
+    const CommandLine line
+        = parseCommandLine(rest, { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user") });
+    if (!line.problem.isEmpty())
+        return usageError(err, line.problem, kUsage);
+    if (!line.words.isEmpty())
+        return usageError(err, QStringLiteral("audit takes no word %1").arg(line.words.first()), kUsage);
+    audit::Filter filter;
+    if (line.has(QStringLiteral("--since"))) {
+        filter.since = QDate::fromString(line.option(QStringLiteral("--since")), Qt::ISODate);
+        if (!filter.since.isValid())
+            return usageError(err, QStringLiteral("--since needs a date as YYYY-MM-DD"), kUsage);
+    }
+    filter.hospNum = line.option(QStringLiteral("--patient"));
+    filter.userId = line.option(QStringLiteral("--user"));
+
+    auto db = openDatabase(line.database, err);
+    if (!db)
+        return ExitFailure;
+    try {
+        if (!verifyOnly) {
+            out << "AuditID\tAt\tUserID\tEmployeeCode\tWorkstation\tEvent\tObject\tHospNum\tOutcome\tError\n";
+            for (const AuditRecord& r : audit::read(*db, filter))
+                out << r.id << '\t' << r.at << '\t' << r.userId << '\t' << r.employeeCode << '\t' << r.workstation
+                    << '\t' << r.event << '\t' << r.object << '\t' << r.hospNum << '\t' << r.outcome << '\t'
+                    << r.errorNumber << "\n";
+        }
+        // The chain is checked whole whatever the filter: a row taken out anywhere shows.
+        const audit::Verification v = audit::verify(*db);
+        if (!v.intact) {
+            out.flush();
+            return failure(err,
+                QStringLiteral("the audit trail is broken at row %1: %2 (%3 rows read).")
+                    .arg(v.firstBroken)
+                    .arg(v.problem)
+                    .arg(v.rows));
+        }
+        if (verifyOnly)
+            out << "The audit trail is intact: " << v.rows << (v.rows == 1 ? " row" : " rows") << " checked.\n";
+    } catch (const DbError& e) {
+        err << "Msg " << e.number() << ": " << e.description() << "\n";
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+} // namespace kinmora::admin

@@ -1,0 +1,182 @@
+#include "data/AuditTrail.h"
+
+#include "data/Clock.h"
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+#include "data/OutputGuard.h"
+
+#include <QCryptographicHash>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QSysInfo>
+#include <QTextStream>
+#include <optional>
+
+namespace kinmora::audit {
+
+namespace {
+
+QStringList hashedValues(const AuditRecord& r)
+{
+    return { r.prevHash, QString::number(r.id), r.at, r.userId, r.employeeCode, r.workstation, r.event, r.object,
+        r.hospNum, r.outcome, QString::number(r.errorNumber) };
+}
+
+AuditRecord fromRow(const QVariantList& row)
+{
+    AuditRecord r;
+    r.id = row[0].toLongLong();
+    r.at = row[1].toString();
+    r.userId = row[2].toString();
+    r.employeeCode = row[3].toString();
+    r.workstation = row[4].toString();
+    r.event = row[5].toString();
+    r.object = row[6].toString();
+    r.hospNum = row[7].toString();
+    r.outcome = row[8].toString();
+    r.errorNumber = row[9].toInt();
+    r.prevHash = row[10].toString();
+    r.hash = row[11].toString();
+    return r;
+}
+
+const QString kColumns = QStringLiteral(
+    "AuditID, At, UserID, EmployeeCode, Workstation, Event, Object, HospNum, Outcome, ErrorNumber, PrevHash, Hash");
+
+} // namespace
+
+QString rowHash(const AuditRecord& record)
+{
+    // The values joined by the unit separator, which no stored text holds (statements take
+    // control characters out).
+    const QByteArray bytes = hashedValues(record).join(QChar(0x1F)).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+void append(EmbeddedConnection& db, AuditRecord record)
+{
+    record.at = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // The id and the previous hash are read and the row added in one transaction, so two
+    // workstations adding at once still make one chain.
+    std::optional<TransactionGuard> tx;
+    if (!db.inTransaction())
+        tx.emplace(db);
+    const Recordset last
+        = db.query(QStringLiteral("SELECT AuditID, Hash FROM tbAuditTrail ORDER BY AuditID DESC LIMIT 1"));
+    record.id = last.eof() ? 1 : last.field(0).toLongLong() + 1;
+    record.prevHash = last.eof() ? QString() : last.text(QStringLiteral("Hash"));
+    record.hash = rowHash(record);
+    db.exec(QStringLiteral("INSERT INTO tbAuditTrail (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)")
+                .arg(kColumns),
+        { record.id, record.at, record.userId, record.employeeCode, record.workstation, record.event, record.object,
+            record.hospNum, record.outcome, record.errorNumber, record.prevHash, record.hash });
+    if (tx)
+        tx->commit();
+}
+
+QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter)
+{
+    QStringList where;
+    QVariantList values;
+    auto add = [&](const QString& condition, const QVariant& value) {
+        values.append(value);
+        where << condition.arg(values.size());
+    };
+    if (filter.since.isValid())
+        add(QStringLiteral("At >= ?%1"), filter.since.toString(Qt::ISODate));
+    if (filter.until.isValid())
+        add(QStringLiteral("At < ?%1"), filter.until.addDays(1).toString(Qt::ISODate));
+    if (!filter.hospNum.trimmed().isEmpty())
+        add(QStringLiteral("HospNum = ?%1"), filter.hospNum.trimmed());
+    if (!filter.userId.trimmed().isEmpty())
+        add(QStringLiteral("UserID = ?%1 COLLATE NOCASE"), filter.userId.trimmed());
+    const Recordset r = db.query(
+        QStringLiteral("SELECT %1 FROM tbAuditTrail%2 ORDER BY AuditID")
+            .arg(kColumns,
+                where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
+        values);
+    QList<AuditRecord> out;
+    out.reserve(r.recordCount());
+    for (const QVariantList& row : r.rows())
+        out.append(fromRow(row));
+    return out;
+}
+
+Verification verify(EmbeddedConnection& db)
+{
+    Verification v;
+    const Recordset r = db.query(QStringLiteral("SELECT %1 FROM tbAuditTrail ORDER BY AuditID").arg(kColumns));
+    QString previous;
+    qint64 expectedId = 1;
+    for (const QVariantList& row : r.rows()) {
+        const AuditRecord rec = fromRow(row);
+        ++v.rows;
+        QString problem;
+        if (rec.id != expectedId)
+            problem = QStringLiteral("row %1 is missing (the next row is %2)").arg(expectedId).arg(rec.id);
+        else if (rec.prevHash != previous)
+            problem = QStringLiteral("row %1 does not follow the row before it").arg(rec.id);
+        else if (rowHash(rec) != rec.hash)
+            problem = QStringLiteral("row %1 was changed after it was written").arg(rec.id);
+        if (!problem.isEmpty()) {
+            v.intact = false;
+            v.firstBroken = rec.id;
+            v.problem = problem;
+            return v;
+        }
+        previous = rec.hash;
+        expectedId = rec.id + 1;
+    }
+    return v;
+}
+
+namespace {
+
+QString csvField(const QString& s)
+{
+    // A leading = + - @ would make a spreadsheet read the cell as a formula.
+    QString v = s;
+    if (!v.isEmpty() && QStringLiteral("=+-@").contains(v[0]))
+        v.prepend(QLatin1Char('\''));
+    if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\n'))
+        || v.contains(QLatin1Char('\r'))) {
+        v.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + v + QLatin1Char('"');
+    }
+    return v;
+}
+
+} // namespace
+
+void exportCsv(const QList<AuditRecord>& rows, const QString& path)
+{
+    checkOutputPath(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        throw DbError(
+            err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out.setGenerateByteOrderMark(true);
+    out << "AuditID,At,UserID,EmployeeCode,Workstation,Event,Object,HospNum,Outcome,ErrorNumber,Hash\n";
+    for (const AuditRecord& r : rows) {
+        const QStringList fields = { QString::number(r.id), r.at, r.userId, r.employeeCode, r.workstation, r.event,
+            r.object, r.hospNum, r.outcome, QString::number(r.errorNumber), r.hash };
+        QStringList line;
+        for (const QString& f : fields)
+            line << csvField(f);
+        out << line.join(QLatin1Char(',')) << '\n';
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit())
+        throw DbError(
+            err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+}
+
+QString workstationName()
+{
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("(unknown)") : name;
+}
+
+} // namespace kinmora::audit

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kinmora {
+
+class EmbeddedConnection;
+
+// One row of the audit trail: when, who, from which workstation, what, about which patient,
+// and how it ended.
+struct AuditRecord
+{
+    qint64 id = 0;
+    QString at; // yyyy-MM-dd HH:mm:ss.zzz
+    QString userId;
+    QString employeeCode;
+    QString workstation;
+    QString event; // see the Event names below
+    QString object; // the procedure, statement, report, window or account concerned
+    QString hospNum;
+    QString outcome; // ok, failed, rolled back
+    int errorNumber = 0;
+    QString prevHash;
+    QString hash;
+};
+
+// The audit trail of the embedded database (table tbAuditTrail). Rows are only ever added,
+// each chained to the one before it by a SHA-256 hash.
+namespace audit {
+
+namespace event {
+inline const QString Write = QStringLiteral("write");
+inline const QString Read = QStringLiteral("read"); // a patient's record or service history opened
+inline const QString Print = QStringLiteral("print");
+inline const QString Report = QStringLiteral("report");
+inline const QString SignOn = QStringLiteral("signon");
+inline const QString SignOnFailed = QStringLiteral("signon-failed");
+inline const QString Account = QStringLiteral("account"); // an account added, changed or removed
+} // namespace event
+
+namespace outcome {
+inline const QString Ok = QStringLiteral("ok");
+inline const QString Failed = QStringLiteral("failed");
+inline const QString RolledBack = QStringLiteral("rolled back");
+} // namespace outcome
+
+// The chain's hash of a row: SHA-256 (hex) of the previous row's hash and the row's own values.
+QString rowHash(const AuditRecord& record);
+
+// Adds one row (its id, time, previous hash and hash are filled here) as one statement: inside
+// the caller's transaction when one is open, otherwise on its own.
+void append(EmbeddedConnection& db, AuditRecord record);
+
+struct Filter
+{
+    QDate since; // null: from the first row
+    QDate until; // null: to the last row
+    QString hospNum;
+    QString userId;
+};
+QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter = {});
+
+struct Verification
+{
+    bool intact = true;
+    qint64 rows = 0;
+    qint64 firstBroken = 0; // the id of the first row that does not fit the chain
+    QString problem;
+};
+// Walks the whole chain in order.
+Verification verify(EmbeddedConnection& db);
+
+// Writes rows as CSV (a header line, then one line per row; UTF-8 with a byte-order mark, as
+// spreadsheets read it). Through a temporary file that replaces PATH only when complete; never
+// over a database file (DbError err::OutputWouldReplaceDatabase, err::ReportOutput).
+void exportCsv(const QList<AuditRecord>& rows, const QString& path);
+
+// This workstation's name, as the trail records it.
+QString workstationName();
+
+} // namespace audit
+} // namespace kinmora

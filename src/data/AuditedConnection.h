@@ -1,0 +1,78 @@
+#pragma once
+
+#include "data/AuditTrail.h"
+#include "data/Connection.h"
+
+#include <memory>
+
+namespace kinmora {
+
+class EmbeddedConnection;
+
+// The shared connection as the windows get it after sign-on: every statement passes through to
+// the signed-on connection, and those that change the hospital's data (saves, registrations,
+// card numbers, stock cards, upgrades, status changes) or open a patient's record or service
+// history leave a row in the audit trail with the user, the workstation, the object, the
+// patient's hospital number and the outcome. A window needs no call of its own for them;
+// events that are not statements (a card printed, a report run) go through recordEvent().
+//
+// A write outside a transaction runs in one together with its audit row. Inside the caller's
+// transaction the row goes in with the write; if the transaction is rolled back instead, the
+// write is recorded again afterwards as "rolled back", and a failed write as "failed".
+class AuditedConnection : public Connection
+{
+public:
+    struct Identity
+    {
+        QString userId;
+        QString employeeCode;
+        QString workstation;
+    };
+
+    // `trail` keeps the rows (the embedded database; it may be `inner` itself). Without one
+    // (SQL Server until its audit table exists) statements pass through unrecorded.
+    AuditedConnection(std::unique_ptr<Connection> inner, EmbeddedConnection* trail, Identity who);
+
+    void execute(const Statement& statement) override;
+    Recordset open(const Statement& statement) override;
+    std::unique_ptr<RowCursor> openCursor(const Statement& statement) override;
+    using Connection::execute;
+    using Connection::open;
+
+    void beginTrans() override;
+    void commitTrans() override;
+    void rollbackTrans() override;
+    bool inTransaction() const override;
+
+    void setCommandTimeout(int seconds) override;
+    QString connectionString() const override;
+
+    void recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber = 0) override;
+
+    Connection& inner() { return *m_inner; }
+    // The embedded database behind a connection (through the audit, if it wraps one), or null.
+    static EmbeddedConnection* embeddedDatabase(Connection* connection);
+    bool records() const { return m_trail != nullptr; }
+
+    // How a statement is recorded: a write, an opening of a patient's record ("read"), or not at all.
+    enum class Kind { None, Write, Read };
+    static Kind kindOf(const Statement& statement);
+    // The patient a statement is about: its HospNum argument (by the procedure's parameter
+    // name), the value of a plain statement about one patient, else "".
+    static QString hospNumOf(const Statement& statement);
+
+private:
+    Recordset run(const Statement& statement, bool wantRows);
+    void append(const QString& event, const QString& object, const QString& hospNum, const QString& outcome, int error);
+    void flushAfterTransaction(bool committed);
+
+    std::unique_ptr<Connection> m_inner;
+    EmbeddedConnection* m_trail;
+    Identity m_who;
+    // Inside the caller's transaction: writes that went through (recorded again as rolled back
+    // should the transaction be), and rows to add once it is over.
+    QList<AuditRecord> m_doneInTransaction;
+    QList<AuditRecord> m_afterTransaction;
+};
+
+} // namespace kinmora

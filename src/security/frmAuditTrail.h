@@ -1,0 +1,49 @@
+#pragma once
+
+#include "data/AuditTrail.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace kinmora {
+
+class EmbeddedConnection;
+class RecordsetModel;
+
+// Administration > Audit Trail, for administrators: one patient's or one user's trail, or the
+// rows of a date range, with export to CSV. The chain of the whole trail is checked each time
+// the rows are shown, and a break is named.
+class frmAuditTrail : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmAuditTrail(EmbeddedConnection* db, QWidget* parent = nullptr);
+
+    void cmdShow_Click();
+    void cmdExport_Click();
+
+private:
+    audit::Filter filter() const;
+
+    EmbeddedConnection* m_db;
+    QList<AuditRecord> m_rows;
+    QLineEdit* m_txtHospNum = nullptr;
+    QLineEdit* m_txtUserID = nullptr;
+    QCheckBox* m_chkDates = nullptr;
+    QDateEdit* m_dtFrom = nullptr;
+    QDateEdit* m_dtTo = nullptr;
+    QPushButton* m_cmdShow = nullptr;
+    QPushButton* m_cmdExport = nullptr;
+    QPushButton* m_cmdClose = nullptr;
+    QTableView* m_grid = nullptr;
+    RecordsetModel* m_model = nullptr;
+    QLabel* m_lblChain = nullptr;
+};
+
+} // namespace kinmora

@@ -1,0 +1,193 @@
+#include "security/frmUserAccounts.h"
+
+#include "data/AuditTrail.h"
+#include "data/AuditedConnection.h"
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+#include "data/Users.h"
+#include "security/frmAccountDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/RecordsetModel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kinmora {
+
+namespace {
+constexpr int kUserIdColumn = 0;
+constexpr int kStateColumn = 4;
+} // namespace
+
+frmUserAccounts::frmUserAccounts(Connection& shared, const QString& me, QWidget* parent)
+    : QDialog(parent)
+    , m_shared(shared)
+    , m_db(AuditedConnection::embeddedDatabase(&shared))
+    , m_me(me)
+{
+    setObjectName(QStringLiteral("frmUserAccounts"));
+    setWindowTitle(QStringLiteral("User Accounts"));
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("gridAccounts"));
+    m_model = new RecordsetModel(this);
+    m_model->setHeader({ QStringLiteral("User ID"), QStringLiteral("Name"), QStringLiteral("Employee Code"),
+                           QStringLiteral("Administrator"), QStringLiteral("State"), QStringLiteral("Created") },
+        6);
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_cmdAdd = button("cmdAdd", QStringLiteral("&Add..."));
+    m_cmdDisable = button("cmdDisable", QStringLiteral("&Disable"));
+    m_cmdReset = button("cmdReset", QStringLiteral("&Reset Password..."));
+    m_cmdClose = button("cmdClose", QStringLiteral("Close"));
+    m_lblCount = new QLabel(this);
+    m_lblCount->setObjectName(QStringLiteral("lblCount"));
+    connect(m_cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(m_cmdDisable, &QPushButton::clicked, this, [this] { cmdDisable_Click(); });
+    connect(m_cmdReset, &QPushButton::clicked, this, [this] { cmdReset_Click(); });
+    connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_cmdAdd);
+    buttons->addWidget(m_cmdDisable);
+    buttons->addWidget(m_cmdReset);
+    buttons->addStretch();
+    buttons->addWidget(m_lblCount);
+    buttons->addWidget(m_cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid);
+    layout->addLayout(buttons);
+    resize(760, 420);
+    // The grid keeps one selection model while its rows are replaced.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
+    refresh();
+}
+
+void frmUserAccounts::refresh()
+{
+    const QString keep = selectedUser();
+    QList<QVariantList> rows;
+    if (m_db) {
+        for (const users::Account& a : users::listUsers(*m_db)) {
+            QString state = a.disabled ? QStringLiteral("Disabled") : QStringLiteral("Active");
+            if (a.lockedUntil.isValid())
+                state += QStringLiteral(", waiting until %1").arg(a.lockedUntil.toString(QStringLiteral("HH:mm:ss")));
+            else if (a.failures > 0)
+                state += QStringLiteral(", %1 failed sign-on%2").arg(a.failures).arg(a.failures == 1 ? "" : "s");
+            rows.append({ a.userId, a.name, a.employeeCode, a.admin ? QStringLiteral("Yes") : QStringLiteral("No"),
+                state, a.created.left(10) });
+        }
+    }
+    m_model->setRecordset(Recordset({ QStringLiteral("UserID"), QStringLiteral("Name"), QStringLiteral("EmployeeCode"),
+                                        QStringLiteral("Admin"), QStringLiteral("State"), QStringLiteral("Created") },
+        rows));
+    m_grid->resizeColumnsToContents();
+    m_lblCount->setText(QStringLiteral("%1 account%2").arg(rows.size()).arg(rows.size() == 1 ? "" : "s"));
+    connect(
+        m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); },
+        Qt::UniqueConnection);
+    for (int r = 0; r < rows.size(); ++r)
+        if (rows[r][kUserIdColumn].toString().compare(keep, Qt::CaseInsensitive) == 0 || (keep.isEmpty() && r == 0))
+            m_grid->selectRow(r);
+    updateButtons();
+}
+
+QString frmUserAccounts::selectedUser() const
+{
+    const QModelIndexList rows
+        = m_grid->selectionModel() ? m_grid->selectionModel()->selectedRows() : QModelIndexList();
+    return rows.isEmpty() ? QString() : m_model->text(rows.first().row(), kUserIdColumn);
+}
+
+bool frmUserAccounts::selectedDisabled() const
+{
+    const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+    return !rows.isEmpty() && m_model->text(rows.first().row(), kStateColumn).startsWith(QLatin1String("Disabled"));
+}
+
+void frmUserAccounts::updateButtons()
+{
+    const bool any = !selectedUser().isEmpty();
+    m_cmdAdd->setEnabled(m_db != nullptr);
+    m_cmdDisable->setEnabled(any);
+    m_cmdReset->setEnabled(any);
+    m_cmdDisable->setText(any && selectedDisabled() ? QStringLiteral("&Enable") : QStringLiteral("&Disable"));
+}
+
+bool frmUserAccounts::change(const QString& what, const QString& userId, const std::function<void()>& action)
+{
+    try {
+        action();
+        m_shared.recordEvent(audit::event::Account, QStringLiteral("%1 %2").arg(what, userId), QString());
+    } catch (const DbError& e) {
+        MessageBox::show(e.description(), MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok,
+            QString::fromLatin1(MessageBox::AppTitle), this);
+        return false;
+    }
+    refresh();
+    return true;
+}
+
+void frmUserAccounts::cmdAdd_Click()
+{
+    if (!m_db)
+        return;
+    frmAccountDialog dialog(frmAccountDialog::Mode::Add, QString(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const users::User u = dialog.user();
+    if (change(u.admin ? QStringLiteral("add administrator") : QStringLiteral("add"), u.userId,
+            [&] { users::addUser(*m_db, u, dialog.password()); })) {
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (m_model->text(r, kUserIdColumn).compare(u.userId, Qt::CaseInsensitive) == 0)
+                m_grid->selectRow(r);
+    }
+}
+
+void frmUserAccounts::cmdDisable_Click()
+{
+    const QString id = selectedUser();
+    if (id.isEmpty() || !m_db)
+        return;
+    const bool enable = selectedDisabled();
+    if (!enable && id.compare(m_me, Qt::CaseInsensitive) == 0) {
+        MessageBox::show(QStringLiteral("You cannot disable your own account."), MessageBox::Icon::Exclamation,
+            MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
+        return;
+    }
+    if (!enable
+        && MessageBox::show(QStringLiteral("Disable the account %1? The user can no longer sign on.").arg(id),
+               MessageBox::Icon::Question, MessageBox::Buttons::YesNo, QStringLiteral("Message"), this)
+            != MessageBox::Answer::Yes)
+        return;
+    change(enable ? QStringLiteral("enable") : QStringLiteral("disable"), id,
+        [&] { users::setDisabled(*m_db, id, !enable); });
+}
+
+void frmUserAccounts::cmdReset_Click()
+{
+    const QString id = selectedUser();
+    if (id.isEmpty() || !m_db)
+        return;
+    frmAccountDialog dialog(frmAccountDialog::Mode::ResetPassword, id, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    change(QStringLiteral("passwd"), id, [&] { users::setPassword(*m_db, id, dialog.password()); });
+}
+
+} // namespace kinmora

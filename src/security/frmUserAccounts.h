@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace kinmora {
+
+class Connection;
+class EmbeddedConnection;
+class RecordsetModel;
+
+// Security > User Accounts, for administrators: the accounts of the embedded database, with
+// Add, Disable/Enable and Reset Password. Every change goes into the audit trail under the
+// administrator's name. A disabled user cannot sign on; what he did keeps his name.
+class frmUserAccounts : public QDialog
+{
+    Q_OBJECT
+public:
+    // `shared` is the signed-on connection (its audit records the changes); `me` the signed-on
+    // administrator, who cannot disable his own account.
+    frmUserAccounts(Connection& shared, const QString& me, QWidget* parent = nullptr);
+
+    void refresh();
+
+private:
+    void cmdAdd_Click();
+    void cmdDisable_Click();
+    void cmdReset_Click();
+    void updateButtons();
+    QString selectedUser() const;
+    bool selectedDisabled() const;
+    // Runs one change; a refused one is shown to the administrator and changes nothing.
+    bool change(const QString& what, const QString& userId, const std::function<void()>& action);
+
+    Connection& m_shared;
+    EmbeddedConnection* m_db;
+    QString m_me;
+    QTableView* m_grid = nullptr;
+    RecordsetModel* m_model = nullptr;
+    QPushButton* m_cmdAdd = nullptr;
+    QPushButton* m_cmdDisable = nullptr;
+    QPushButton* m_cmdReset = nullptr;
+    QPushButton* m_cmdClose = nullptr;
+    QLabel* m_lblCount = nullptr;
+};
+
+} // namespace kinmora

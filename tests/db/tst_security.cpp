@@ -1,0 +1,239 @@
+// Accounts, sign-on lockout, the audit trail and backups, on a real hospital database.
+#include "HospitalFixture.h"
+
+#include "data/AuditTrail.h"
+#include "data/AuditedConnection.h"
+#include "data/DatabaseBackup.h"
+#include "data/Users.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+using namespace kinmora;
+using kinmora::test::errorNumberOf;
+
+namespace {
+
+class Security : public kinmora::test::HospitalDb
+{
+protected:
+    const QString password = QStringLiteral("correct horse 7");
+
+    void addClerk(const QString& id, const QString& code, bool admin = false)
+    {
+        users::addUser(*db, { id, QStringLiteral("NAME OF ") + id, code, admin }, password);
+    }
+    QList<AuditRecord> trail(const audit::Filter& f = {}) { return audit::read(*db, f); }
+
+    // Changes the trail behind the program's back, as someone with the sqlite3 shell could.
+    void tamper(const char* sql)
+    {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db->handle(),
+            (std::string("DROP TRIGGER IF EXISTS trAuditTrailNoUpdate; DROP TRIGGER IF EXISTS trAuditTrailNoDelete; ")
+                + sql)
+                .c_str(),
+            nullptr, nullptr, &error);
+        ASSERT_EQ(rc, SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+};
+
+} // namespace
+
+TEST_F(Security, AccountsFollowTheirRules)
+{
+    addClerk("ANA", "E-001", true);
+    struct Case
+    {
+        const char* why;
+        users::User user;
+        QString password;
+        int error;
+    };
+    const Case cases[] = {
+        { "nine characters", { "BEN", "BEN", "E-002" }, "123456789", err::AccountRule },
+        { "only blanks", { "BEN", "BEN", "E-002" }, "              ", err::AccountRule },
+        { "a taken user ID in other letters", { "ana", "ANA TWO", "E-003" }, password, err::DuplicateKey },
+        { "a taken employee code", { "BEN", "BEN", "e-001" }, password, err::AccountRule },
+        { "no employee code", { "BEN", "BEN", " " }, password, err::InvalidArgument },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorNumberOf([&] { users::addUser(*db, c.user, c.password); }), c.error) << c.why;
+    EXPECT_EQ(users::listUsers(*db).size(), 1);
+
+    addClerk("BEN", "E-002");
+    EXPECT_TRUE(users::findUser(*db, "ana")->admin);
+    EXPECT_FALSE(users::findUser(*db, "BEN")->admin);
+
+    users::setDisabled(*db, "BEN", true);
+    EXPECT_EQ(errorNumberOf([&] { users::signOn(*db, "BEN", password); }), err::AccountDisabled);
+    users::setDisabled(*db, "BEN", false);
+    EXPECT_TRUE(users::signOn(*db, "BEN", password).has_value());
+
+    EXPECT_EQ(errorNumberOf([&] { users::setPassword(*db, "BEN", "short"); }), err::AccountRule);
+    users::setPassword(*db, "BEN", "another good one");
+    EXPECT_FALSE(users::signOn(*db, "BEN", password).has_value());
+    EXPECT_TRUE(users::signOn(*db, "BEN", "another good one").has_value());
+
+    // A removed account signs on no more, and its user ID and employee code stay his.
+    users::removeUser(*db, "BEN");
+    EXPECT_FALSE(users::signOn(*db, "BEN", "another good one").has_value());
+    EXPECT_FALSE(users::findUser(*db, "BEN").has_value());
+    EXPECT_EQ(errorNumberOf([&] { addClerk("BEN", "E-009"); }), err::DuplicateKey);
+    EXPECT_EQ(errorNumberOf([&] { addClerk("CARL", "E-002"); }), err::AccountRule);
+    EXPECT_EQ(errorNumberOf([&] { users::setDisabled(*db, "NOBODY", true); }), err::AccountRule);
+}
+
+TEST_F(Security, FailedSignOnsMakeTheUserIdWaitLongerEachTimeAcrossRestarts)
+{
+    addClerk("ANA", "E-001");
+    const QDateTime start = Clock::now();
+    for (int i = 0; i < users::FailuresBeforeLockout; ++i)
+        EXPECT_FALSE(users::signOn(*db, "ANA", "wrong password!").has_value()) << i;
+    // Even the right password waits now, and a restart of the program changes nothing.
+    db = EmbeddedConnection::openFile(path);
+    EXPECT_EQ(errorNumberOf([&] { users::signOn(*db, "ANA", password); }), err::AccountLocked);
+    ASSERT_TRUE(users::findUser(*db, "ANA")->lockedUntil.isValid());
+    EXPECT_EQ(start.secsTo(users::findUser(*db, "ANA")->lockedUntil), users::FirstLockoutSeconds);
+
+    // Once the wait is over one more failure waits twice as long.
+    Clock::setFixed(start.addSecs(users::FirstLockoutSeconds + 1));
+    EXPECT_FALSE(users::signOn(*db, "ANA", "wrong again!!").has_value());
+    EXPECT_EQ(Clock::now().secsTo(users::findUser(*db, "ANA")->lockedUntil), 2 * users::FirstLockoutSeconds);
+    Clock::setFixed(start.addSecs(4 * users::FirstLockoutSeconds));
+    ASSERT_TRUE(users::signOn(*db, "ANA", password).has_value());
+    EXPECT_EQ(users::findUser(*db, "ANA")->failures, 0);
+
+    // Failures spread wider than the window never add up to a wait; unknown IDs are counted too.
+    for (int i = 0; i < 2 * users::FailuresBeforeLockout; ++i) {
+        Clock::setFixed(Clock::now().addSecs(users::FailureWindowSeconds / 3 + 1));
+        EXPECT_FALSE(users::signOn(*db, "ANA", "wrong password!").has_value());
+    }
+    EXPECT_TRUE(users::signOn(*db, "ANA", password).has_value());
+    for (int i = 0; i < users::FailuresBeforeLockout; ++i)
+        users::signOn(*db, "GHOST", "any password");
+    EXPECT_EQ(errorNumberOf([&] { users::signOn(*db, "ghost", "any password"); }), err::AccountLocked);
+}
+
+TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
+{
+    addPatient("0001", "CRUZ", "ANA", "");
+    db->exec(
+        "INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
+        "'2026-01-05 09:00:00', 'E-001')");
+    EmbeddedConnection* trailDb = db.get();
+    AuditedConnection shared(std::move(db), trailDb, { "CLERK1", "E-017", "DESK-3" });
+
+    shared.execute(Statement::giveCardNumber("0001"));
+    shared.open(Statement::call("PATIENT_DATA..sp_Card_SearchInformation").text("0001"));
+    EXPECT_EQ(
+        errorNumberOf([&] { shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '7'"); }), err::InvalidStatus);
+    {
+        TransactionGuard tx(shared);
+        shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '0'");
+        // rolled back: the change did not happen
+    }
+    {
+        TransactionGuard tx(shared);
+        shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '0'");
+        tx.commit();
+    }
+    shared.recordEvent(audit::event::Print, "Patient card", "0001");
+    shared.open(Statement::cardNumber("0001")); // a plain read is not recorded
+    const Recordset reg = shared.open(
+        Statement::call("PATIENT_DATA..sp_Card_RegisterNewHospNum").text("").text("REYES").text("JOSE").text(""));
+
+    const QList<AuditRecord> rows = audit::read(*trailDb);
+    struct Expected
+    {
+        QString event, object, hospNum, outcome;
+        int error;
+    };
+    const QList<Expected> expected = {
+        { "write", "PATIENT_DATA..tbMaster", "0001", "ok", 0 },
+        { "read", "PATIENT_DATA..sp_Card_SearchInformation", "0001", "ok", 0 },
+        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "failed", err::InvalidStatus },
+        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "rolled back", 0 },
+        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "ok", 0 },
+        { "print", "Patient card", "0001", "ok", 0 },
+        { "write", "PATIENT_DATA..sp_Card_RegisterNewHospNum", reg.text("HospNum"), "ok", 0 },
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].event, expected[i].event) << i;
+        EXPECT_EQ(rows[i].object, expected[i].object) << i;
+        EXPECT_EQ(rows[i].hospNum, expected[i].hospNum) << i;
+        EXPECT_EQ(rows[i].outcome, expected[i].outcome) << i;
+        EXPECT_EQ(rows[i].errorNumber, expected[i].error) << i;
+        EXPECT_EQ(rows[i].userId, "CLERK1");
+        EXPECT_EQ(rows[i].employeeCode, "E-017");
+        EXPECT_EQ(rows[i].workstation, "DESK-3");
+    }
+    EXPECT_FALSE(reg.text("HospNum").isEmpty());
+    EXPECT_TRUE(audit::verify(*trailDb).intact);
+    EXPECT_EQ(audit::read(*trailDb, { {}, {}, "0001", {} }).size(), 6);
+    EXPECT_EQ(audit::read(*trailDb, { {}, {}, {}, "clerk2" }).size(), 0);
+    // The program has no statement that changes a row, and the file refuses one too.
+    EXPECT_NE(errorNumberOf([&] { trailDb->exec("DELETE FROM tbAuditTrail WHERE AuditID = 1"); }), 0);
+    EXPECT_NE(errorNumberOf([&] { trailDb->exec("UPDATE tbAuditTrail SET UserID = 'X'"); }), 0);
+}
+
+TEST_F(Security, TheChainFindsARowChangedOrTakenOut)
+{
+    for (int i = 0; i < 5; ++i) {
+        AuditRecord r;
+        r.userId = "CLERK1";
+        r.event = audit::event::Print;
+        r.object = "Patient card";
+        r.hospNum = QString::number(i);
+        r.outcome = audit::outcome::Ok;
+        audit::append(*db, r);
+    }
+    audit::Verification v = audit::verify(*db);
+    EXPECT_TRUE(v.intact);
+    EXPECT_EQ(v.rows, 5);
+
+    tamper("UPDATE tbAuditTrail SET HospNum = '9' WHERE AuditID = 3");
+    v = audit::verify(*db);
+    EXPECT_FALSE(v.intact);
+    EXPECT_EQ(v.firstBroken, 3);
+    EXPECT_TRUE(v.problem.contains("changed"));
+
+    tamper("UPDATE tbAuditTrail SET HospNum = '2' WHERE AuditID = 3; DELETE FROM tbAuditTrail WHERE AuditID = 2");
+    v = audit::verify(*db);
+    EXPECT_FALSE(v.intact);
+    EXPECT_EQ(v.firstBroken, 3);
+    EXPECT_TRUE(v.problem.contains("missing"));
+}
+
+TEST_F(Security, ABackupComesBackWholeAndABrokenOneIsRefused)
+{
+    addPatient("0001", "CRUZ", "ANA", "");
+    db->exec("INSERT INTO inventory.tbStockCard (TransType, HospNum, Stored) VALUES ('CS', '0001', 'now')");
+    const QString copy = dir.filePath("copy.db");
+    backup::save(*db, copy);
+    EXPECT_TRUE(QFile::exists(EmbeddedConnection::inventoryPath(copy)));
+    EXPECT_EQ(backup::checkBackup(copy), "");
+    EXPECT_EQ(errorNumberOf([&] { backup::save(*db, copy); }), err::OutputWouldReplaceDatabase);
+    EXPECT_EQ(errorNumberOf([&] { backup::save(*db, path); }), err::OutputWouldReplaceDatabase);
+
+    addPatient("0002", "LOST", "BEN", "");
+    db->exec("DELETE FROM inventory.tbStockCard");
+    backup::restore(*db, copy);
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 1);
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM inventory.tbStockCard").field(0).toInt(), 1);
+    EXPECT_EQ(EmbeddedConnection::openFile(path)->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 1);
+
+    // A damaged backup is found before anything of the database changes.
+    QFile broken(copy);
+    ASSERT_TRUE(broken.open(QIODevice::ReadWrite));
+    broken.seek(4096 + 100);
+    broken.write(QByteArray(8192, '\x5a'));
+    broken.close();
+    addPatient("0003", "KEPT", "CARL", "");
+    EXPECT_FALSE(backup::checkBackup(copy).isEmpty());
+    EXPECT_EQ(errorNumberOf([&] { backup::restore(*db, copy); }), err::DatabaseDamaged);
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 2);
+    EXPECT_EQ(db->quickCheck(), "");
+}
