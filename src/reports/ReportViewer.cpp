@@ -404,7 +404,7 @@ bool ReportViewer::readAllFirst(const QString& what)
     return done;
 }
 
-bool ReportViewer::PrintReport()
+bool ReportViewer::PrintReport(const std::function<void()>& beforePrinting)
 {
     if (!m_report)
         return false;
@@ -433,6 +433,8 @@ bool ReportViewer::PrintReport()
     }
     if (!accepted)
         return false;
+    if (beforePrinting)
+        beforePrinting();
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();

@@ -50,8 +50,10 @@ public:
     // The records read at first and in each later slice (tests make them small).
     static void setReadSlices(int first, int next);
     // Shows the print dialog and prints. True when pages went to the printer; false when the user
-    // cancelled the dialog (or the progress box) before anything was printed.
-    bool PrintReport();
+    // cancelled the dialog (or the progress box) before anything was printed. `beforePrinting` runs
+    // once the dialog is accepted and before the first page goes out; when it throws, nothing is
+    // printed and the error reaches the caller.
+    bool PrintReport(const std::function<void()>& beforePrinting = {});
 
     // 1 = fit the page width, 2 = fit the whole page, 25..400 = per cent.
     void Zoom(int level);

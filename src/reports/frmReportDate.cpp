@@ -1,6 +1,7 @@
 #include "reports/frmReportDate.h"
 
 #include "app/Twips.h"
+#include "data/Clock.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -35,16 +36,21 @@ frmReportDate& frmReportDate::instance()
 
 QString frmReportDate::shortDateFormat()
 {
-    return shortDateFormat(QLocale::system());
+    return shortDateFormat(QLocale());
 }
 
 QString frmReportDate::shortDateFormat(const QLocale& locale)
 {
-    // The workstation's short date form, but never with a two-digit year: "12/13/26" would be read
-    // back as 1926 by anyone who reads the dates.
+    // The workstation's short date form, but never with a two-digit year ("12/13/26" would be read
+    // back as 1926) and with day and month always in two digits: a field of fixed width lets the
+    // clerk type "12/01/2026" straight through from its start.
     QString format = locale.dateFormat(QLocale::ShortFormat);
     static const QRegularExpression years(QStringLiteral("y+"));
+    static const QRegularExpression months(QStringLiteral("(?<!M)M{1,2}(?!M)"));
+    static const QRegularExpression days(QStringLiteral("(?<!d)d{1,2}(?!d)"));
     format.replace(years, QStringLiteral("yyyy"));
+    format.replace(months, QStringLiteral("MM"));
+    format.replace(days, QStringLiteral("dd"));
     if (!format.contains(QLatin1String("yyyy")))
         format += QStringLiteral("/yyyy");
     return format;
@@ -57,8 +63,8 @@ frmReportDate::frmReportDate(QWidget* parent)
     setWindowTitle(QStringLiteral("Date Range"));
     setModal(true);
     const QString format = shortDateFormat();
-    // The pickers start on the date their definitions carry; afterwards they keep the last choice.
-    const QDate initial(2009, 10, 6);
+    // Both pickers open at today's date; afterwards they keep the last choice.
+    const QDate initial = Clock::today();
 
     Label1 = new QLabel(QStringLiteral("Start Date"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -95,9 +101,10 @@ frmReportDate::frmReportDate(QWidget* parent)
 
 void frmReportDate::cmdOk_Click()
 {
-    const QString format = shortDateFormat();
-    m_startDate = dtStartDate->date().toString(format);
-    m_endDate = dtEndDate->date().toString(format);
+    // The report reads the dates as yyyy-mm-dd: the workstation's short form is ambiguous to the
+    // database ("12/01/2026" is the 1st of December to one and the 12th of January to another).
+    m_startDate = dtStartDate->date().toString(Qt::ISODate);
+    m_endDate = dtEndDate->date().toString(Qt::ISODate);
     accept();
 }
 

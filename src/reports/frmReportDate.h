@@ -19,11 +19,12 @@ public:
     static frmReportDate& instance();
     explicit frmReportDate(QWidget* parent = nullptr);
 
-    // The dates as texts in the workstation's short date form with a four-digit year; empty after Cancel.
+    // The dates as yyyy-mm-dd texts (the pickers show the workstation's short form); empty after Cancel.
     const QString& startDate() const { return m_startDate; }
     const QString& endDate() const { return m_endDate; }
 
-    // The short date form used for the two texts: the locale's, with the year always in four digits.
+    // The short date form the pickers show: the locale's, with two-digit day and month and a
+    // four-digit year, so that every date has the same width and typing fills one field after another.
     static QString shortDateFormat(const QLocale& locale);
     static QString shortDateFormat();
 

@@ -106,8 +106,12 @@ private slots:
             auto* password = child<QLineEdit>(d, "txtPassword");
             QTRY_VERIFY(id->hasFocus());
             QTest::keyClicks(id, QStringLiteral("clerk"));
-            QTest::keyClick(id, Qt::Key_Tab);
+            // Enter with no password yet moves on to the password; it is no attempt.
+            QTest::keyClick(id, Qt::Key_Return);
             QTRY_VERIFY(password->hasFocus());
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->failedAttempts(), 0);
+            QVERIFY(child<QLabel>(d, "lblMessage")->text().isEmpty());
             QCOMPARE(password->echoMode(), QLineEdit::Password);
             QTest::keyClicks(password, kPassword);
             QTest::keyClick(password, Qt::Key_Return);

@@ -64,6 +64,10 @@ struct ReportItem
     ItemFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QString format; // dates: Qt date format ("MM/dd/yyyy"); numbers: "0", "0.00", "#,##0.00"
+    // A text too wide for its item: first its font shrinks, down to minPointSize (0: no shrinking),
+    // then it wraps at blanks onto up to maxLines lines; what still does not fit ends in "...".
+    double minPointSize = 0;
+    int maxLines = 1;
     int lineWidth = 15; // Line/Box: pen width in twips
     QColor color = Qt::black;
     QColor fill; // Box: invalid = no fill
@@ -150,6 +154,7 @@ constexpr int Cancelled = 50105; // the user declined to give parameter values
 constexpr int NoSuchItem = 50106; // a table, parameter field, section or picture that the report lacks
 constexpr int Output = 50107; // a PDF or CSV file cannot be written
 constexpr int Incomplete = 50108; // reading the records was stopped: the report holds only part of them
+constexpr int Barcode = 50109; // a barcode that cannot be drawn for its text
 } // namespace reporterr
 
 } // namespace kinmora::report
