@@ -27,6 +27,7 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // ---- Shared by the commands (CommandSupport.cpp) ----
 

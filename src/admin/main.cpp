@@ -25,6 +25,7 @@ const QList<Command>& commands()
         { QStringLiteral("exec"), runExecCommand },
         { QStringLiteral("import"), runImportCommand },
         { QStringLiteral("report"), runReportCommand, true },
+        { QStringLiteral("hospital"), runHospitalCommand },
     };
     return list;
 }
@@ -39,7 +40,9 @@ const char* const kUsage = "usage: kinmora-admin --db FILE COMMAND ...\n"
                            "  import zipcodes|religions|nationalities|companies FILE.csv\n"
                            "      load a code list\n"
                            "  report PATH.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]\n"
-                           "      render a report file with its parameter values\n";
+                           "      render a report file with its parameter values\n"
+                           "  hospital show | hospital set [--name TEXT] [--address TEXT]\n"
+                           "      the hospital's name and address, printed on cards and reports\n";
 
 } // namespace
 

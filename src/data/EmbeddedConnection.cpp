@@ -455,6 +455,11 @@ void EmbeddedConnection::runScript(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString msg = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_free(error);
+        // A transaction that cannot start because another writer holds the file is busy, as a
+        // statement is (the card window tells the clerk rather than ending the program).
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            throw DbError(
+                1205, QStringLiteral("The hospital database is busy; the statement was not run (%1).").arg(msg));
         throw DbError(rc == SQLITE_NOTADB ? err::DatabaseFile : err::Engine, msg);
     }
 }

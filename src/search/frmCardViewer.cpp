@@ -136,7 +136,9 @@ void frmCardViewer::Form_Load()
     hospNum.AddCurrentValue(modRuvendo::CardHospNum);
     // The hospital's name heads the card; the barcode carries the card number.
     card->setReportTitle(modRuvendo::HospitalName);
-    card->setTextProperty(QLatin1String(CardNumberProperty), cardNumber(modRuvendo::CardHospNum));
+    const QString number = cardNumber(modRuvendo::CardHospNum);
+    card->setTextProperty(QLatin1String(CardNumberProperty), number);
+    m_viewer->setDocumentName(QStringLiteral("Card ") + number);
     {
         WaitCursor wait;
         m_viewer->setReportSource(card);

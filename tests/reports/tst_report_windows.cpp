@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -22,6 +23,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <sqlite3.h>
@@ -91,6 +93,8 @@ private slots:
     void aTableLocationWithoutADotIsAnError();
     void printTellsWhetherAnythingWasPrinted();
     void navigationZoomAndSearch();
+    void findMarksAndStepsThroughEveryMatch();
+    void printAndExportOfferTheDocumentsFolder();
     void modalAndDirectPrintWindows();
     void aLongReportShowsItsFirstPageWhileReading();
 
@@ -504,6 +508,75 @@ void tst_report_windows::navigationZoomAndSearch()
     QFile csv(dir.filePath(QStringLiteral("members.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csv.readAll()).count(QLatin1Char('\n')), 1 + 29); // heading + the active primaries
+}
+
+void tst_report_windows::findMarksAndStepsThroughEveryMatch()
+{
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportPrimaryMembers"));
+    ReportViewer* viewer = reportWindows().value(0)->CRViewer1();
+    viewer->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(viewer->window()));
+    auto* box = viewer->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+    const QImage unmarked = viewer->currentPageImage();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("patient0"));
+    QTest::keyClick(box, Qt::Key_Return);
+    // PATIENT01, 02, 04, 05, 07 and 08 are the primary members among the first ten.
+    QCOMPARE(viewer->matchesOnPage(), 6);
+    QCOMPARE(viewer->currentMatch(), 0);
+    QVERIFY(viewer->findStatus().isEmpty());
+    QVERIFY(viewer->currentPageImage() != unmarked);
+    for (int i = 1; i < 6; ++i) {
+        QTest::keyClick(box, Qt::Key_F3);
+        QCOMPARE(viewer->currentMatch(), i);
+    }
+    QTest::keyClick(box, Qt::Key_F3);
+    QCOMPARE(viewer->currentMatch(), 5);
+    QCOMPARE(viewer->findStatus(), QStringLiteral("No more matches for \"patient0\"."));
+    QVERIFY(viewer->findChild<QLabel*>(QStringLiteral("lblFindStatus"))->isVisible());
+    QVERIFY(MessageBox::history().isEmpty());
+    QTest::keyClick(box, Qt::Key_F3); // from the start again
+    QCOMPARE(viewer->currentMatch(), 0);
+    QVERIFY(viewer->findStatus().isEmpty());
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(viewer->findStatus(), QStringLiteral("No more matches for \"patient0\"."));
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier); // from the end again
+    QCOMPARE(viewer->currentMatch(), 5);
+    QTest::keyClick(box, Qt::Key_Enter);
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(viewer->currentMatch(), 4);
+
+    // A text that is nowhere: said in the window, nothing marked.
+    QVERIFY(!viewer->SearchForText(QStringLiteral("NOBODY BY THIS NAME")));
+    QCOMPARE(viewer->findStatus(), QStringLiteral("No more matches for \"NOBODY BY THIS NAME\"."));
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void tst_report_windows::printAndExportOfferTheDocumentsFolder()
+{
+    Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    auto restore = qScopeGuard([] {
+        Clock::reset();
+        ReportViewer::setFileDialogHook({});
+    });
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString offered;
+    QString printedAs;
+    ReportViewer::setFileDialogHook([&](QWidget*, const QString& suggested) { return offered = suggested, QString(); });
+    ReportViewer::setPrintDialogHook([&](QPrinter& printer) { return printedAs = printer.docName(), false; });
+
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportInactiveMembers"));
+    ReportViewer* viewer = reportWindows().value(0)->CRViewer1();
+    viewer->ExportReport();
+    QCOMPARE(offered, QDir(documents).filePath(QStringLiteral("Inactive Members 2026-12-13.pdf")));
+    viewer->PrintReport();
+    QCOMPARE(printedAs, QStringLiteral("Inactive Members 2026-12-13"));
+    reportWindows().first()->close();
+
+    answerDates(QDate(2026, 12, 1), QDate(2026, 12, 13), QStringLiteral("cmdOk"));
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    reportWindows().value(0)->CRViewer1()->ExportReport();
+    QCOMPARE(offered, QDir(documents).filePath(QStringLiteral("Patient Card Report 2026-12-01 to 2026-12-13.pdf")));
 }
 
 void tst_report_windows::modalAndDirectPrintWindows()

@@ -11,14 +11,15 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QTimer>
-#include <QPainter>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -110,6 +111,10 @@ private slots:
                  "05/17/1980", "049-555-0101", "ROSA DELA CRUZ", "0917-555-0199", "100001" })
             QVERIFY2(text.contains(QLatin1String(expected)), expected);
         QVERIFY(!card->pictureObject(QLatin1String(frmCardViewer::BarcodePicture))->picture().isNull());
+        // Printed to a file, the card is offered as the patient's card in the documents folder.
+        QCOMPARE(window.CRViewer1()->suggestedFile(),
+            QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                .filePath(QStringLiteral("Card 100001.pdf")));
     }
 
     void printRecordsEachPrintedCard()

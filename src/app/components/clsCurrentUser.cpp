@@ -206,11 +206,15 @@ QString clsCurrentUser::checkFirstAccount(const FirstAccount& account)
     return {};
 }
 
-bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingData)
+bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingData, const HospitalIdentity& hospital)
 {
     m_lastError = checkFirstAccount(account);
     if (!m_lastError.isEmpty())
         return false;
+    if (hospital.name.trimmed().isEmpty() || hospital.address.trimmed().isEmpty()) {
+        m_lastError = QStringLiteral("Enter the hospital's name and address: they head every card and report.");
+        return false;
+    }
     const QString path = m_settings.databaseFile;
     if (path.trimmed().isEmpty()) {
         m_lastError = QStringLiteral("Choose where the hospital database is to be kept.");
@@ -231,6 +235,8 @@ bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingDa
         created = true;
         HospitalSetup setup;
         setup.trainingPatients = trainingData ? 1000 : 0;
+        setup.hospitalName = hospital.name.trimmed();
+        setup.hospitalAddress = hospital.address.trimmed();
         initializeHospitalDatabase(*db, setup);
         signOnFirstAccount(std::move(db), account);
         return true;

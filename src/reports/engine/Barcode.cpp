@@ -38,8 +38,8 @@ QList<bool> code128Modules(const QString& text)
     symbol->input_mode = DATA_MODE;
     symbol->show_hrt = 0;
     symbol->whitespace_width = 0;
-    const int rc = ZBarcode_Encode(
-        symbol.get(), reinterpret_cast<const unsigned char*>(latin1.constData()), int(latin1.size()));
+    const int rc
+        = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(latin1.constData()), int(latin1.size()));
     if (rc >= ZINT_ERROR)
         cannotEncode(text, QString::fromLatin1(symbol->errtxt));
     // The vector output gives the bars as rectangles; their places, in modules, make the pattern.
