@@ -583,8 +583,8 @@ bool ReportViewer::SearchForText(const QString& text, bool backwards)
         m_lastSearch = text;
         m_searchExhausted = false;
         match = backwards ? std::numeric_limits<int>::max() : -1;
-    } else if (m_searchExhausted) {
-        // Nothing further last time: this search starts again from the report's other end.
+    } else if (m_searchExhausted && m_exhaustedBackwards == backwards) {
+        // Nothing further that way last time: this search starts again from the report's other end.
         m_searchExhausted = false;
         page = backwards ? pageCount() - 1 : 0;
         match = backwards ? std::numeric_limits<int>::max() : -1;
@@ -605,6 +605,7 @@ bool ReportViewer::SearchForText(const QString& text, bool backwards)
         if (wanted >= 0 && wanted < matches.size()) {
             m_matches = matches;
             m_match = wanted;
+            m_searchExhausted = false;
             m_findStatus->clear();
             if (page != m_page) {
                 m_page = page;
@@ -620,6 +621,7 @@ bool ReportViewer::SearchForText(const QString& text, bool backwards)
         }
         match = backwards ? std::numeric_limits<int>::max() : -1;
     }
+    m_exhaustedBackwards = backwards;
     showNoMoreMatches(text);
     return false;
 }

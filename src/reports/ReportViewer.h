@@ -154,7 +154,8 @@ private:
     QString m_lastSearch;
     QList<QRectF> m_matches; // of the current page, in twips
     int m_match = -1;
-    bool m_searchExhausted = false; // the last search found nothing further: the next one wraps
+    bool m_searchExhausted = false; // the last search found nothing further: the next one that way wraps
+    bool m_exhaustedBackwards = false;
     QString m_documentName;
     QLabel* m_findStatus = nullptr;
     double m_renderedDpi = 0;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QKeyEvent;
 class QLocale;
 class QLabel;
 class QPushButton;
@@ -33,6 +34,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Typing into a picker part by part; false when the key is not for that.
+    bool typeInto(QDateEdit* picker, const QKeyEvent& key);
 
 private:
     QLabel* Label1 = nullptr;
@@ -43,6 +49,10 @@ private:
     QPushButton* cmdExit = nullptr;
     QString m_startDate;
     QString m_endDate;
+    // The digits typed so far into one part of one picker.
+    QString m_typed;
+    QDateEdit* m_typedIn = nullptr;
+    int m_typedSection = -1;
 };
 
 } // namespace kinmora

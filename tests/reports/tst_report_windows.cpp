@@ -543,7 +543,8 @@ void tst_report_windows::findMarksAndStepsThroughEveryMatch()
     QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier); // from the end again
     QCOMPARE(viewer->currentMatch(), 5);
     QTest::keyClick(box, Qt::Key_Enter);
-    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(viewer->findStatus(), QStringLiteral("No more matches for \"patient0\"."));
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier); // back the other way goes on from there
     QCOMPARE(viewer->currentMatch(), 4);
 
     // A text that is nowhere: said in the window, nothing marked.
