@@ -269,7 +269,8 @@ TEST(SqlServerScripts, ProceduresMatchTheEmbeddedOnes)
         EXPECT_EQ(created->parameters, expected);
         const QStringList columns = resultColumns(embedded->sql);
         EXPECT_FALSE(columns.isEmpty());
-        EXPECT_EQ(resultColumns(created->body), columns);
+        EXPECT_EQ(resultColumns(created->body).join(QStringLiteral(", ")).toStdString(),
+            columns.join(QStringLiteral(", ")).toStdString());
         ++compared;
     }
     EXPECT_GE(compared, 4);
