@@ -56,7 +56,7 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     m_txtHospitalAddress->setObjectName(QStringLiteral("txtHospitalAddress"));
     m_txtHospitalAddress->setMaxLength(200);
     auto* hospitalForm = new QFormLayout(fraHospital);
-    hospitalForm->addRow(QStringLiteral("Hospital &name:"), m_txtHospitalName);
+    hospitalForm->addRow(QStringLiteral("&Hospital name:"), m_txtHospitalName);
     hospitalForm->addRow(QStringLiteral("A&ddress:"), m_txtHospitalAddress);
     layout->addWidget(fraHospital);
     fraHospital->setVisible(!accountOnly);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHash>
+#include <algorithm>
 #include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -650,6 +651,11 @@ QList<QRectF> ReportLayout::matchRects(const PageContent& page, const QString& t
             }
         }
     }
+    // In reading order: down the page by line (items of one line differ by a few twips), then across.
+    const auto line = [](const QRectF& r) { return qRound(r.center().y() / 60.0); };
+    std::stable_sort(rects.begin(), rects.end(), [&line](const QRectF& a, const QRectF& b) {
+        return line(a) != line(b) ? line(a) < line(b) : a.left() < b.left();
+    });
     return rects;
 }
 
