@@ -1,14 +1,17 @@
 #include "search/frmCardViewer.h"
 
-#include "app/MessageBox.h"
-#include "app/modRuvendo.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "data/modRuvendo.h"
+#include "reports/ReportOpening.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Barcode.h"
 #include "reports/engine/Report.h"
 #include "search/CardIssue.h"
+#include "ui/FirstShow.h"
+#include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -71,18 +74,13 @@ bool databaseBusy(const DbError& e)
     return e.number() == 1205 || e.number() == 1222 || e.number() == err::Timeout;
 }
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 frmCardViewer::frmCardViewer(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCardViewer"));
+    loadOnFirstShow(this, [this] { Form_Load(); });
     setWindowTitle(QStringLiteral("Brisolt"));
     setSizeGripEnabled(true);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -115,15 +113,6 @@ std::shared_ptr<report::Report> frmCardViewer::cardReport()
     return card;
 }
 
-void frmCardViewer::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Form_Load();
-    }
-}
-
 void frmCardViewer::Form_Load()
 {
     std::shared_ptr<report::Report> card = cardReport();
@@ -136,6 +125,7 @@ void frmCardViewer::Form_Load()
     hospNum.AddCurrentValue(modRuvendo::CardHospNum);
     // The hospital's name heads the card; the barcode carries the card number.
     card->setReportTitle(modRuvendo::HospitalName);
+    card->setConnectionResolver(modRuvendo::SignedOnConnection());
     const QString number = cardNumber(modRuvendo::CardHospNum);
     card->setTextProperty(QLatin1String(CardNumberProperty), number);
     m_viewer->setDocumentName(QStringLiteral("Card ") + number);

@@ -8,6 +8,7 @@
 #include "reports/engine/ReportLayout.h"
 #include "search/CardIssue.h"
 #include "search/frmCardViewer.h"
+#include "ui/MessageBox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -192,8 +193,8 @@ private slots:
 
         // Another writer holds the Inventory file.
         sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(EmbeddedConnection::inventoryPath(hospital->path).toUtf8().constData(), &other),
-            SQLITE_OK);
+        QCOMPARE(
+            sqlite3_open(EmbeddedConnection::inventoryPath(hospital->path).toUtf8().constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO tbStockCard (TransType, Stored) VALUES ('X', 'now')",
                      nullptr, nullptr, nullptr),
             SQLITE_OK);
