@@ -1,4 +1,6 @@
 #include "app/WindowWiring.h"
+#include "history/frmConfinementInfo.h"
+#include "registration/frmNewRegistration.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
 
@@ -11,6 +13,8 @@ void wireWindows(WindowOpeners& openers)
     (void)openers;
     openers.masterSearch = frmMasterSearch::open;
     openers.report = reports::openReportEntry;
+    openers.confinementInfo = frmConfinementInfo::open;
+    openers.newRegistration = frmNewRegistration::open;
 }
 
 } // namespace kinmora
