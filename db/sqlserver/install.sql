@@ -11,3 +11,4 @@
 :r sp_Card_RptMembers.sql
 :r sp_Card_RptPrimaryWithExtension.sql
 :r sp_Card_RptPrintHospitalCard.sql
+:r sp_Card_RegisteredMembers.sql
