@@ -7,8 +7,9 @@ PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config file
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
     unixodbc unixodbc-dev odbcinst tdsodbc libsqliteodbc libsqlite3-dev sqlite3
-    libsodium-dev libgtest-dev libbenchmark-dev
+    libsodium-dev libgtest-dev libbenchmark-dev libzint-dev
     xvfb xauth xdotool fonts-dejavu-core fonts-liberation poppler-utils imagemagick
+    zbar-tools
 )
 
 SUDO=""

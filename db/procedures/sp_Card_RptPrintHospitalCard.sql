@@ -1,8 +1,8 @@
 -- The rows of the "Patient Card Report": one row per membership card printed (stock-card entries
 -- of type "CS") from StartDate to EndDate, both days included, oldest first. The days are those
--- on which the cards were recorded (Stored). The two dates come as the workstation's short date
--- form wrote them: month/day/year (as the server's us_english reads dates), day.month.year,
--- year/month/day, a month written as a name ("1 Mar 2026", "Mar 1, 2026") or yyyy-mm-dd; a
+-- on which the cards were recorded (Stored). The date range window sends yyyy-mm-dd; the forms
+-- older callers sent are read too: month/day/year (as the server's us_english reads dates),
+-- day.month.year, year/month/day and a month written as a name ("1 Mar 2026", "Mar 1, 2026"); a
 -- two-digit year is read as 1950-2049. A date that cannot be read fails with error 241.
 -- EmployeeCode is the clerk who asks for the report, returned for its heading.
 -- @param EmployeeCode = ''

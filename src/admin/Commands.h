@@ -31,6 +31,7 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // ---- Shared by the commands (CommandSupport.cpp) ----
 

@@ -32,6 +32,7 @@ const QList<Command>& commands()
         { QStringLiteral("check"), runCheckCommand },
         { QStringLiteral("backup"), runBackupCommand },
         { QStringLiteral("restore"), runRestoreCommand },
+        { QStringLiteral("hospital"), runHospitalCommand },
     };
     return list;
 }
@@ -58,7 +59,9 @@ const char* const kUsage = "usage: kinmora-admin --db FILE COMMAND ...\n"
                            "  backup DEST\n"
                            "      copy both files, consistently, while the program is in use\n"
                            "  restore BACKUP\n"
-                           "      check a backup and put it back in place of both files\n";
+                           "      check a backup and put it back in place of both files\n"
+                           "  hospital show | hospital set [--name TEXT] [--address TEXT]\n"
+                           "      the hospital's name and address, printed on cards and reports\n";
 
 } // namespace
 

@@ -75,6 +75,7 @@ constexpr int ReportCancelled = 50105; // the user declined to give parameter va
 constexpr int ReportNoSuchItem = 50106; // a table, parameter field, section or picture that the report lacks
 constexpr int ReportOutput = 50107; // a PDF or CSV file cannot be written
 constexpr int ReportIncomplete = 50108; // reading the records was stopped: the report holds only part of them
+constexpr int ReportBarcode = 50109; // a barcode that cannot be drawn for its text
 constexpr int BadCodeList = 50130; // a code list file whose header or a line is malformed
 // The procedures (db/procedures)
 constexpr int RequiredNames = 50110; // sp_Card_RegisterNewHospNum: last and first name required

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -20,15 +22,18 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace kinmora {
 
@@ -136,6 +141,10 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_searchBox->setFixedWidth(160);
     m_toolbar->addWidget(m_searchBox);
     QAction* find = toolAction(m_toolbar, tr("Find"), QStringLiteral("actFind"), tr("Find the text in the report"));
+    m_findStatus = new QLabel(m_toolbar);
+    m_findStatus->setObjectName(QStringLiteral("lblFindStatus"));
+    m_findStatus->setContentsMargins(8, 0, 8, 0);
+    m_toolbar->addWidget(m_findStatus);
     layout->addWidget(m_toolbar);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -181,8 +190,9 @@ ReportViewer::ReportViewer(QWidget* parent)
     connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { Zoom(m_zoomBox->itemData(index).toInt()); });
     connect(m_printAction, &QAction::triggered, this, [this] { PrintReport(); });
     connect(m_exportAction, &QAction::triggered, this, &ReportViewer::ExportReport);
-    connect(find, &QAction::triggered, this, [this] { SearchForText(m_searchBox->text()); });
-    connect(m_searchBox, &QLineEdit::returnPressed, this, [this] { SearchForText(m_searchBox->text()); });
+    connect(find, &QAction::triggered, this, &ReportViewer::FindNext);
+    connect(m_searchBox, &QLineEdit::returnPressed, this, &ReportViewer::FindNext);
+    connect(m_searchBox, &QLineEdit::textEdited, this, [this] { m_findStatus->clear(); });
     // The keys of a document viewer: Ctrl+P prints, Ctrl+F finds, Ctrl+PgUp/PgDn/Home/End turn pages.
     const auto shortcut = [this](const QKeySequence& keys, auto slot) {
         auto* s = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
@@ -193,6 +203,8 @@ ReportViewer::ReportViewer(QWidget* parent)
             PrintReport();
     });
     shortcut(QKeySequence::Find, [this] { m_searchBox->setFocus(Qt::ShortcutFocusReason); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { FindNext(); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { FindPrevious(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { ShowNextPage(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { ShowPreviousPage(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { ShowFirstPage(); });
@@ -225,6 +237,8 @@ void ReportViewer::setReportSource(std::shared_ptr<report::Report> report)
     m_report = std::move(report);
     m_viewed = false;
     m_page = 0;
+    m_matches.clear();
+    m_match = -1;
     m_image = QImage();
     m_pageLabel->clear();
     m_groupTree->clear();
@@ -237,6 +251,8 @@ void ReportViewer::ViewReport()
     m_readingBar->setVisible(false);
     m_viewed = false;
     m_page = 0;
+    m_matches.clear();
+    m_match = -1;
     if (!m_report) {
         m_pageLabel->setText(tr("There is no report to show."));
         updateControls();
@@ -393,7 +409,7 @@ bool ReportViewer::readAllFirst(const QString& what)
     return done;
 }
 
-bool ReportViewer::PrintReport()
+bool ReportViewer::PrintReport(const std::function<void()>& beforePrinting)
 {
     if (!m_report)
         return false;
@@ -408,12 +424,17 @@ bool ReportViewer::PrintReport()
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setPageLayout(report::pageLayout(m_report->definition()));
-    printer.setDocName(m_report->definition().name);
+    printer.setDocName(documentName());
     printer.setFromTo(1, layout.pageCount());
     bool accepted = false;
     if (printHook()) {
         accepted = printHook()(printer);
     } else {
+        // The dialog offers printing to a file under the document's name in the working folder
+        // (when that lies in the home folder): the documents folder, for as long as it is open.
+        const QString working = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(suggestedFile()).absolutePath());
+        auto restore = qScopeGuard([&working] { QDir::setCurrent(working); });
         QPrintDialog dialog(&printer, this);
         dialog.setMinMax(1, layout.pageCount());
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -422,6 +443,8 @@ bool ReportViewer::PrintReport()
     }
     if (!accepted)
         return false;
+    if (beforePrinting)
+        beforePrinting();
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();
@@ -496,7 +519,11 @@ void ReportViewer::ShowNthPage(int page)
 {
     if (!ready())
         return;
+    const int before = m_page;
     m_page = std::clamp(page, 1, std::max(1, pageCount())) - 1;
+    // Another page: its own matches are marked, and the next search starts before its first.
+    if (m_page != before)
+        findMatchesOnPage();
     render();
     updateControls();
 }
@@ -513,23 +540,111 @@ int ReportViewer::pageCount() const
     return ready() ? m_report->layout().pageCount() : 0;
 }
 
-bool ReportViewer::SearchForText(const QString& text)
+void ReportViewer::FindNext()
+{
+    SearchForText(m_searchBox->text());
+}
+
+void ReportViewer::FindPrevious()
+{
+    SearchForText(m_searchBox->text(), true);
+}
+
+QString ReportViewer::findStatus() const
+{
+    return m_findStatus->text();
+}
+
+bool ReportViewer::SearchForText(const QString& text, bool backwards)
 {
     if (!ready() || text.trimmed().isEmpty())
         return false;
-    // A repeated search goes on from the page after the one it found last.
-    const int from = text.compare(m_lastSearch, Qt::CaseInsensitive) == 0 ? m_page + 1 : m_page;
-    m_lastSearch = text;
     // The whole report is searched (a stopped one: the part it read).
     if (!m_report->isStopped() && !readAllFirst(QStringLiteral("search")))
         return false;
-    int found = m_report->layout().findText(text, from);
-    if (found < 0 && from > 0)
-        found = m_report->layout().findText(text, 0);
-    if (found < 0)
-        return false;
-    ShowNthPage(found + 1);
-    return true;
+    if (m_searchBox->text() != text)
+        m_searchBox->setText(text);
+    report::ReportLayout& layout = m_report->layout();
+    const bool again = text.compare(m_lastSearch, Qt::CaseInsensitive) == 0;
+    int page = m_page;
+    int match = again ? m_match : (backwards ? int(m_matches.size()) : -1);
+    if (!again) {
+        m_lastSearch = text;
+        m_searchExhausted = false;
+        match = backwards ? std::numeric_limits<int>::max() : -1;
+    } else if (m_searchExhausted && m_exhaustedBackwards == backwards) {
+        // Nothing further that way last time: this search starts again from the report's other end.
+        m_searchExhausted = false;
+        page = backwards ? pageCount() - 1 : 0;
+        match = backwards ? std::numeric_limits<int>::max() : -1;
+    }
+    // Walk the pages from the current one, match by match.
+    for (; page >= 0 && page < pageCount(); page += backwards ? -1 : 1) {
+        if (page != m_page || !again) {
+            // Pages without the text are skipped by the layout's text search.
+            if (!backwards) {
+                const int next = layout.findText(text, page);
+                if (next < 0)
+                    break;
+                page = next;
+            }
+        }
+        const QList<QRectF> matches = report::ReportLayout::matchRects(layout.page(page), text);
+        const int wanted = backwards ? std::min(match, int(matches.size())) - 1 : match + 1;
+        if (wanted >= 0 && wanted < matches.size()) {
+            m_matches = matches;
+            m_match = wanted;
+            m_searchExhausted = false;
+            m_findStatus->clear();
+            if (page != m_page) {
+                m_page = page;
+                updateControls();
+            }
+            render();
+            // The current match in view.
+            const double scale = m_renderedDpi / 1440.0;
+            const QRectF current = m_matches[m_match];
+            m_scroll->ensureVisible(int(current.center().x() * scale), int(current.center().y() * scale),
+                int(current.width() * scale) + 40, int(current.height() * scale) + 40);
+            return true;
+        }
+        match = backwards ? std::numeric_limits<int>::max() : -1;
+    }
+    m_exhaustedBackwards = backwards;
+    showNoMoreMatches(text);
+    return false;
+}
+
+void ReportViewer::showNoMoreMatches(const QString& text)
+{
+    m_searchExhausted = true;
+    m_findStatus->setText(tr("No more matches for \"%1\".").arg(text));
+}
+
+void ReportViewer::findMatchesOnPage()
+{
+    m_match = -1;
+    m_matches.clear();
+    if (!m_lastSearch.isEmpty() && ready() && pageCount() > 0)
+        m_matches = report::ReportLayout::matchRects(m_report->layout().page(m_page), m_lastSearch);
+}
+
+QString ReportViewer::documentName() const
+{
+    if (!m_documentName.isEmpty())
+        return m_documentName;
+    return m_report && !m_report->definition().name.isEmpty() ? m_report->definition().name : QStringLiteral("Report");
+}
+
+QString ReportViewer::suggestedFile() const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    // A name holds no folder of its own.
+    QString name = documentName();
+    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
 void ReportViewer::exportPdf(const QString& path)
@@ -554,9 +669,7 @@ void ReportViewer::ExportReport()
 {
     if (!ready() || !readAllFirst(QStringLiteral("export")))
         return;
-    const QString suggested
-        = (m_report->definition().name.isEmpty() ? QStringLiteral("report") : m_report->definition().name)
-        + QStringLiteral(".pdf");
+    const QString suggested = suggestedFile();
     const QString path = FileDialog::getSaveFileName(
         this, { tr("Export Report"), suggested, tr("PDF document (*.pdf);;Spreadsheet, comma-separated (*.csv)") });
     if (path.isEmpty())
@@ -660,6 +773,13 @@ void ReportViewer::render(bool keepScroll)
     {
         QPainter painter(&image);
         layout.paintPage(painter, m_page, dpi, dpi);
+        if (!m_matches.isEmpty()) {
+            // The matches shine through like a highlighter pen; the current one in a stronger colour.
+            painter.scale(dpi / 1440.0, dpi / 1440.0);
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            for (int i = 0; i < m_matches.size(); ++i)
+                painter.fillRect(m_matches[i], i == m_match ? QColor(255, 150, 30) : QColor(255, 236, 80));
+        }
     }
     m_image = image;
     m_pageLabel->setPixmap(QPixmap::fromImage(image));

@@ -52,8 +52,10 @@ public:
     static constexpr int DefaultFirstSlice = 2000; // well over the first page of any of the lists
     static constexpr int DefaultNextSlice = 5000; // about 20 ms of reading: the window stays responsive
     // Shows the print dialog and prints. True when pages went to the printer; false when the user
-    // cancelled the dialog (or the progress box) before anything was printed.
-    bool PrintReport();
+    // cancelled the dialog (or the progress box) before anything was printed. `beforePrinting` runs
+    // once the dialog is accepted and before the first page goes out; when it throws, nothing is
+    // printed and the error reaches the caller.
+    bool PrintReport(const std::function<void()>& beforePrinting = {});
 
     // 1 = fit the page width, 2 = fit the whole page, 25..400 = per cent.
     void Zoom(int level);
@@ -67,8 +69,27 @@ public:
     int currentPage() const { return m_page + 1; }
     int pageCount() const;
 
-    // The first page from the current one on that holds the text; false when none.
-    bool SearchForText(const QString& text);
+    // Finds the text (any case) match by match: every match on the page is marked, the current
+    // one more strongly. A new text starts from the current page; the same text again goes to the
+    // next match (or the previous one, backwards), across pages. False when there is none further:
+    // the viewer then says "No more matches for ..." under its toolbar, and the next search in the
+    // same direction starts again from the report's other end.
+    bool SearchForText(const QString& text, bool backwards = false);
+    // The find keys: Enter in the search box and F3 for the next match, Shift+F3 for the previous.
+    void FindNext();
+    void FindPrevious();
+    // What the last search found: the matches marked on the current page, the current one (0-based,
+    // -1: none) and what the viewer said.
+    int matchesOnPage() const { return int(m_matches.size()); }
+    int currentMatch() const { return m_match; }
+    QString findStatus() const;
+
+    // The name a printout or export is offered under ("Card 1000438", "Inactive Members
+    // 2026-12-13"), in the user's documents folder. Defaults to the report's name.
+    void setDocumentName(const QString& name) { m_documentName = name; }
+    QString documentName() const;
+    // Where the printout or export is offered: the documents folder with the document name and ".pdf".
+    QString suggestedFile() const;
 
     // Exports without asking for a file (tests, scripts); nothing happens without a report. A long
     // PDF shows its progress and may be stopped (then no file is left). Engine errors (DbError)
@@ -112,6 +133,9 @@ private:
     void render(bool keepScroll = false);
     void updateControls();
     void fillGroupTree();
+    // The matches of the last search on the current page (after the page changed).
+    void findMatchesOnPage();
+    void showNoMoreMatches(const QString& text);
     double scaleForZoom() const;
     std::function<bool(int, int)> progressFor(const QString& what, int first, int last);
     void readNextSlice(quint64 generation);
@@ -128,6 +152,12 @@ private:
     bool m_reading = false;
     quint64 m_generation = 0; // a slice scheduled for an earlier reading is ignored
     QString m_lastSearch;
+    QList<QRectF> m_matches; // of the current page, in twips
+    int m_match = -1;
+    bool m_searchExhausted = false; // the last search found nothing further: the next one that way wraps
+    bool m_exhaustedBackwards = false;
+    QString m_documentName;
+    QLabel* m_findStatus = nullptr;
     double m_renderedDpi = 0;
     bool m_displayGroupTree = false;
     bool m_enableGroupTree = false;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QKeyEvent;
 class QLocale;
 class QLabel;
 class QPushButton;
@@ -19,11 +20,12 @@ public:
     static frmReportDate& instance();
     explicit frmReportDate(QWidget* parent = nullptr);
 
-    // The dates as texts in the workstation's short date form with a four-digit year; empty after Cancel.
+    // The dates as yyyy-mm-dd texts (the pickers show the workstation's short form); empty after Cancel.
     const QString& startDate() const { return m_startDate; }
     const QString& endDate() const { return m_endDate; }
 
-    // The short date form used for the two texts: the locale's, with the year always in four digits.
+    // The short date form the pickers show: the locale's, with two-digit day and month and a
+    // four-digit year, so that every date has the same width and typing fills one field after another.
     static QString shortDateFormat(const QLocale& locale);
     static QString shortDateFormat();
 
@@ -32,6 +34,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Typing into a picker part by part; false when the key is not for that.
+    bool typeInto(QDateEdit* picker, const QKeyEvent& key);
 
 private:
     QLabel* Label1 = nullptr;
@@ -42,6 +49,10 @@ private:
     QPushButton* cmdExit = nullptr;
     QString m_startDate;
     QString m_endDate;
+    // The digits typed so far into one part of one picker.
+    QString m_typed;
+    QDateEdit* m_typedIn = nullptr;
+    int m_typedSection = -1;
 };
 
 } // namespace kinmora

@@ -1,5 +1,6 @@
 #include "reports/frmReportViewer.h"
 
+#include "data/Clock.h"
 #include "data/modRuvendo.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
@@ -22,8 +23,24 @@ frmReportViewer::frmReportViewer(QWidget* parent)
     resize(900, 700);
 }
 
+namespace {
+
+// The name a printout or export of the report is offered under: the window's caption, then the
+// report's date range (the Patient Card Report) or the day it was made.
+QString documentNameFor(const QString& caption, report::Report* report)
+{
+    report::ParameterField* start = report ? report->parameterField(QStringLiteral("@StartDate")) : nullptr;
+    report::ParameterField* end = report ? report->parameterField(QStringLiteral("@EndDate")) : nullptr;
+    if (start && end && start->hasCurrentValue() && end->hasCurrentValue())
+        return QStringLiteral("%1 %2 to %3").arg(caption, start->value(), end->value());
+    return QStringLiteral("%1 %2").arg(caption, Clock::today().toString(Qt::ISODate));
+}
+
+} // namespace
+
 void frmReportViewer::Form_Load()
 {
+    m_viewer->setDocumentName(documentNameFor(windowTitle(), modRuvendo::CurrentReport.get()));
     m_viewer->setReportSource(modRuvendo::CurrentReport);
     m_viewer->Zoom(1);
     m_viewer->setDisplayGroupTree(m_showGroupTree);

@@ -8,28 +8,56 @@
 #include "data/modRuvendo.h"
 #include "reports/ReportOpening.h"
 #include "reports/ReportViewer.h"
+#include "reports/engine/Barcode.h"
 #include "reports/engine/Report.h"
 #include "search/CardIssue.h"
 #include "ui/FirstShow.h"
+#include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <optional>
 
 namespace kinmora {
 
 namespace {
+
+// A hospital that prints its own barcode picture keeps it: a barcode.bmp beside the program (or in
+// the installed share folder) is shown instead of the drawn barcode. Empty when there is none.
+QString hospitalBarcodePicture()
+{
+    return findProgramFile(QStringLiteral("barcode.bmp"));
+}
+
+// The size of the card's barcode picture in dots of a 300 dpi printer, the resolution desk
+// scanners are made for.
+QSize barcodeDots(const report::Report& card)
+{
+    for (const report::ReportSection& section : card.definition().sections)
+        for (const report::ReportItem& item : section.items)
+            if (item.name == QLatin1String(frmCardViewer::BarcodePicture))
+                return QSize(item.width * 300 / 1440, item.height * 300 / 1440);
+    return {};
+}
 
 void Section1_Format(report::Report& card)
 {
     report::PictureObject* picture = card.pictureObject(QLatin1String(frmCardViewer::BarcodePicture));
     if (!picture)
         throw DbError(report::reporterr::NoSuchItem, QStringLiteral("The card report has no barcode picture."));
-    picture->loadPicture(programFile(QStringLiteral("barcode.bmp")));
+    const QString own = hospitalBarcodePicture();
+    if (!own.isEmpty()) {
+        picture->loadPicture(own);
+        return;
+    }
+    picture->setPicture(
+        report::code128Image(card.textProperty(QLatin1String(frmCardViewer::CardNumberProperty)), barcodeDots(card)));
 }
 
 ICurrentUser& currentUser()
@@ -37,6 +65,13 @@ ICurrentUser& currentUser()
     if (!modRuvendo::CurrentUser)
         throw DbError(err::ConnectionUnusable, QStringLiteral("Nobody is signed on."));
     return *modRuvendo::CurrentUser;
+}
+
+// Another writer held the ledger longer than the database waits: the embedded database's busy
+// file (1205), the server's lock time-out (1222) or the statement's own time-out.
+bool databaseBusy(const DbError& e)
+{
+    return e.number() == 1205 || e.number() == 1222 || e.number() == err::Timeout;
 }
 
 } // namespace
@@ -88,9 +123,12 @@ void frmCardViewer::Form_Load()
     report::ParameterField& hospNum = card->parameterField(0);
     hospNum.ClearCurrentValueAndRange();
     hospNum.AddCurrentValue(modRuvendo::CardHospNum);
-    // The hospital's name heads the card.
+    // The hospital's name heads the card; the barcode carries the card number.
     card->setReportTitle(modRuvendo::HospitalName);
     card->setConnectionResolver(modRuvendo::SignedOnConnection());
+    const QString number = cardNumber(modRuvendo::CardHospNum);
+    card->setTextProperty(QLatin1String(CardNumberProperty), number);
+    m_viewer->setDocumentName(QStringLiteral("Card ") + number);
     {
         WaitCursor wait;
         m_viewer->setReportSource(card);
@@ -98,10 +136,22 @@ void frmCardViewer::Form_Load()
         m_viewer->ViewReport();
         m_viewer->Zoom(150);
     }
-    // Only this window's Print button records a card, so the viewer offers no print of its own.
+    // Only this window's Print button records a card, so the viewer offers no print of its own,
+    // nor an export: a card written to a file would be a card outside the ledger.
     m_viewer->setEnableGroupTree(false);
     m_viewer->setEnablePrintButton(false);
+    m_viewer->setEnableExportButton(false);
     Form_Resize();
+}
+
+QString frmCardViewer::cardNumber(const QString& hospNum)
+{
+    // The card-number rule gives a patient without a card his hospital number before the card
+    // window opens; a patient still without one is carded by that number all the same.
+    Recordset card = modRuvendo::sqlconnection().open(Statement::cardNumber(hospNum));
+    const QString number = card.eof() ? QString() : card.text(QStringLiteral("CardNumber")).trimmed();
+    card.close();
+    return number.isEmpty() ? hospNum : number;
 }
 
 void frmCardViewer::resizeEvent(QResizeEvent* event)
@@ -120,12 +170,35 @@ void frmCardViewer::Form_Resize()
 
 void frmCardViewer::cmdPrint_Click()
 {
-    // A cancelled print dialog prints nothing, so there is no card to record.
-    if (!m_viewer->PrintReport())
-        return;
-    const QString hospNum = modRuvendo::CardHospNum;
+    // The card and its ledger row are one act. Once the clerk has accepted the print dialog the
+    // ledger row is written inside a transaction, then the card is printed, then the row is kept:
+    // a busy database prints nothing, and a print that fails or is stopped leaves no row.
     Connection& connection = modRuvendo::sqlconnection();
-    connection.recordEvent(audit::event::Print, QStringLiteral("Patient card"), hospNum);
+    std::optional<TransactionGuard> ledger;
+    bool printed = false;
+    try {
+        printed = m_viewer->PrintReport([&] {
+            ledger.emplace(connection);
+            recordCard(connection);
+        });
+    } catch (const DbError& e) {
+        if (!databaseBusy(e))
+            throw;
+        ledger.reset();
+        MessageBox::show(
+            QStringLiteral("The card was not printed. %1 Please try again in a moment.").arg(e.description()),
+            MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QStringLiteral("Kinmora"), this);
+        return;
+    }
+    if (!printed || !ledger)
+        return;
+    ledger->commit();
+    connection.recordEvent(audit::event::Print, QStringLiteral("Patient card"), modRuvendo::CardHospNum);
+}
+
+void frmCardViewer::recordCard(Connection& connection)
+{
+    const QString hospNum = modRuvendo::CardHospNum;
     QString idNum;
     Recordset id = connection.open(Statement::idNumber(hospNum));
     if (id.recordCount() > 0)

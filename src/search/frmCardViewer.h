@@ -7,6 +7,7 @@ class QPushButton;
 
 namespace kinmora {
 
+class Connection;
 class ReportViewer;
 
 namespace report {
@@ -22,10 +23,15 @@ public:
     explicit frmCardViewer(QWidget* parent = nullptr);
 
     // The built-in card report, created on first use and kept until the program ends. Its Section1
-    // format loads barcode.bmp from the program's folder into the card's picture on every layout.
+    // format draws the card number as a Code 128 barcode into the card's picture on every layout
+    // (or shows barcode.bmp from the program's folder, when the hospital keeps one there).
     static std::shared_ptr<report::Report> cardReport();
     // The card report's picture of the barcode.
     static constexpr const char* BarcodePicture = "picBarcode";
+    // The card report's text property holding the card number (printed under the barcode).
+    static constexpr const char* CardNumberProperty = "CardNumber";
+    // The number the card carries: the patient's card number, or his hospital number without one.
+    static QString cardNumber(const QString& hospNum);
 
     QPushButton* cmdPrint() const { return m_cmdPrint; }
     ReportViewer* CRViewer1() const { return m_viewer; }
@@ -38,6 +44,8 @@ protected:
 private:
     void Form_Load();
     void Form_Resize();
+    // The ledger row of the card being printed: the patient's ID number, then the stock-card call.
+    void recordCard(Connection& connection);
 
     QPushButton* m_cmdPrint = nullptr;
     ReportViewer* m_viewer = nullptr;

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "app/components/clsCurrentUser.h"
+#include "app/components/frmNewDatabase.h"
 #include "app/components/frmSignOn.h"
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
@@ -109,8 +110,12 @@ private slots:
             auto* password = child<QLineEdit>(d, "txtPassword");
             QTRY_VERIFY(id->hasFocus());
             QTest::keyClicks(id, QStringLiteral("clerk"));
-            QTest::keyClick(id, Qt::Key_Tab);
+            // Enter with no password yet moves on to the password; it is no attempt.
+            QTest::keyClick(id, Qt::Key_Return);
             QTRY_VERIFY(password->hasFocus());
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->failedAttempts(), 0);
+            QVERIFY(child<QLabel>(d, "lblMessage")->text().isEmpty());
             QCOMPARE(password->echoMode(), QLineEdit::Password);
             QTest::keyClicks(password, kPassword);
             QTest::keyClick(password, Qt::Key_Return);
@@ -217,6 +222,45 @@ private slots:
         QVERIFY(users::checkUser(*db, QStringLiteral("ADMIN"), QStringLiteral("longenough1")));
         QCOMPARE(db->query(QStringLiteral("SELECT COUNT(*) FROM tbMaster")).field(0).toInt(), 1000);
         QCOMPARE(db->query(QStringLiteral("SELECT COUNT(*) FROM tbHospitalInfo")).field(0).toInt(), 1);
+        // The training set keeps its fictional hospital, filled in when it was chosen.
+        QCOMPARE(hospitalIdentity(*db).name, QString::fromLatin1(HospitalSetup::TrainingHospitalName));
+    }
+
+    // An empty database is the hospital's own: its name and address are asked for and printed.
+    void newDatabaseNamesTheHospital()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        auto user = component();
+        frmNewDatabase n(*user, false);
+        n.show();
+        auto* name = child<QLineEdit>(&n, "txtHospitalName");
+        auto* address = child<QLineEdit>(&n, "txtHospitalAddress");
+        QVERIFY(name->text().isEmpty());
+        child<QRadioButton>(&n, "optData(1)")->setChecked(true);
+        QCOMPARE(name->text(), QString::fromLatin1(HospitalSetup::TrainingHospitalName));
+        child<QRadioButton>(&n, "optData(0)")->setChecked(true);
+        QVERIFY(name->text().isEmpty());
+        QVERIFY(address->text().isEmpty());
+
+        child<QLineEdit>(&n, "txtNewUserID")->setText(QStringLiteral("admin"));
+        child<QLineEdit>(&n, "txtNewName")->setText(QStringLiteral("Rosa Dimaano"));
+        child<QLineEdit>(&n, "txtNewEmployeeCode")->setText(QStringLiteral("E-0001"));
+        child<QLineEdit>(&n, "txtNewPassword")->setText(kPassword);
+        child<QLineEdit>(&n, "txtNewPasswordAgain")->setText(kPassword);
+        child<QPushButton>(&n, "cmdOK")->click();
+        QVERIFY(child<QLabel>(&n, "lblMessage")->text().startsWith(QStringLiteral("Enter the hospital's name")));
+        QVERIFY(!QFile::exists(databaseFile));
+
+        name->setText(QStringLiteral("SAN ROQUE DOCTORS HOSPITAL"));
+        address->setText(QStringLiteral("45 MABINI STREET, LIPA CITY"));
+        child<QLineEdit>(&n, "txtNewPassword")->setText(kPassword);
+        child<QLineEdit>(&n, "txtNewPasswordAgain")->setText(kPassword);
+        child<QPushButton>(&n, "cmdOK")->click();
+        QCOMPARE(n.result(), int(QDialog::Accepted));
+        auto db = EmbeddedConnection::openFile(databaseFile);
+        const HospitalIdentity hospital = hospitalIdentity(*db);
+        QCOMPARE(hospital.name, QStringLiteral("SAN ROQUE DOCTORS HOSPITAL"));
+        QCOMPARE(hospital.address, QStringLiteral("45 MABINI STREET, LIPA CITY"));
     }
 
     void firstRunDeclined()
@@ -304,7 +348,7 @@ private slots:
             d->reject();
         });
         QVERIFY(!user->Connected());
-        QVERIFY(!user->createDatabase({ "x", "X", "E", kPassword, kPassword }, false));
+        QVERIFY(!user->createDatabase({ "x", "X", "E", kPassword, kPassword }, false, { "H", "A" }));
         QVERIFY(user->LastError().contains(QStringLiteral("already exists")));
     }
 

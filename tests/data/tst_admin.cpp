@@ -102,6 +102,32 @@ TEST_F(Admin, InitCreatesADatabaseThatExecReadsAsTheProgramDoes)
                     .out.contains("ST. TEST HOSPITAL"));
 }
 
+// The hospital's name and address, which every card and report prints, can be changed later.
+TEST_F(Admin, HospitalSetChangesTheNameAndAddress)
+{
+    init();
+    Outcome r = admin({ "--db", db, "hospital", "set", "--name", "  SAN ROQUE DOCTORS HOSPITAL ", "--address",
+        "45 MABINI STREET, LIPA CITY" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Name: SAN ROQUE DOCTORS HOSPITAL\nAddress: 45 MABINI STREET, LIPA CITY\n");
+    r = admin({ "--db", db, "hospital", "set", "--address", "46 MABINI STREET, LIPA CITY" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = admin({ "--db", db, "exec", "Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo" });
+    const QStringList row = r.out.split('\n', Qt::SkipEmptyParts).value(1).split('\t');
+    EXPECT_EQ(row.value(0), "SAN ROQUE DOCTORS HOSPITAL");
+    EXPECT_EQ(row.value(1), "46 MABINI STREET, LIPA CITY");
+    EXPECT_EQ(admin({ "--db", db, "hospital", "show" }).out,
+        "Name: SAN ROQUE DOCTORS HOSPITAL\nAddress: 46 MABINI STREET, LIPA CITY\n");
+
+    for (const QStringList& line : { QStringList { "--db", db, "hospital", "set" },
+             QStringList { "--db", db, "hospital", "set", "--name", " " }, QStringList { "--db", db, "hospital" } }) {
+        r = admin(line);
+        EXPECT_EQ(r.code, 2) << line.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("usage:")) << r.err.toStdString();
+    }
+    EXPECT_EQ(admin({ "--db", dir.filePath("none.db"), "hospital", "show" }).code, 1);
+}
+
 TEST_F(Admin, ExecReportsDatabaseErrorsAsNumberedMessages)
 {
     init();

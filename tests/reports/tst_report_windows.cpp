@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 
 #include "app/WindowWiring.h"
+#include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/modRuvendo.h"
 #include "reports/ReportOpening.h"
@@ -17,12 +18,15 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <sqlite3.h>
@@ -84,10 +88,16 @@ private slots:
     void patientCardWindowClosedKeepsThePreviousRange();
     void shortDatesCarryFourDigitYears_data();
     void shortDatesCarryFourDigitYears();
+    void dateRangeReachesTheReportOnEveryWorkstation_data();
+    void dateRangeReachesTheReportOnEveryWorkstation();
+    void dateRangeOpensTodayAndTakesTypedDates_data();
+    void dateRangeOpensTodayAndTakesTypedDates();
     void extraValuesAreIgnoredAndAMissingOneIsAskedFor();
     void aTableLocationWithoutADotIsAnError();
     void printTellsWhetherAnythingWasPrinted();
     void navigationZoomAndSearch();
+    void findMarksAndStepsThroughEveryMatch();
+    void printAndExportOfferTheDocumentsFolder();
     void modalAndDirectPrintWindows();
     void aLongReportShowsItsFirstPageWhileReading();
 
@@ -263,9 +273,7 @@ void tst_report_windows::patientCardWindowClosedKeepsThePreviousRange()
     // Ok with the start after the end: the report opens with those dates as they are.
     answerDates(QDate(2026, 3, 15), QDate(2026, 3, 1), QStringLiteral("cmdOk"));
     windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
-    const QString format = frmReportDate::shortDateFormat();
-    const QStringList expected { QStringLiteral("EMP042"), QDate(2026, 3, 15).toString(format),
-        QDate(2026, 3, 1).toString(format) };
+    const QStringList expected { QStringLiteral("EMP042"), QStringLiteral("2026-03-15"), QStringLiteral("2026-03-01") };
     QCOMPARE(reportWindows().size(), 1);
     QCOMPARE(parameterValues(*reportWindows().first()->CRViewer1()->reportSource()), expected);
     QCOMPARE(reportWindows().first()->windowTitle(), QStringLiteral("Patient Card Report"));
@@ -286,7 +294,7 @@ void tst_report_windows::shortDatesCarryFourDigitYears_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::newRow("en_US") << "en_US"
-                           << "3/5/2026";
+                           << "03/05/2026";
     QTest::newRow("en_GB") << "en_GB"
                            << "05/03/2026";
     QTest::newRow("de_DE") << "de_DE"
@@ -303,6 +311,93 @@ void tst_report_windows::shortDatesCarryFourDigitYears()
     QCOMPARE(QDate(2026, 3, 5).toString(frmReportDate::shortDateFormat(l)), text);
     // And the system's form, which the window uses.
     QVERIFY(QDate(2026, 3, 5).toString(frmReportDate::shortDateFormat()).contains(QStringLiteral("2026")));
+}
+
+void tst_report_windows::dateRangeReachesTheReportOnEveryWorkstation_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* name : { "en_US", "en_GB", "de_DE", "ja_JP" })
+        QTest::newRow(name) << name;
+}
+
+// Whatever the workstation's date form, the range the clerk picks is the range the report reads:
+// a day after the 12th must not fail as a month, and the 1st of December must not become the 12th
+// of January.
+void tst_report_windows::dateRangeReachesTheReportOnEveryWorkstation()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    for (const char* stored : { "2026-11-30 17:00:00", "2026-12-01 08:00:00", "2026-12-13 16:30:00",
+             "2026-12-14 08:00:00", "2026-01-12 09:00:00" })
+        m_hospital->addPrintedCard(QStringLiteral("300001"), QStringLiteral("EMP001"), QString::fromLatin1(stored));
+
+    frmReportDate dialog;
+    answerDates(QDate(2026, 12, 1), QDate(2026, 12, 13), QStringLiteral("cmdOk"));
+    dialog.exec();
+    Recordset rows = m_hospital->db->open(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_RptPrintHospitalCard"))
+                                              .text(QStringLiteral("EMP042"))
+                                              .text(dialog.startDate())
+                                              .text(dialog.endDate()));
+    QStringList printed;
+    for (; !rows.eof(); rows.moveNext())
+        printed << rows.text(QStringLiteral("Stored"));
+    QCOMPARE(printed, (QStringList { QStringLiteral("2026-12-01 08:00:00"), QStringLiteral("2026-12-13 16:30:00") }));
+
+    // And from the menu: the report window opens on those two cards.
+    answerDates(QDate(2026, 12, 1), QDate(2026, 12, 13), QStringLiteral("cmdOk"));
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    QCOMPARE(reportWindows().size(), 1);
+    QCOMPARE(reportWindows().first()->CRViewer1()->reportSource()->records().recordCount(), 2);
+}
+
+void tst_report_windows::dateRangeOpensTodayAndTakesTypedDates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("en_US") << "en_US"
+                           << "12/01/2026";
+    QTest::newRow("en_GB") << "en_GB"
+                           << "01/12/2026";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "01.12.2026";
+    QTest::newRow("ja_JP") << "ja_JP"
+                           << "2026/12/01";
+}
+
+void tst_report_windows::dateRangeOpensTodayAndTakesTypedDates()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QLocale::setDefault(QLocale(locale));
+    auto restore = qScopeGuard([] {
+        QLocale::setDefault(QLocale::system());
+        Clock::reset();
+    });
+    Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    frmReportDate dialog;
+    auto* start = dialog.findChild<QDateEdit*>(QStringLiteral("dtStartDate"));
+    auto* end = dialog.findChild<QDateEdit*>(QStringLiteral("dtEndDate"));
+    QCOMPARE(start->date(), QDate(2026, 12, 13));
+    QCOMPARE(end->date(), QDate(2026, 12, 13));
+
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    start->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(start->hasFocus());
+    QTest::keyClick(start, Qt::Key_Home);
+    QTest::keyClicks(start, typed);
+    QCOMPARE(start->date(), QDate(2026, 12, 1));
+    // Clicked into the middle of the field, then back to its start: the same.
+    QTest::keyClick(start, Qt::Key_Tab);
+    QTRY_VERIFY(end->hasFocus());
+    QTest::mouseClick(end->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(20, end->height() / 2));
+    QTest::keyClick(end, Qt::Key_Home);
+    QTest::keyClicks(end, typed);
+    QCOMPARE(end->date(), QDate(2026, 12, 1));
+    dialog.findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    QCOMPARE(dialog.startDate(), QStringLiteral("2026-12-01"));
 }
 
 void tst_report_windows::extraValuesAreIgnoredAndAMissingOneIsAskedFor()
@@ -410,6 +505,77 @@ void tst_report_windows::navigationZoomAndSearch()
     QFile csv(dir.filePath(QStringLiteral("members.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csv.readAll()).count(QLatin1Char('\n')), 1 + 29); // heading + the active primaries
+}
+
+void tst_report_windows::findMarksAndStepsThroughEveryMatch()
+{
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportPrimaryMembers"));
+    ReportViewer* viewer = reportWindows().value(0)->CRViewer1();
+    viewer->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(viewer->window()));
+    auto* box = viewer->findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+    const QImage unmarked = viewer->currentPageImage();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("patient0"));
+    QTest::keyClick(box, Qt::Key_Return);
+    // PATIENT01, 02, 04, 05, 07 and 08 are the primary members among the first ten.
+    QCOMPARE(viewer->matchesOnPage(), 6);
+    QCOMPARE(viewer->currentMatch(), 0);
+    QVERIFY(viewer->findStatus().isEmpty());
+    QVERIFY(viewer->currentPageImage() != unmarked);
+    for (int i = 1; i < 6; ++i) {
+        QTest::keyClick(box, Qt::Key_F3);
+        QCOMPARE(viewer->currentMatch(), i);
+    }
+    QTest::keyClick(box, Qt::Key_F3);
+    QCOMPARE(viewer->currentMatch(), 5);
+    QCOMPARE(viewer->findStatus(), QStringLiteral("No more matches for \"patient0\"."));
+    QVERIFY(viewer->findChild<QLabel*>(QStringLiteral("lblFindStatus"))->isVisible());
+    QVERIFY(MessageBox::history().isEmpty());
+    QTest::keyClick(box, Qt::Key_F3); // from the start again
+    QCOMPARE(viewer->currentMatch(), 0);
+    QVERIFY(viewer->findStatus().isEmpty());
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(viewer->findStatus(), QStringLiteral("No more matches for \"patient0\"."));
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier); // from the end again
+    QCOMPARE(viewer->currentMatch(), 5);
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(viewer->findStatus(), QStringLiteral("No more matches for \"patient0\"."));
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier); // back the other way goes on from there
+    QCOMPARE(viewer->currentMatch(), 4);
+
+    // A text that is nowhere: said in the window, nothing marked.
+    QVERIFY(!viewer->SearchForText(QStringLiteral("NOBODY BY THIS NAME")));
+    QCOMPARE(viewer->findStatus(), QStringLiteral("No more matches for \"NOBODY BY THIS NAME\"."));
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void tst_report_windows::printAndExportOfferTheDocumentsFolder()
+{
+    Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    auto restore = qScopeGuard([] {
+        Clock::reset();
+        FileDialog::setAnswerer({});
+    });
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString offered;
+    QString printedAs;
+    FileDialog::setAnswerer(
+        [&](const FileDialog::Request& request) { return offered = request.suggestedPath, QString(); });
+    ReportViewer::setPrintDialogHook([&](QPrinter& printer) { return printedAs = printer.docName(), false; });
+
+    windowOpeners().report(nullptr, QStringLiteral("mnuReportInactiveMembers"));
+    ReportViewer* viewer = reportWindows().value(0)->CRViewer1();
+    viewer->ExportReport();
+    QCOMPARE(offered, QDir(documents).filePath(QStringLiteral("Inactive Members 2026-12-13.pdf")));
+    viewer->PrintReport();
+    QCOMPARE(printedAs, QStringLiteral("Inactive Members 2026-12-13"));
+    reportWindows().first()->close();
+
+    answerDates(QDate(2026, 12, 1), QDate(2026, 12, 13), QStringLiteral("cmdOk"));
+    windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
+    reportWindows().value(0)->CRViewer1()->ExportReport();
+    QCOMPARE(offered, QDir(documents).filePath(QStringLiteral("Patient Card Report 2026-12-01 to 2026-12-13.pdf")));
 }
 
 void tst_report_windows::modalAndDirectPrintWindows()

@@ -2,20 +2,27 @@
 // stock-card record.
 #include "SearchFixture.h"
 
+#include "data/DbError.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 #include "search/CardIssue.h"
 #include "search/frmCardViewer.h"
+#include "ui/MessageBox.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace kinmora;
 using kinmora::test::Hospital;
@@ -51,7 +58,7 @@ private slots:
         // Today's date goes to the ledger in the workstation's short date format.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         barcodePath = QCoreApplication::applicationDirPath() + QStringLiteral("/barcode.bmp");
-        QVERIFY2(QFile::exists(barcodePath), "the build puts barcode.bmp beside the program");
+        QVERIFY2(!QFile::exists(barcodePath), "the build ships no barcode.bmp: cards carry a drawn barcode");
     }
     void init()
     {
@@ -105,6 +112,10 @@ private slots:
                  "05/17/1980", "049-555-0101", "ROSA DELA CRUZ", "0917-555-0199", "100001" })
             QVERIFY2(text.contains(QLatin1String(expected)), expected);
         QVERIFY(!card->pictureObject(QLatin1String(frmCardViewer::BarcodePicture))->picture().isNull());
+        // Printed to a file, the card is offered as the patient's card in the documents folder.
+        QCOMPARE(window.CRViewer1()->suggestedFile(),
+            QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                .filePath(QStringLiteral("Card 100001.pdf")));
     }
 
     void printRecordsEachPrintedCard()
@@ -165,18 +176,55 @@ private slots:
             QStringLiteral("0"));
     }
 
-    void replacedBarcodeShowsOnTheNextCard()
+    // The card and its ledger row are one act: a database another writer holds prints nothing and
+    // records nothing; a print that fails leaves no row; the viewer itself can neither print nor
+    // export a card outside the ledger.
+    void aCardIsPrintedOnlyWithItsLedgerRow()
     {
-        QFile original(barcodePath);
-        QVERIFY(original.open(QIODevice::ReadOnly));
-        const QByteArray kept = original.readAll();
-        original.close();
-        auto restore = qScopeGuard([&] {
-            QFile f(barcodePath);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                f.write(kept);
-        });
+        modRuvendo::CardHospNum = QStringLiteral("100001");
+        frmCardViewer window;
+        window.show();
+        QVERIFY(!window.findChild<QAction*>(QStringLiteral("actExport"))->isVisible());
+        QVERIFY(!window.findChild<QAction*>(QStringLiteral("actPrint"))->isVisible());
+        auto ledgerRows = [this] {
+            return hospital->db->query(QStringLiteral("SELECT COUNT(*) AS n FROM inventory.tbStockCard"))
+                .text(QStringLiteral("n"));
+        };
 
+        // Another writer holds the Inventory file.
+        sqlite3* other = nullptr;
+        QCOMPARE(
+            sqlite3_open(EmbeddedConnection::inventoryPath(hospital->path).toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO tbStockCard (TransType, Stored) VALUES ('X', 'now')",
+                     nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        printsTo = hospital->dir.filePath(QStringLiteral("busy.pdf"));
+        window.cmdPrint()->click();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY2(!QFile::exists(printsTo), "nothing is printed while the ledger cannot be written");
+        QCOMPARE(ledgerRows(), QStringLiteral("0"));
+        QCOMPARE(MessageBox::history().size(), 1);
+        QVERIFY(MessageBox::history().first().text.startsWith(QStringLiteral("The card was not printed.")));
+        QVERIFY(window.isVisible());
+
+        // The printer cannot be written: the row is taken back.
+        printsTo = hospital->dir.filePath(QStringLiteral("no such folder/card.pdf"));
+        QVERIFY_THROWS_EXCEPTION(DbError, window.cmdPrint_Click());
+        QCOMPARE(ledgerRows(), QStringLiteral("0"));
+
+        // Free again: the card prints and its row stays.
+        printsTo = hospital->dir.filePath(QStringLiteral("card.pdf"));
+        window.cmdPrint()->click();
+        QVERIFY(QFile::exists(printsTo));
+        QCOMPARE(ledgerRows(), QStringLiteral("1"));
+    }
+
+    // A hospital's own barcode.bmp beside the program is shown instead of the drawn barcode, from
+    // the next card on; without it the card draws its barcode again.
+    void barcodePictureBesideTheProgramIsShownInstead()
+    {
+        auto remove = qScopeGuard([this] { QFile::remove(barcodePath); });
         modRuvendo::CardHospNum = QStringLiteral("100001");
         auto pictureShown = [] {
             frmCardViewer window;
@@ -184,13 +232,90 @@ private slots:
             frmCardViewer::cardReport()->layout().page(0);
             return frmCardViewer::cardReport()->pictureObject(QLatin1String(frmCardViewer::BarcodePicture))->picture();
         };
-        const QImage before = pictureShown();
+        const QImage drawn = pictureShown();
         QImage replacement(40, 12, QImage::Format_RGB32);
         replacement.fill(Qt::red);
         QVERIFY(replacement.save(barcodePath, "BMP"));
-        const QImage after = pictureShown();
-        QCOMPARE(after.size(), QSize(40, 12));
-        QVERIFY(before.size() != after.size());
+        QCOMPARE(pictureShown().size(), QSize(40, 12));
+        QFile::remove(barcodePath);
+        QCOMPARE(pictureShown(), drawn);
+    }
+
+    // A desk scanner reads the card number from the card: the card rendered at 300 dpi, read by a
+    // real barcode reader.
+    void theBarcodeReadsAsTheCardNumber_data()
+    {
+        QTest::addColumn<QString>("hospNum");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("no card number: the hospital number") << "100001"
+                                                             << "100001";
+        QTest::newRow("a card number of its own") << "100003"
+                                                  << "C-77";
+        QTest::newRow("a long card number") << "100005"
+                                            << "2026-00123456";
+        QTest::newRow("an odd count of digits") << "100006"
+                                                << "1000438";
+    }
+    void theBarcodeReadsAsTheCardNumber()
+    {
+        QFETCH(QString, hospNum);
+        QFETCH(QString, number);
+        const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        QVERIFY2(!zbarimg.isEmpty(), "zbarimg (zbar-tools) reads the barcodes");
+        hospital->addPatient("100005", "REYES", "ANA", "", "1990-01-01", "2026-00123456", QVariant());
+        hospital->addPatient("100006", "SANTOS", "LEA", "", "1991-02-02", "1000438", QVariant());
+        modRuvendo::CardHospNum = hospNum;
+        frmCardViewer window;
+        window.show();
+        report::ReportLayout& layout = frmCardViewer::cardReport()->layout();
+        const QSize twips = layout.pageSizeTwips();
+        QImage page(twips * 300 / 1440, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            layout.paintPage(painter, 0, 300, 300);
+        }
+        const QString png = hospital->dir.filePath(QStringLiteral("card.png"));
+        QVERIFY(page.save(png));
+        QProcess reader;
+        reader.start(zbarimg, { QStringLiteral("--raw"), QStringLiteral("-q"), png });
+        QVERIFY(reader.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), number);
+        // And printed under the bars.
+        QVERIFY(layout.page(0).text().split(QLatin1Char('\n')).contains(number));
+    }
+
+    // The longest names the fields allow are printed whole: the font shrinks, then the text wraps.
+    void longNamesArePrintedWhole()
+    {
+        const QString last = QStringLiteral("DIMACULANGAN-VILLACORTA Y RUIZ");
+        const QString first = QStringLiteral("MARIA CONCEPCION ESPERANZA LUZ");
+        const QString middle = QStringLiteral("VILLANUEVA-SANTISTEBAN DE LEON");
+        const QString street = QStringLiteral("UNIT 1204 TORRE DE SAN LORENZO");
+        const QString barangay = QStringLiteral("BARANGAY SAN ISIDRO LABRADOR I");
+        const QString contact = QStringLiteral("FRANCISCO EMMANUEL DIMACULANGA");
+        for (const QString& s : { last, first, middle, street, barangay, contact })
+            QCOMPARE(s.size(), 30);
+        hospital->addPatient("100007", "X", "Y", "Z", "1970-07-07", QVariant(), QVariant());
+        hospital->db->exec(QStringLiteral("UPDATE tbMaster SET LastName = ?1, FirstName = ?2, MiddleName = ?3, "
+                                          "HouseStreet = ?4, Barangay = ?5, ContactName = ?6, "
+                                          "ContactTelNum = '0917-555-0123' WHERE HospNum = '100007'"),
+            { last, first, middle, street, barangay, contact });
+        modRuvendo::CardHospNum = QStringLiteral("100007");
+        frmCardViewer window;
+        window.show();
+        printsTo = hospital->dir.filePath(QStringLiteral("long.pdf"));
+        window.cmdPrint()->click();
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), { printsTo, QStringLiteral("-") });
+        QVERIFY(pdftotext.waitForFinished(10000));
+        QCOMPARE(pdftotext.exitCode(), 0);
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        for (const QString& whole : { last + QStringLiteral(", ") + first + QLatin1Char(' ') + middle,
+                 street + QStringLiteral(", ") + barangay, contact })
+            QVERIFY2(text.contains(whole), qPrintable(whole + QStringLiteral(" in: ") + text));
+        QVERIFY(!text.contains(QStringLiteral("...")));
+        QVERIFY(!text.contains(QChar(0x2026)));
     }
 
 private:

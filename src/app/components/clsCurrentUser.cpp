@@ -268,11 +268,15 @@ QString clsCurrentUser::checkFirstAccount(const FirstAccount& account)
     return {};
 }
 
-bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingData)
+bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingData, const HospitalIdentity& hospital)
 {
     m_lastError = checkFirstAccount(account);
     if (!m_lastError.isEmpty())
         return false;
+    if (hospital.name.trimmed().isEmpty() || hospital.address.trimmed().isEmpty()) {
+        m_lastError = QStringLiteral("Enter the hospital's name and address: they head every card and report.");
+        return false;
+    }
     const QString path = m_settings.databaseFile;
     if (path.trimmed().isEmpty()) {
         m_lastError = QStringLiteral("Choose where the hospital database is to be kept.");
@@ -295,6 +299,8 @@ bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingDa
     const bool done = recordFailure(m_lastError, [&] {
         HospitalSetup setup;
         setup.trainingPatients = trainingData ? 1000 : 0;
+        setup.hospitalName = hospital.name.trimmed();
+        setup.hospitalAddress = hospital.address.trimmed();
         // The first account is part of the new file from the start: no database without one.
         // The first account administers the others.
         const users::User user { account.userId.trimmed(), account.name.trimmed(), account.employeeCode.trimmed(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Components.h"
+#include "data/hospital/HospitalSetup.h"
 
 #include <QString>
 #include <memory>
@@ -64,9 +65,10 @@ public:
     void setSettings(const SignOnSettings& settings);
     // One sign-on attempt. False with the reason in LastError() when it failed.
     bool signOn(const QString& userId, const QString& password);
-    // Creates a new embedded database at settings().databaseFile with its first account and signs
-    // that account on. False with the reason in LastError(); a half-made database is removed.
-    bool createDatabase(const FirstAccount& account, bool trainingData);
+    // Creates a new embedded database at settings().databaseFile for the hospital of that name and
+    // address, with its first account, and signs that account on. False with the reason in
+    // LastError(); a half-made database is removed.
+    bool createDatabase(const FirstAccount& account, bool trainingData, const HospitalIdentity& hospital);
     // Adds the first account to an existing embedded database that has none, and signs it on.
     bool addFirstAccount(const FirstAccount& account);
     // Whether the embedded database file exists / holds any account.

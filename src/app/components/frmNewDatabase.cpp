@@ -45,6 +45,23 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     layout->addWidget(fraData);
     fraData->setVisible(!accountOnly);
 
+    // The hospital's name and address head every card and report the database prints.
+    auto* fraHospital = new QGroupBox(QStringLiteral("Hospital"), this);
+    fraHospital->setObjectName(QStringLiteral("fraHospital"));
+    m_txtHospitalName = new QLineEdit(fraHospital);
+    m_txtHospitalName->setObjectName(QStringLiteral("txtHospitalName"));
+    m_txtHospitalName->setMaxLength(100);
+    m_txtHospitalName->setMinimumWidth(320);
+    m_txtHospitalAddress = new QLineEdit(fraHospital);
+    m_txtHospitalAddress->setObjectName(QStringLiteral("txtHospitalAddress"));
+    m_txtHospitalAddress->setMaxLength(200);
+    auto* hospitalForm = new QFormLayout(fraHospital);
+    hospitalForm->addRow(QStringLiteral("&Hospital name:"), m_txtHospitalName);
+    hospitalForm->addRow(QStringLiteral("A&ddress:"), m_txtHospitalAddress);
+    layout->addWidget(fraHospital);
+    fraHospital->setVisible(!accountOnly);
+    connect(m_optEmpty, &QRadioButton::toggled, this, &frmNewDatabase::optData_Click);
+
     auto* fraAccount = new QGroupBox(QStringLiteral("First user account"), this);
     fraAccount->setObjectName(QStringLiteral("fraAccount"));
     auto lineEdit = [fraAccount](const char* name, int maxLength) {
@@ -89,6 +106,20 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     (accountOnly ? static_cast<QWidget*>(m_txtUserID) : m_optEmpty)->setFocus();
 }
 
+void frmNewDatabase::optData_Click()
+{
+    const QString trainingName = QString::fromLatin1(HospitalSetup::TrainingHospitalName);
+    const QString trainingAddress = QString::fromLatin1(HospitalSetup::TrainingHospitalAddress);
+    const bool training = m_optTraining->isChecked();
+    for (const auto& [box, value] :
+        { std::pair { m_txtHospitalName, trainingName }, std::pair { m_txtHospitalAddress, trainingAddress } }) {
+        if (training && box->text().trimmed().isEmpty())
+            box->setText(value);
+        else if (!training && box->text() == value)
+            box->clear();
+    }
+}
+
 void frmNewDatabase::cmdOK_Click()
 {
     const FirstAccount account { m_txtUserID->text(), m_txtName->text(), m_txtEmployeeCode->text(),
@@ -98,6 +129,13 @@ void frmNewDatabase::cmdOK_Click()
         m_lblMessage->setText(problem);
         return;
     }
+    const HospitalIdentity hospital { m_txtHospitalName->text().trimmed(), m_txtHospitalAddress->text().trimmed() };
+    if (!m_accountOnly && (hospital.name.isEmpty() || hospital.address.isEmpty())) {
+        m_lblMessage->setText(
+            QStringLiteral("Enter the hospital's name and address: they head every card and report."));
+        (hospital.name.isEmpty() ? m_txtHospitalName : m_txtHospitalAddress)->setFocus();
+        return;
+    }
     bool ok = false;
     {
         m_lblMessage->setText(m_accountOnly ? QStringLiteral("Creating the account...")
@@ -105,7 +143,7 @@ void frmNewDatabase::cmdOK_Click()
         m_lblMessage->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ok = m_accountOnly ? m_user.addFirstAccount(account)
-                           : m_user.createDatabase(account, m_optTraining->isChecked());
+                           : m_user.createDatabase(account, m_optTraining->isChecked(), hospital);
         QApplication::restoreOverrideCursor();
     }
     m_txtPassword->clear();

@@ -22,11 +22,19 @@ public:
 public slots:
     void cmdOK_Click();
 
+private slots:
+    // The training data set belongs to its fictional hospital: choosing it fills in that
+    // hospital's name and address where nothing was typed; going back to an empty database
+    // takes them out again.
+    void optData_Click();
+
 private:
     clsCurrentUser& m_user;
     bool m_accountOnly;
     QRadioButton* m_optEmpty;
     QRadioButton* m_optTraining;
+    QLineEdit* m_txtHospitalName;
+    QLineEdit* m_txtHospitalAddress;
     QLineEdit* m_txtUserID;
     QLineEdit* m_txtName;
     QLineEdit* m_txtEmployeeCode;

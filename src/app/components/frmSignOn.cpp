@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     m_txtUserID = new QLineEdit(this);
     m_txtUserID->setObjectName(QStringLiteral("txtUserID"));
     m_txtUserID->setMaxLength(64);
+    m_txtUserID->installEventFilter(this);
     m_txtPassword = new QLineEdit(this);
     m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
     m_txtPassword->setEchoMode(QLineEdit::Password);
@@ -131,6 +133,19 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
         m_lblMessage->setText(QStringLiteral("The hospital database does not exist yet. Choose New Database... to "
                                              "create it."));
     m_txtUserID->setFocus();
+}
+
+bool frmSignOn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_txtUserID && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && key->modifiers() == Qt::NoModifier && m_txtPassword->text().isEmpty()) {
+            m_txtPassword->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmSignOn::optDatabase_Click()

@@ -23,6 +23,11 @@ public:
     // Esc, the close box and Cancel: the sign-on is over without a user.
     void reject() override;
 
+protected:
+    // Enter in the user ID with no password yet moves on to the password rather than signing on
+    // with an empty one (which would use up one of the three attempts).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public slots:
     void cmdOK_Click();
     void cmdCancel_Click();

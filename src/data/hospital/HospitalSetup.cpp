@@ -153,4 +153,31 @@ int importCodeList(EmbeddedConnection& db, const QString& kind, const QString& c
     return loadCodeList(db, k, readFile(csvPath), csvPath);
 }
 
+HospitalIdentity hospitalIdentity(EmbeddedConnection& db)
+{
+    Recordset row = db.query(QStringLiteral("SELECT IFNULL(Company, '') AS Company, IFNULL(Address1, '') AS Address1 "
+                                            "FROM tbHospitalInfo LIMIT 1"));
+    if (row.eof())
+        return {};
+    return { row.text(QStringLiteral("Company")), row.text(QStringLiteral("Address1")) };
+}
+
+void setHospitalIdentity(EmbeddedConnection& db, const HospitalIdentity& identity)
+{
+    const QString name = identity.name.trimmed();
+    const QString address = identity.address.trimmed();
+    if (name.isEmpty() || address.isEmpty())
+        throw DbError(err::InvalidArgument, QStringLiteral("The hospital's name and address are both needed."));
+    TransactionGuard tx(db);
+    // The record always has its one row; a database that lost it gets it back.
+    if (db.query(QStringLiteral("SELECT COUNT(*) AS n FROM tbHospitalInfo")).text(QStringLiteral("n"))
+        == QLatin1String("0"))
+        db.exec(QStringLiteral("INSERT INTO tbHospitalInfo (Company, Address1, MTSServerName, AdditionalRate) "
+                               "VALUES (?1, ?2, '(local)', 0)"),
+            { name, address });
+    else
+        db.exec(QStringLiteral("UPDATE tbHospitalInfo SET Company = ?1, Address1 = ?2"), { name, address });
+    tx.commit();
+}
+
 } // namespace kinmora

@@ -12,8 +12,12 @@ class EmbeddedConnection;
 // when asked, fictional training patients (deterministic from the seed).
 struct HospitalSetup
 {
-    QString hospitalName = QStringLiteral("LUMERRA MEDICAL CENTER");
-    QString hospitalAddress = QStringLiteral("1200 RIZAL AVENUE, STA. CRUZ, MANILA");
+    // The fictional hospital of the training data set; a hospital's own database names its own.
+    static constexpr const char* TrainingHospitalName = "LUMERRA MEDICAL CENTER";
+    static constexpr const char* TrainingHospitalAddress = "1200 RIZAL AVENUE, STA. CRUZ, MANILA";
+
+    QString hospitalName = QString::fromLatin1(TrainingHospitalName);
+    QString hospitalAddress = QString::fromLatin1(TrainingHospitalAddress);
     QString applicationServer = QStringLiteral("(local)");
     double additionalRate = 0;
     int trainingPatients = 0;
@@ -21,6 +25,16 @@ struct HospitalSetup
 };
 
 void initializeHospitalDatabase(EmbeddedConnection& db, const HospitalSetup& setup);
+
+// The hospital's name and address as cards and reports print them (tbHospitalInfo's Company and
+// Address1). Both are trimmed; an empty name or address is refused with err::InvalidArgument.
+struct HospitalIdentity
+{
+    QString name;
+    QString address;
+};
+HospitalIdentity hospitalIdentity(EmbeddedConnection& db);
+void setHospitalIdentity(EmbeddedConnection& db, const HospitalIdentity& identity);
 
 // Imports one code list from a CSV file (header line, then one entry a line).
 // kind: "zipcodes", "religions", "nationalities" or "companies". Returns the number of rows read.

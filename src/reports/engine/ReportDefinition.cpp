@@ -135,6 +135,8 @@ ReportItem itemFrom(const QJsonObject& o, const QString& origin)
     it.alignment = alignmentFrom(o.value(QLatin1String("align")).toString());
     it.format = o.value(QLatin1String("format")).toString();
     it.lineWidth = o.value(QLatin1String("lineWidth")).toInt(15);
+    it.minPointSize = f.value(QLatin1String("minSize")).toDouble(0);
+    it.maxLines = std::max(1, o.value(QLatin1String("maxLines")).toInt(1));
     if (o.contains(QLatin1String("color")))
         it.color = QColor(o.value(QLatin1String("color")).toString());
     if (o.contains(QLatin1String("fill")))
@@ -172,7 +174,11 @@ QJsonObject itemTo(const ReportItem& it)
         f.insert(QLatin1String("italic"), true);
     if (it.font.underline)
         f.insert(QLatin1String("underline"), true);
+    if (it.minPointSize > 0)
+        f.insert(QLatin1String("minSize"), it.minPointSize);
     o.insert(QLatin1String("font"), f);
+    if (it.maxLines > 1)
+        o.insert(QLatin1String("maxLines"), it.maxLines);
     o.insert(QLatin1String("align"), alignmentName(it.alignment));
     if (!it.format.isEmpty())
         o.insert(QLatin1String("format"), it.format);

@@ -66,6 +66,10 @@ struct ReportItem
     ItemFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QString format; // dates: Qt date format ("MM/dd/yyyy"); numbers: "0", "0.00", "#,##0.00"
+    // A text too wide for its item: first its font shrinks, down to minPointSize (0: no shrinking),
+    // then it wraps at blanks onto up to maxLines lines; what still does not fit ends in "...".
+    double minPointSize = 0;
+    int maxLines = 1;
     int lineWidth = 15; // Line/Box: pen width in twips
     QColor color = Qt::black;
     QColor fill; // Box: invalid = no fill
@@ -152,6 +156,7 @@ constexpr int Cancelled = err::ReportCancelled;
 constexpr int NoSuchItem = err::ReportNoSuchItem;
 constexpr int Output = err::ReportOutput;
 constexpr int Incomplete = err::ReportIncomplete;
+constexpr int Barcode = err::ReportBarcode; // a barcode that cannot be drawn for its text
 } // namespace reporterr
 
 } // namespace kinmora::report

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHash>
+#include <algorithm>
+#include <optional>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -413,6 +415,8 @@ void ReportLayout::placeBand(PageContent& page, const Band& band, int top, int p
         op.color = it.color;
         op.fill = it.fill;
         op.lineWidth = it.lineWidth;
+        op.minPointSize = it.minPointSize;
+        op.maxLines = it.maxLines;
         switch (it.kind) {
         case ItemKind::Text:
             op.text = it.text;
@@ -529,6 +533,132 @@ const QFont& fontFor(const ItemFont& f)
 
 } // namespace
 
+namespace {
+
+// Metrics of a font as the pages are drawn: in twips, unhinted, the same on every device.
+const QFontMetricsF& metricsFor(const ItemFont& f)
+{
+    static thread_local QHash<QString, QFontMetricsF> metrics;
+    const QString key = QStringLiteral("%1|%2|%3%4%5")
+                            .arg(f.family)
+                            .arg(f.pointSize)
+                            .arg(int(f.bold))
+                            .arg(int(f.italic))
+                            .arg(int(f.underline));
+    auto it = metrics.find(key);
+    if (it == metrics.end())
+        it = metrics.insert(key, QFontMetricsF(fontFor(f)));
+    return *it;
+}
+
+// Splits a text at blanks into lines no wider than `width`; a word wider than a line is cut
+// wherever it must. Returns no more than `maxLines` lines, the last one ending in "..." when the
+// text goes on.
+QStringList wrapLines(const QString& text, const QFontMetricsF& m, qreal width, int maxLines)
+{
+    QStringList lines;
+    QString line;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int w = 0;
+    for (; w < words.size(); ++w) {
+        const QString candidate = line.isEmpty() ? words[w] : line + QLatin1Char(' ') + words[w];
+        if (m.horizontalAdvance(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        if (!line.isEmpty()) {
+            lines.append(line);
+            line.clear();
+            if (lines.size() == maxLines)
+                break;
+        }
+        // A word wider than a whole line: as much of it as fits, the rest on the next line.
+        QString word = words[w];
+        while (m.horizontalAdvance(word) > width && lines.size() < maxLines) {
+            int cut = word.size() - 1;
+            while (cut > 1 && m.horizontalAdvance(word.left(cut)) > width)
+                --cut;
+            lines.append(word.left(cut));
+            word = word.mid(cut);
+        }
+        if (lines.size() == maxLines)
+            break;
+        line = word;
+    }
+    if (!line.isEmpty() && lines.size() < maxLines)
+        lines.append(line);
+    const bool more = w < words.size();
+    if (more && !lines.isEmpty()) {
+        const QString rest = lines.last() + QLatin1Char(' ') + QStringList(words.mid(w)).join(QLatin1Char(' '));
+        lines.last() = m.elidedText(rest, Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+} // namespace
+
+PlacedText ReportLayout::placeText(const PageOp& op)
+{
+    PlacedText placed;
+    placed.font = op.font;
+    const qreal width = op.rect.width();
+    // Shrink half a point at a time while the text is too wide for one line.
+    if (op.minPointSize > 0) {
+        while (placed.font.pointSize - 0.5 >= op.minPointSize - 1e-9
+            && metricsFor(placed.font).horizontalAdvance(op.text) > width)
+            placed.font.pointSize -= 0.5;
+    }
+    const QFontMetricsF& m = metricsFor(placed.font);
+    if (m.horizontalAdvance(op.text) <= width)
+        placed.lines = QStringList { op.text };
+    else if (op.maxLines > 1)
+        placed.lines = wrapLines(op.text, m, width, op.maxLines);
+    else
+        placed.lines = QStringList { m.elidedText(op.text, Qt::ElideRight, width) };
+    // The lines are centred as a block on the item's middle.
+    const qreal lineHeight = m.ascent() + m.descent();
+    qreal y = op.rect.top() + (op.rect.height() - lineHeight * placed.lines.size()) / 2 + m.ascent();
+    for (const QString& line : std::as_const(placed.lines)) {
+        const qreal advance = m.horizontalAdvance(line);
+        qreal x = op.rect.left();
+        if (op.alignment & Qt::AlignRight)
+            x = op.rect.left() + op.rect.width() - advance;
+        else if (op.alignment & Qt::AlignHCenter)
+            x = op.rect.left() + (op.rect.width() - advance) / 2;
+        placed.origins.append(QPointF(x, y));
+        y += lineHeight;
+    }
+    return placed;
+}
+
+QList<QRectF> ReportLayout::matchRects(const PageContent& page, const QString& text)
+{
+    QList<QRectF> rects;
+    if (text.isEmpty())
+        return rects;
+    for (const PageOp& op : page.ops) {
+        if (op.kind != PageOp::Kind::Text || op.text.isEmpty() || !op.text.contains(text, Qt::CaseInsensitive))
+            continue;
+        const PlacedText placed = placeText(op);
+        const QFontMetricsF& m = metricsFor(placed.font);
+        for (int i = 0; i < placed.lines.size(); ++i) {
+            const QString& line = placed.lines[i];
+            for (int at = line.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+                 at = line.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+                const qreal x = placed.origins[i].x() + m.horizontalAdvance(line.left(at));
+                rects.append(QRectF(
+                    x, placed.origins[i].y() - m.ascent(), m.horizontalAdvance(line.mid(at, text.size())), m.height()));
+            }
+        }
+    }
+    // In reading order: down the page by line (items of one line differ by a few twips), then across.
+    const auto line = [](const QRectF& r) { return qRound(r.center().y() / 60.0); };
+    std::stable_sort(rects.begin(), rects.end(), [&line](const QRectF& a, const QRectF& b) {
+        return line(a) != line(b) ? line(a) < line(b) : a.left() < b.left();
+    });
+    return rects;
+}
+
 void ReportLayout::paint(QPainter& painter, const PageContent& page)
 {
     painter.save();
@@ -536,38 +666,24 @@ void ReportLayout::paint(QPainter& painter, const PageContent& page)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QFont* currentFont = nullptr;
-    std::optional<QFontMetricsF> metrics;
     QColor currentColor;
     for (const PageOp& op : page.ops) {
         switch (op.kind) {
         case PageOp::Kind::Text: {
             if (op.text.isEmpty())
                 break;
-            const QFont& font = fontFor(op.font);
+            const PlacedText placed = placeText(op);
+            const QFont& font = fontFor(placed.font);
             if (currentFont != &font) {
                 painter.setFont(font);
-                metrics.emplace(font, painter.device());
                 currentFont = &font;
             }
             if (currentColor != op.color || painter.pen().style() != Qt::SolidLine || painter.pen().widthF() != 0) {
                 painter.setPen(QPen(op.color, 0));
                 currentColor = op.color;
             }
-            // One line, cut with an ellipsis when it does not fit, placed by its alignment.
-            QString shown = op.text;
-            qreal width = metrics->horizontalAdvance(shown);
-            if (width > op.rect.width()) {
-                shown = metrics->elidedText(shown, Qt::ElideRight, op.rect.width());
-                width = metrics->horizontalAdvance(shown);
-            }
-            qreal x = op.rect.left();
-            if (op.alignment & Qt::AlignRight)
-                x = op.rect.left() + op.rect.width() - width;
-            else if (op.alignment & Qt::AlignHCenter)
-                x = op.rect.left() + (op.rect.width() - width) / 2;
-            const qreal y
-                = op.rect.top() + (op.rect.height() - metrics->ascent() - metrics->descent()) / 2 + metrics->ascent();
-            painter.drawText(QPointF(x, y), shown);
+            for (int i = 0; i < placed.lines.size(); ++i)
+                painter.drawText(placed.origins[i], placed.lines[i]);
             break;
         }
         case PageOp::Kind::Line:

@@ -30,7 +30,18 @@ struct PageOp
     QColor color = Qt::black;
     QColor fill;
     int lineWidth = 15;
+    double minPointSize = 0; // text: shrink down to this size before wrapping (0: never)
+    int maxLines = 1; // text: wrap onto up to this many lines
     QImage picture;
+};
+
+// A text item as it is drawn: the font size it got and its lines, each with its baseline origin,
+// in twips.
+struct PlacedText
+{
+    ItemFont font;
+    QStringList lines;
+    QList<QPointF> origins;
 };
 
 struct PageContent
@@ -73,6 +84,10 @@ public:
 
     // Paints one page with the painter's current transform mapping twips to the device.
     static void paint(QPainter& painter, const PageContent& page);
+    // How a text item is drawn: shrunk, wrapped and cut as its item allows, placed by its alignment.
+    static PlacedText placeText(const PageOp& op);
+    // Where each occurrence of `text` (any case) is drawn on a laid-out page, in twips, in reading order.
+    static QList<QRectF> matchRects(const PageContent& page, const QString& text);
     // Paints one page scaled into a device of the given resolution (dots per inch).
     void paintPage(QPainter& painter, int index, double dpiX, double dpiY);
 

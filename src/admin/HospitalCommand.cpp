@@ -1,0 +1,52 @@
+#include "admin/Commands.h"
+
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+#include "data/hospital/HospitalSetup.h"
+
+namespace kinmora::admin {
+
+namespace {
+const QString kUsage
+    = QStringLiteral("kinmora-admin --db FILE hospital show | hospital set [--name TEXT] [--address TEXT]");
+}
+
+// The hospital's name and address, which head every card and report.
+int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const CommandLine line = parseCommandLine(args, { QStringLiteral("--name"), QStringLiteral("--address") });
+    if (!line.problem.isEmpty())
+        return usageError(err, line.problem, kUsage);
+    const QString action = line.words.value(0);
+    if (line.words.size() != 1 || (action != QLatin1String("show") && action != QLatin1String("set")))
+        return usageError(err, QStringLiteral("hospital takes show or set"), kUsage);
+    if (action == QLatin1String("set") && !line.has(QStringLiteral("--name")) && !line.has(QStringLiteral("--address")))
+        return usageError(err, QStringLiteral("hospital set needs --name, --address or both"), kUsage);
+    if (action == QLatin1String("show") && !line.options.isEmpty())
+        return usageError(err, QStringLiteral("hospital show takes no options"), kUsage);
+    for (const QString& option : { QStringLiteral("--name"), QStringLiteral("--address") })
+        if (line.has(option) && line.option(option).trimmed().isEmpty())
+            return usageError(err, QStringLiteral("%1 needs a text").arg(option), kUsage);
+
+    auto db = openDatabase(line.database, err);
+    if (!db)
+        return ExitFailure;
+    try {
+        HospitalIdentity identity = hospitalIdentity(*db);
+        if (action == QLatin1String("set")) {
+            if (line.has(QStringLiteral("--name")))
+                identity.name = line.option(QStringLiteral("--name"));
+            if (line.has(QStringLiteral("--address")))
+                identity.address = line.option(QStringLiteral("--address"));
+            setHospitalIdentity(*db, identity);
+            identity = hospitalIdentity(*db);
+        }
+        out << "Name: " << identity.name << "\n"
+            << "Address: " << identity.address << "\n";
+    } catch (const DbError& e) {
+        return failure(err, e.description());
+    }
+    return ExitOk;
+}
+
+} // namespace kinmora::admin
