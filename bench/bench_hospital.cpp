@@ -243,7 +243,7 @@ BENCHMARK(BM_LoadMember_Procedure)->Unit(benchmark::kMillisecond)->MinWarmUpTime
 BENCHMARK(BM_LoadMember_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
 // Saving one typical application (spouse, two children, two illnesses, three reasons, work
-// address): the ten kinds of statement of the application window's save, 16 in all, in one
+// address): the ten kinds of statement of the application window's save, 14 in all, in one
 // transaction. The applicant is a patient who is no training member; the first run makes him a
 // primary member, later runs update his application (and add one card-details row each).
 application::ApplicationRecord typicalApplication()
