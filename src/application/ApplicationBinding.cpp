@@ -15,6 +15,13 @@ namespace kinmora::application {
 
 namespace {
 
+// A filled box shows the beginning of its text, however long.
+void put(QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(0);
+}
+
 QString ageToday(const QString& birthDate)
 {
     return QString::number(modRuvendo::ComputeAge(birthDate, Clock::today().toString(QStringLiteral("MM/dd/yyyy"))));
@@ -42,68 +49,68 @@ void selectOption(frmApplication& w, Option option, int count, const QString& co
 
 void showApplicant(frmApplication& w, const Applicant& a)
 {
-    w.txtHospNum()->setText(modRuvendo::SelectedHospNum);
-    w.txtPatientName(0)->setText(a.lastName);
-    w.txtPatientName(1)->setText(a.firstName);
-    w.txtPatientName(2)->setText(a.middleName);
-    w.txtBirthDate()->setText(a.birthDate);
+    put(w.txtHospNum(), modRuvendo::SelectedHospNum);
+    put(w.txtPatientName(0), a.lastName);
+    put(w.txtPatientName(1), a.firstName);
+    put(w.txtPatientName(2), a.middleName);
+    put(w.txtBirthDate(), a.birthDate);
     w.setOption(w.optSex(a.sex == QLatin1String("F") ? 1 : 0));
-    w.txtPersonal(6)->setText(a.homePhone);
-    w.txtPersonal(8)->setText(a.homeStreet);
-    w.txtPersonal(3)->setText(a.homeBarangay);
-    w.txtPersonal(0)->setText(a.homeTownProvince);
-    w.txtZipcode(0)->setText(a.homeZipCode);
-    w.txtPersonal(10)->setText(a.civilStatus);
-    w.txtPersonal(5)->setText(a.occupation);
-    w.txtReligion()->setText(a.religionId);
-    w.txtPersonal(7)->setText(a.religion);
-    w.txtEmployer(0)->setText(a.company);
-    w.txtAge()->setText(ageToday(w.txtBirthDate()->text()));
-    w.txtContact(0)->setText(a.contactName);
-    w.txtContact(1)->setText(a.contactAddress);
-    w.txtContact(2)->setText(a.contactPhone);
+    put(w.txtPersonal(6), a.homePhone);
+    put(w.txtPersonal(8), a.homeStreet);
+    put(w.txtPersonal(3), a.homeBarangay);
+    put(w.txtPersonal(0), a.homeTownProvince);
+    put(w.txtZipcode(0), a.homeZipCode);
+    put(w.txtPersonal(10), a.civilStatus);
+    put(w.txtPersonal(5), a.occupation);
+    put(w.txtReligion(), a.religionId);
+    put(w.txtPersonal(7), a.religion);
+    put(w.txtEmployer(0), a.company);
+    put(w.txtAge(), ageToday(w.txtBirthDate()->text()));
+    put(w.txtContact(0), a.contactName);
+    put(w.txtContact(1), a.contactAddress);
+    put(w.txtContact(2), a.contactPhone);
 }
 
 void showMember(frmApplication& w, const ApplicationRecord& r)
 {
     const Applicant& a = r.applicant;
-    w.txtHospNum()->setText(a.hospNum);
-    w.txtPatientName(0)->setText(a.lastName);
-    w.txtPatientName(1)->setText(a.firstName);
-    w.txtPatientName(2)->setText(a.middleName);
-    w.txtBirthDate()->setText(a.birthDate);
+    put(w.txtHospNum(), a.hospNum);
+    put(w.txtPatientName(0), a.lastName);
+    put(w.txtPatientName(1), a.firstName);
+    put(w.txtPatientName(2), a.middleName);
+    put(w.txtBirthDate(), a.birthDate);
     w.setOption(w.optSex(a.sex == QLatin1String("F") ? 1 : 0));
-    w.txtPersonal(10)->setText(a.civilStatus);
-    w.txtPersonal(2)->setText(r.cellphone);
-    w.txtPersonal(9)->setText(r.email);
+    put(w.txtPersonal(10), a.civilStatus);
+    put(w.txtPersonal(2), r.cellphone);
+    put(w.txtPersonal(9), r.email);
     selectListEntry(w.cboEducAttain(), r.educAttain);
     selectListEntry(w.cboMonthlyIncome(), r.monthlyIncome);
     // A self-pay choice empties the account boxes: they are filled after the healthcare option.
     selectOption(w, &frmApplication::OptHealthCare, 5, r.healthCare, 1);
-    w.txtHealthCareID()->setText(r.accountCode);
-    w.txtHealthCare()->setText(r.accountName);
+    put(w.txtHealthCareID(), r.accountCode);
+    put(w.txtHealthCare(), r.accountName);
     selectOption(w, &frmApplication::OptThirdParty, 2, r.coverageThirdParty, 0);
     selectOption(w, &frmApplication::optPersonalDoc, 2, r.otherDoctor, 0);
     selectOption(w, &frmApplication::optUtilization, 5, r.utilization, 1);
-    w.txtPersonal(4)->setText(a.birthPlace);
-    w.txtReligion()->setText(a.religionId);
-    w.txtPersonal(7)->setText(a.religion);
-    w.txtPersonal(8)->setText(a.homeStreet);
-    w.txtPersonal(3)->setText(a.homeBarangay);
-    w.txtZipcode(0)->setText(a.homeZipCode);
-    w.txtPersonal(0)->setText(a.homeTownProvince);
-    w.txtPersonal(6)->setText(a.homePhone);
-    w.txtEmployer(0)->setText(a.company);
-    w.txtEmployer(2)->setText(r.workStreet);
-    w.txtEmployer(3)->setText(r.workBarangay);
-    w.txtZipcode(1)->setText(r.workZipCode);
-    w.txtPersonal(1)->setText(r.workTownProvince);
-    w.txtEmployer(1)->setText(r.officePhone);
+    put(w.txtPersonal(4), a.birthPlace);
+    put(w.txtReligion(), a.religionId);
+    put(w.txtPersonal(7), a.religion);
+    put(w.txtPersonal(8), a.homeStreet);
+    put(w.txtPersonal(3), a.homeBarangay);
+    put(w.txtZipcode(0), a.homeZipCode);
+    put(w.txtPersonal(0), a.homeTownProvince);
+    put(w.txtPersonal(6), a.homePhone);
+    put(w.txtEmployer(0), a.company);
+    put(w.txtEmployer(2), r.workStreet);
+    put(w.txtEmployer(3), r.workBarangay);
+    put(w.txtZipcode(1), r.workZipCode);
+    put(w.txtPersonal(1), r.workTownProvince);
+    put(w.txtEmployer(1), r.officePhone);
     // The save sends the fax box back: loading it keeps an update from wiping the stored fax.
-    w.txtEmployer(4)->setText(r.fax);
-    w.txtAge()->setText(ageToday(w.txtBirthDate()->text()));
-    w.txtPrimary(0)->setText(r.primaryHospNum);
-    w.txtPrimary(1)->setText(r.primaryName);
+    put(w.txtEmployer(4), r.fax);
+    put(w.txtAge(), ageToday(w.txtBirthDate()->text()));
+    put(w.txtPrimary(0), r.primaryHospNum);
+    put(w.txtPrimary(1), r.primaryName);
 }
 
 void showOtherInformation(frmApplication& w, const ApplicationRecord& r)
@@ -113,7 +120,7 @@ void showOtherInformation(frmApplication& w, const ApplicationRecord& r)
             w.setTicked(w.chkMedHistory(n - 1), true);
     if (!r.otherMedHistory.isEmpty()) {
         w.txtOtherMedHistory()->setEnabled(true);
-        w.txtOtherMedHistory()->setText(r.otherMedHistory);
+        put(w.txtOtherMedHistory(), r.otherMedHistory);
     }
     for (int n = 1; n <= 13; ++n)
         if (r.reasons[std::size_t(n - 1)])

@@ -107,8 +107,10 @@ void ApplicationWorkflow::searchPrimary(frmApplication& w)
     w.setPrimaryHealthCare(QString());
     w.txtPrimary(0)->setText(modRuvendo::SelectedHospNum);
     Connection& connection = modRuvendo::sqlconnection();
-    if (const std::optional<QString> name = application::primaryMemberName(connection, w.txtPrimary(0)->text()))
+    if (const std::optional<QString> name = application::primaryMemberName(connection, w.txtPrimary(0)->text())) {
         w.txtPrimary(1)->setText(*name);
+        w.txtPrimary(1)->setCursorPosition(0);
+    }
     if (const std::optional<QString> code = application::memberHealthCare(connection, w.txtPrimary(0)->text()))
         w.setPrimaryHealthCare(*code);
     w.cmdSave()->setEnabled(false);
