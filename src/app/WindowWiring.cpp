@@ -1,4 +1,7 @@
 #include "app/WindowWiring.h"
+#include "application/frmApplication.h"
+#include "history/frmConfinementInfo.h"
+#include "registration/frmNewRegistration.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
 
@@ -10,7 +13,10 @@ void wireWindows(WindowOpeners& openers)
 {
     (void)openers;
     openers.masterSearch = frmMasterSearch::open;
+    openers.application = frmApplication::open;
     openers.report = reports::openReportEntry;
+    openers.confinementInfo = frmConfinementInfo::open;
+    openers.newRegistration = frmNewRegistration::open;
 }
 
 } // namespace kinmora

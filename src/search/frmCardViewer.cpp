@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
+#include "reports/ReportOpening.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
 #include "search/CardIssue.h"
