@@ -214,6 +214,7 @@ void frmApplication::Form_Load()
         m_actions->loadMemberInformation(*this);
         layOutUpdate();
     }
+    m_actions->formLoaded(*this);
 }
 
 void frmApplication::layOutExtension()
