@@ -6,6 +6,7 @@
 #include "application/FamilyMemberList.h"
 #include "data/modRuvendo.h"
 #include "data/rules/DataEntryRules.h"
+#include "history/ServiceHistoryGrids.h"
 #include "ui/FirstShow.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
@@ -100,8 +101,17 @@ void frmApplication::buildControls()
     m_tabs->setEnabled(false);
     optSex(0)->setChecked(true);
 
-    // The service history grids (gridConfinement, gridOutPatient, txtTotalAmt) join the
-    // "Confinements" tab with the service history module.
+    QWidget* page3 = m_controls.find(QLatin1String(TabPage[3]));
+    ServiceHistoryGrids::Placement where;
+    where.confinement
+        = QRect(ConfinementGridBox.left, ConfinementGridBox.top, ConfinementGridBox.width, ConfinementGridBox.height);
+    where.outPatient
+        = QRect(OutPatientGridBox.left, OutPatientGridBox.top, OutPatientGridBox.width, OutPatientGridBox.height);
+    where.total = QRect(TotalAmountBox.left, TotalAmountBox.top, TotalAmountBox.width, TotalAmountBox.height);
+    m_history = new ServiceHistoryGrids(page3, where, ServiceHistoryGrids::TotalReading::Application);
+    m_controls.add(QStringLiteral("gridConfinement"), m_history->gridConfinement());
+    m_controls.add(QStringLiteral("gridOutPatient"), m_history->gridOutPatient());
+    m_controls.add(QStringLiteral("txtTotalAmt"), m_history->txtTotalAmt());
 
     // The note: white words on the dark strip, "RED" in red over the gap left for it.
     auto* strip = m_controls.get<QWidget>("Frame2");
@@ -132,12 +142,15 @@ void frmApplication::setFonts()
         edit->setFont(f);
     }
     // The primary member's boxes and the hospital number are designed smaller and take 9 points
-    // when the window opens.
-    for (QLineEdit* edit : { txtPrimary(0), txtPrimary(1), txtHospNum() }) {
+    // when the window opens; the total is 8.25-point bold.
+    for (QLineEdit* edit : { txtPrimary(0), txtPrimary(1), txtHospNum(), txtTotalAmt() }) {
         QFont f = edit->font();
         f.setPointSizeF(LabelPoints);
         edit->setFont(f);
     }
+    QFont total = txtTotalAmt()->font();
+    total.setBold(true);
+    txtTotalAmt()->setFont(total);
 }
 
 void frmApplication::connectHandlers()
@@ -181,6 +194,9 @@ void frmApplication::applyTabOrder()
     };
     for (const char* name : tabOrder())
         chain(m_controls.find(QLatin1String(name)));
+    chain(gridConfinement());
+    chain(gridOutPatient());
+    chain(txtTotalAmt());
 }
 
 void frmApplication::Form_Load()
@@ -234,8 +250,9 @@ void frmApplication::layOutExtension()
     name->move(twipsToPixels(ExtensionNameLeft), name->y());
     auto* hospLabel = m_controls.get<QLabel>("lblHospNum");
     hospLabel->setText(QStringLiteral("Ext. ") + hospLabel->text());
-    // The primary member is found first.
+    // The primary member is found first: the clerk starts in his number.
     cmdMainSearch()->setEnabled(false);
+    txtPrimary(0)->setFocus(Qt::OtherFocusReason);
 }
 
 void frmApplication::layOutUpdate()
@@ -251,6 +268,7 @@ void frmApplication::layOutUpdate()
 void frmApplication::Initialize_Grid()
 {
     m_family->Initialize_Grid();
+    m_history->Initialize_Grid();
 }
 
 void frmApplication::resetTabs()
@@ -376,6 +394,16 @@ void frmApplication::cmdSave_Click()
 void frmApplication::FamilyMembersGrid()
 {
     m_family->FamilyMembersGrid();
+}
+
+void frmApplication::ConfinementGrid()
+{
+    m_history->ConfinementGrid(modRuvendo::SelectedHospNum);
+}
+
+void frmApplication::OutPatientServicesGrid()
+{
+    m_history->OutPatientServicesGrid(modRuvendo::SelectedHospNum);
 }
 
 void frmApplication::setOption(QRadioButton* option)

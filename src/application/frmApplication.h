@@ -21,6 +21,7 @@ namespace kinmora {
 class ApplicationOptions;
 class FamilyMemberList;
 class FocusValidation;
+class ServiceHistoryGrids;
 class WindowKeyRule;
 
 // Application: the window in which a clerk takes the membership application of one patient, a
@@ -46,6 +47,7 @@ public:
     const ControlSet& controls() const { return m_controls; }
     ApplicationOptions& options() const { return *m_options; }
     FamilyMemberList& familyList() const { return *m_family; }
+    ServiceHistoryGrids& history() const { return *m_history; }
 
     // The healthcare code of the primary member the primary search found ("" until then); handed
     // to the extension qualification check.
@@ -71,8 +73,10 @@ public:
     void txtPatientName_Change(int index);
     void cmdSave_Click();
 
-    // The family member list of SelectedHospNum.
+    // The family member list and the service history grids of SelectedHospNum.
     void FamilyMembersGrid();
+    void ConfinementGrid();
+    void OutPatientServicesGrid();
 
     // A choice made by the program runs the same handler as the clerk's click, also when the option
     // was selected already.
@@ -127,6 +131,9 @@ public:
     QPushButton* cmdEdit() const { return m_controls.get<QPushButton>("cmdEdit"); }
     QPushButton* cmdDelete() const { return m_controls.get<QPushButton>("cmdDelete"); }
     QTableView* gridExtensionList() const { return m_controls.get<QTableView>("gridExtensionList"); }
+    QTableView* gridConfinement() const { return m_controls.get<QTableView>("gridConfinement"); }
+    QTableView* gridOutPatient() const { return m_controls.get<QTableView>("gridOutPatient"); }
+    QLineEdit* txtTotalAmt() const { return m_controls.get<QLineEdit>("txtTotalAmt"); }
 
     void done(int result) override;
 
@@ -149,6 +156,7 @@ private:
     WindowKeyRule* m_keyRule = nullptr;
     ApplicationOptions* m_options = nullptr;
     FamilyMemberList* m_family = nullptr;
+    ServiceHistoryGrids* m_history = nullptr;
     QString m_primaryHealthCare;
     bool m_unloaded = false;
 };

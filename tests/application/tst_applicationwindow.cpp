@@ -302,6 +302,17 @@ private slots:
             { w->txtOtherMedHistory(), w->txtSpecificFacility(), w->txtSpecialService(), w->txtOtherReasons() })
             QVERIFY(!specify->isEnabledTo(w));
         QCOMPARE(f->calls->loadMember, 0);
+
+        // The service history grids stand on the last tab with their own titles.
+        QWidget* history = control("tabApplication.Tab(3)");
+        for (QWidget* grid : { static_cast<QWidget*>(w->gridConfinement()), static_cast<QWidget*>(w->gridOutPatient()),
+                 static_cast<QWidget*>(w->txtTotalAmt()) })
+            QVERIFY(history->isAncestorOf(grid));
+        QCOMPARE(w->gridConfinement()->model()->headerData(2, Qt::Horizontal).toString(),
+            QStringLiteral("Complaint/Illnesses"));
+        QCOMPARE(w->txtTotalAmt()->text(), QStringLiteral("0.00"));
+        QVERIFY(w->txtTotalAmt()->isReadOnly());
+        QVERIFY(w->txtTotalAmt()->font().bold());
     }
 
     void extensionApplicationPutsThePrimaryFirst()
@@ -323,6 +334,7 @@ private slots:
         QCOMPARE(control("fraHosp")->x(), twipsToPixels(90));
         QCOMPARE(control("fraHosp")->height(), twipsToPixels(1245));
         QCOMPARE(control("fraMemberName")->x(), twipsToPixels(4080));
+        QTRY_VERIFY(w->txtPrimary(0)->hasFocus());
         QVERIFY(!w->cmdMainSearch()->isEnabled());
         QVERIFY(!w->cmdSave()->isEnabled());
 
@@ -743,6 +755,7 @@ private slots:
         QVERIFY(w->txtOtherMedHistory()->text().isEmpty());
         QVERIFY(!w->txtOtherMedHistory()->isEnabled());
         QCOMPARE(w->familyList().rowCount(), 1);
+        QCOMPARE(w->txtTotalAmt()->text(), QStringLiteral("0.00"));
     }
 };
 
