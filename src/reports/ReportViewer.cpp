@@ -42,13 +42,13 @@ ReportViewer::PrintDialogHook& printHook()
 
 int& firstSlice()
 {
-    static int rows = 2000; // well over the first page of any of the lists
+    static int rows = ReportViewer::DefaultFirstSlice;
     return rows;
 }
 
 int& nextSlice()
 {
-    static int rows = 5000; // about 20 ms of reading: the window stays responsive
+    static int rows = ReportViewer::DefaultNextSlice;
     return rows;
 }
 

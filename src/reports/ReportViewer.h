@@ -49,6 +49,8 @@ public:
     void CancelReading();
     // The records read at first and in each later slice (tests make them small).
     static void setReadSlices(int first, int next);
+    static constexpr int DefaultFirstSlice = 2000; // well over the first page of any of the lists
+    static constexpr int DefaultNextSlice = 5000; // about 20 ms of reading: the window stays responsive
     // Shows the print dialog and prints. True when pages went to the printer; false when the user
     // cancelled the dialog (or the progress box) before anything was printed.
     bool PrintReport();

@@ -2,6 +2,7 @@
 // operations of the membership windows.
 
 #include "AppTestSupport.h"
+#include "common/SharedState.h"
 
 #include "app/frmMain.h"
 #include "data/Clock.h"
@@ -63,18 +64,11 @@ private slots:
         searches.clear();
         errors.clear();
         connection = FakeConnection();
-        modRuvendo::Reset();
+        test::resetSharedState();
         modRuvendo::CurrentUser = std::make_shared<SignedOnUser>(log, &connection);
-        MessageBox::setScripted(true);
-        MessageBox::clearHistory();
         KinmoraApplication::setErrorHandler([this](const KinmoraApplication::UnhandledError& e) { errors << e; });
     }
-    void cleanup()
-    {
-        KinmoraApplication::setErrorHandler({});
-        modRuvendo::Reset();
-        Clock::reset();
-    }
+    void cleanup() { test::resetSharedState(); }
 
     void menusAsTheClerkKnowsThem()
     {

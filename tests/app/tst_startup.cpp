@@ -1,6 +1,7 @@
 // Start-up: the order of Main's steps, the sign-on context it fills and each way it can fail.
 
 #include "AppTestSupport.h"
+#include "common/SharedState.h"
 
 #include "app/Startup.h"
 #include "app/components/RealComponents.h"
@@ -23,7 +24,7 @@ private:
     QStringList log;
     std::shared_ptr<FakeCurrentUser> user;
     std::shared_ptr<FakePatientFinder> finder;
-    std::shared_ptr<FakeCodeLookup> lookup;
+    std::shared_ptr<CodeLookupDouble> lookup;
     Connection* connection = nullptr;
     bool windowShown = false;
 
@@ -38,7 +39,7 @@ private:
         };
         f.codeLookup = [this] {
             log << QStringLiteral("create clsCodeLookup");
-            lookup = std::make_shared<FakeCodeLookup>(log);
+            lookup = std::make_shared<CodeLookupDouble>(&log);
             return lookup;
         };
         f.patientFinder = [this] {
@@ -88,17 +89,14 @@ private:
 private slots:
     void init()
     {
-        modRuvendo::Reset();
-        MessageBox::setScripted(true);
-        MessageBox::clearHistory();
+        test::resetSharedState();
         log.clear();
         windowShown = false;
         Clock::setFixed(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 5)));
     }
     void cleanup()
     {
-        modRuvendo::Reset();
-        Clock::reset();
+        test::resetSharedState();
         user.reset();
         finder.reset();
         lookup.reset();

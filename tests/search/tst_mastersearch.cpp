@@ -1,6 +1,7 @@
 // The master patient search: the search statement, the grid, the name checks, the key rule, choosing
 // a row with the card-number rule, and the one window that Generate Card shows.
 #include "SearchFixture.h"
+#include "common/MessageTexts.h"
 
 #include "app/WindowWiring.h"
 #include "search/CardIssue.h"
@@ -24,16 +25,9 @@
 
 using namespace kinmora;
 using kinmora::test::Hospital;
+using kinmora::test::shownTexts;
 
 namespace {
-
-QStringList shownTexts()
-{
-    QStringList texts;
-    for (const MessageBox::Shown& s : MessageBox::history())
-        texts << s.text;
-    return texts;
-}
 
 const QString SuffixMessage
     = QStringLiteral("Please enter labels like Jr, Sr, II, VI or the like in the patient's firstname...");
