@@ -27,6 +27,15 @@ void followTick(const QCheckBox* box, QLineEdit* specify)
     }
 }
 
+// A look-up check; a description it wrote shows from its beginning (a town, then its province).
+bool lookUp(const LookupField& lookup)
+{
+    if (!checkLookup(lookup))
+        return false;
+    lookup.description->setCursorPosition(0);
+    return true;
+}
+
 } // namespace
 
 ApplicationOptions::ApplicationOptions(const ControlSet& controls, FocusValidation& validation, QWidget* window)
@@ -188,17 +197,17 @@ void ApplicationOptions::cmdSearch_Click(int index)
 
 bool ApplicationOptions::txtZipcode_Validate(int index)
 {
-    return checkLookup({ m_zipcode[index], m_town[index], LookupField::Describe::Address });
+    return lookUp({ m_zipcode[index], m_town[index], LookupField::Describe::Address });
 }
 
 bool ApplicationOptions::txtReligion_Validate()
 {
-    return checkLookup({ m_religion, m_religionName, LookupField::Describe::Religion });
+    return lookUp({ m_religion, m_religionName, LookupField::Describe::Religion });
 }
 
 bool ApplicationOptions::txtHealthCareID_Validate()
 {
-    return checkLookup({ m_healthCareId, m_healthCareName, LookupField::Describe::Company, true });
+    return lookUp({ m_healthCareId, m_healthCareName, LookupField::Describe::Company, true });
 }
 
 } // namespace kinmora

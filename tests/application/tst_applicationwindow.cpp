@@ -3,12 +3,16 @@
 // look-up fields.
 #include "ApplicationFixture.h"
 
+#include "app/WindowWiring.h"
+#include "app/frmMain.h"
 #include "application/ApplicationLayout.h"
 #include "application/ApplicationOptions.h"
 #include "application/FamilyMemberList.h"
 #include "ui/Twips.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QtTest>
@@ -259,6 +264,32 @@ private slots:
         // A loaded town with its province is never cut short.
         f->window->txtPersonal(0)->setText(QStringLiteral("SAN PEDRO TUNASAN EAST, LAGUNA DEL NORTE"));
         QCOMPARE(f->window->txtPersonal(0)->text().size(), 40);
+    }
+
+    // The main window's two new-application operations open the window for their kind of applicant.
+    void mainWindowOpensIt()
+    {
+        f = std::make_unique<ApplicationFixture>();
+        WindowOpeners openers;
+        wireWindows(openers);
+        frmMain main(openers);
+        const struct
+        {
+            const char* action;
+            const char* hospLabel;
+        } cases[] = { { "mnuPrimaryApplication", "Hospital #" }, { "mnuExtensionApplication", "Ext. Hospital #" } };
+        for (const auto& c : cases) {
+            QString seen;
+            QTimer::singleShot(0, [&seen] {
+                if (auto* w = qobject_cast<frmApplication*>(QApplication::activeModalWidget())) {
+                    seen = w->controls().find(QStringLiteral("lblHospNum"))->property("text").toString();
+                    w->cmdCancel()->click();
+                }
+            });
+            main.findChild<QAction*>(QLatin1String(c.action))->trigger();
+            QCOMPARE(seen, QLatin1String(c.hospLabel));
+        }
+        QVERIFY(MessageBox::history().isEmpty());
     }
 
     void primaryApplicationOpensEmpty()
@@ -714,6 +745,7 @@ private slots:
         QCOMPARE(f->lookup->asked.last(), qMakePair(QString(), int(ICodeLookup::Address)));
         QCOMPARE(w->txtZipcode(1)->text(), QStringLiteral("4027"));
         QCOMPARE(w->txtPersonal(1)->text(), QStringLiteral("CALAMBA, LAGUNA"));
+        QCOMPARE(w->txtPersonal(1)->cursorPosition(), 0);
 
         // Emptied and left: the description goes, the component is not asked.
         w->txtZipcode(1)->setFocus();
