@@ -1,14 +1,14 @@
 #pragma once
 
 // The application window on a small hospital: the search tests' embedded database and signed-on
-// user, a code look-up component that answers from the test, and actions that only count calls.
+// user, a code look-up component that chooses what the test says, and actions that only count calls.
 #include "search/SearchFixture.h"
 
 #include "application/ApplicationActions.h"
 #include "application/frmApplication.h"
+#include "common/MessageTexts.h"
+#include "ui/MessageBox.h"
 
-#include <QList>
-#include <QPair>
 #include <QStringList>
 #include <memory>
 
@@ -38,33 +38,6 @@ private:
     std::shared_ptr<Calls> m_calls;
 };
 
-// The code look-up lists: chooses the record the test set, or nothing when `choose` is false, and
-// keeps every (search text, kind) it was asked.
-class CodeLookupDouble : public ICodeLookup
-{
-public:
-    void setMTS_Server(const QString&) override { }
-    void setSearchMode(bool) override { }
-    void Initialize_Classes() override { }
-    void setConnection(Connection*) override { }
-    void setCompanyName(const QString&) override { }
-    bool SearchListing(const QString& text, int kind) override
-    {
-        asked << qMakePair(text, kind);
-        return choose;
-    }
-    AddressRecordT AddressRecord() const override { return address; }
-    ReligionRecordT ReligionRecord() const override { return religion; }
-    CompanyRecordT CompanyRecord() const override { return company; }
-    NationalityRecordT NationalityRecord() const override { return {}; }
-
-    bool choose = true;
-    AddressRecordT address { QStringLiteral("4027"), QStringLiteral(" Calamba "), QStringLiteral("Laguna") };
-    ReligionRecordT religion { QStringLiteral("RC"), QStringLiteral("Roman Catholic") };
-    CompanyRecordT company { QStringLiteral("HMO-12"), QStringLiteral("Vitacare Health Plans") };
-    QList<QPair<QString, int>> asked;
-};
-
 // A hospital, the look-up component and an application window opened as MemberType and
 // ApplicationMode say.
 struct ApplicationFixture
@@ -72,19 +45,15 @@ struct ApplicationFixture
     explicit ApplicationFixture(const QString& memberType = QStringLiteral("P"), const QString& mode = QString())
     {
         lookup = std::make_shared<CodeLookupDouble>();
+        lookup->choose = true;
+        lookup->address = { QStringLiteral("4027"), QStringLiteral(" Calamba "), QStringLiteral("Laguna") };
+        lookup->religion = { QStringLiteral("RC"), QStringLiteral("Roman Catholic") };
+        lookup->company = { QStringLiteral("HMO-12"), QStringLiteral("Vitacare Health Plans") };
         modRuvendo::CodeLookup = lookup;
         modRuvendo::MemberType = memberType;
         modRuvendo::ApplicationMode = mode;
         calls = std::make_shared<ActionsDouble::Calls>();
         window = std::make_unique<frmApplication>(nullptr, std::make_unique<ActionsDouble>(calls));
-    }
-
-    QStringList shownTexts() const
-    {
-        QStringList texts;
-        for (const MessageBox::Shown& s : MessageBox::history())
-            texts << s.text;
-        return texts;
     }
 
     Hospital hospital;

@@ -3,6 +3,8 @@
 // look-up fields.
 #include "ApplicationFixture.h"
 
+#include "common/SharedState.h"
+
 #include "app/WindowWiring.h"
 #include "app/frmMain.h"
 #include "application/ApplicationLayout.h"
@@ -101,6 +103,7 @@ class TestApplicationWindow : public QObject
     QWidget* control(const char* objectName) const { return f->window->controls().find(QLatin1String(objectName)); }
 
 private slots:
+    void init() { kinmora::test::resetSharedState(); }
     void cleanup() { f.reset(); }
 
     // The names, captions and red labels the clerks (and the rest of the program) rely on.
@@ -434,7 +437,7 @@ private slots:
         w->ApplicationTab();
         w->tabApplication()->setCurrentIndex(1);
         QVERIFY(!w->CheckRequiredSelections());
-        QCOMPARE(f->shownTexts(), QStringList { "Please select from Educational Attainment." });
+        QCOMPARE(kinmora::test::shownTexts(), QStringList { "Please select from Educational Attainment." });
         QCOMPARE(MessageBox::history().last().icon, MessageBox::Icon::Exclamation);
         QCOMPARE(MessageBox::history().last().title, QStringLiteral("Kinmora"));
         QTRY_VERIFY(w->cboEducAttain()->hasFocus());
@@ -442,7 +445,7 @@ private slots:
         MessageBox::clearHistory();
         w->cboEducAttain()->setCurrentIndex(2);
         QVERIFY(!w->CheckRequiredSelections());
-        QCOMPARE(f->shownTexts(), QStringList { "Please select from Monthly Income." });
+        QCOMPARE(kinmora::test::shownTexts(), QStringList { "Please select from Monthly Income." });
         QTRY_VERIFY(w->cboMonthlyIncome()->hasFocus());
 
         MessageBox::clearHistory();
@@ -718,17 +721,17 @@ private slots:
         QTRY_VERIFY(w->txtHealthCareID()->hasFocus());
         QTest::keyClicks(w->txtHealthCareID(), QStringLiteral("zz9"));
         QTest::keyClick(w->txtHealthCareID(), Qt::Key_Return);
-        QCOMPARE(f->shownTexts(), QStringList { "Account Code does not exist..." });
+        QCOMPARE(kinmora::test::shownTexts(), QStringList { "Account Code does not exist..." });
         QCOMPARE(MessageBox::history().last().icon, MessageBox::Icon::Critical);
         QTRY_VERIFY(w->txtHealthCareID()->hasFocus());
         QCOMPARE(w->txtHealthCare()->text(), QStringLiteral("OLD NAME"));
-        QCOMPARE(f->lookup->asked.last(), qMakePair(QStringLiteral("ZZ9"), int(ICodeLookup::Company)));
+        QCOMPARE(f->lookup->calls.last(), qMakePair(QStringLiteral("ZZ9"), int(ICodeLookup::Company)));
 
         // Browsed with its button: the whole list, then the chosen account and its name upper-cased.
         MessageBox::clearHistory();
         f->lookup->choose = true;
         w->cmdSearch(3)->click();
-        QCOMPARE(f->lookup->asked.last(), qMakePair(QString(), int(ICodeLookup::Company)));
+        QCOMPARE(f->lookup->calls.last(), qMakePair(QString(), int(ICodeLookup::Company)));
         QCOMPARE(w->txtHealthCareID()->text(), QStringLiteral("HMO-12"));
         QCOMPARE(w->txtHealthCare()->text(), QStringLiteral("VITACARE HEALTH PLANS"));
         QVERIFY(!modRuvendo::BrowseLookup);
@@ -741,8 +744,8 @@ private slots:
         QVERIFY(w);
         w->ApplicationTab();
         w->cmdSearch(1)->click();
-        QCOMPARE(f->lookup->asked.size(), 1);
-        QCOMPARE(f->lookup->asked.last(), qMakePair(QString(), int(ICodeLookup::Address)));
+        QCOMPARE(f->lookup->calls.size(), 1);
+        QCOMPARE(f->lookup->calls.last(), qMakePair(QString(), int(ICodeLookup::Address)));
         QCOMPARE(w->txtZipcode(1)->text(), QStringLiteral("4027"));
         QCOMPARE(w->txtPersonal(1)->text(), QStringLiteral("CALAMBA, LAGUNA"));
         QCOMPARE(w->txtPersonal(1)->cursorPosition(), 0);
@@ -754,7 +757,7 @@ private slots:
         QTest::keyClick(w->txtZipcode(1), Qt::Key_Tab);
         QTRY_VERIFY(!w->txtZipcode(1)->hasFocus());
         QVERIFY(w->txtPersonal(1)->text().isEmpty());
-        QCOMPARE(f->lookup->asked.size(), 1);
+        QCOMPARE(f->lookup->calls.size(), 1);
     }
 
     // Back to the opening state: what the clerk filled in goes, the defaults and their rules return.

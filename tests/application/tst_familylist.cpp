@@ -2,6 +2,8 @@
 // relation preset, Add with its refusals, Edit and Delete with their questions, and loading.
 #include "ApplicationFixture.h"
 
+#include "common/SharedState.h"
+
 #include "application/FamilyMemberList.h"
 #include "ui/Twips.h"
 #include "ui/entry/MaskedDateBox.h"
@@ -58,11 +60,12 @@ class TestFamilyList : public QObject
             cells << list().text(r, c);
         return cells;
     }
-    QStringList shown() const { return f->shownTexts(); }
+    QStringList shown() const { return kinmora::test::shownTexts(); }
 
 private slots:
     void init()
     {
+        kinmora::test::resetSharedState();
         f = std::make_unique<ApplicationFixture>();
         w = f->window.get();
         w->show();
