@@ -1,7 +1,8 @@
 // The application window at work on a small embedded hospital: finding the primary member and the
 // applicant, qualification, loading, saving and the update of a saved application.
 
-#include "common/TestDoubles.h"
+#include "common/SharedState.h"
+#include "common/SmallHospital.h"
 
 #include "application/ApplicationBinding.h"
 #include "application/ApplicationWorkflow.h"
@@ -9,7 +10,6 @@
 #include "application/frmApplication.h"
 #include "data/Clock.h"
 #include "data/EmbeddedConnection.h"
-#include "data/hospital/HospitalSetup.h"
 #include "data/modRuvendo.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowOpeners.h"
@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kinmora;
@@ -29,21 +28,14 @@ using namespace kinmora::test;
 
 namespace {
 
-// A hospital with its code lists; 1000001 MARIA SANTOS (female) is a primary member, the others are
-// patients: her husband JOSE, the boy PEDRO LIM, and a woman with a 30-letter name.
-struct Hospital
+// The small hospital, signed on; 1000001 MARIA SANTOS (female) is a primary member paid by an HMO,
+// the others are patients: her husband JOSE, the young PEDRO LIM, and a woman with long names.
+struct Hospital : SmallHospital
 {
     Hospital()
     {
-        db = EmbeddedConnection::createFile(dir.filePath(QStringLiteral("hospital.db")));
-        initializeHospitalDatabase(*db, HospitalSetup {});
-        recording = std::make_unique<RecordingConnection>(*db);
-        modRuvendo::Reset();
-        user = std::make_shared<UserDouble>(recording.get());
-        modRuvendo::CurrentUser = user;
-        modRuvendo::EmployeeCode = QStringLiteral("E0417");
-        MessageBox::setScripted(true);
-        MessageBox::clearHistory();
+        resetSharedState();
+        signOn();
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(14, 5)));
         add("1000001", "SANTOS", "MARIA", "CRUZ", "1980-05-02", "F");
         add("1000002", "SANTOS", "JOSE", "REYES", "1978-03-09", "M");
@@ -53,27 +45,15 @@ struct Hospital
                  "'TEACHER', ReligionCode = 'RC', CivilStatus = '2', ContactName = 'CRUZ, ROSA'");
         db->execute(QStringLiteral("PATIENT_DATA..sp_Card_InsertUpdateMaster '1000001', '0917', '', '6', '3', '4', "
                                    "'HMO-002', 0, 'P', 0, '1',1, '01/02/2020 09:00 AM', 'E1'"));
-        openers = windowOpeners();
-    }
-    ~Hospital()
-    {
-        windowOpeners() = openers;
-        modRuvendo::Reset();
-        Clock::reset();
     }
     void add(
         const char* hosp, const char* last, const char* first, const char* middle, const char* birth, const char* sex)
     {
-        db->exec("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, Gender, HouseStreet, "
-                 "Barangay, ZipCode) VALUES (?1, ?2, ?3, ?4, ?5, ?6, '12 RIZAL ST.', 'BRGY. SAN ROQUE', '1600')",
-            { hosp, last, first, middle, birth, sex });
+        addPatient(hosp, last, first, middle, QString::fromLatin1(birth));
+        db->exec("UPDATE tbMaster SET Gender = ?2, HouseStreet = '12 RIZAL ST.', Barangay = 'BRGY. SAN ROQUE', "
+                 "ZipCode = '1600' WHERE HospNum = ?1",
+            { hosp, sex });
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<EmbeddedConnection> db;
-    std::unique_ptr<RecordingConnection> recording;
-    std::shared_ptr<UserDouble> user;
-    WindowOpeners openers;
 };
 
 } // namespace
