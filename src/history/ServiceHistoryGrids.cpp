@@ -22,6 +22,8 @@ QTableView* makeGrid(QWidget* parent, const char* name, const QRect& twips)
     grid->setObjectName(QLatin1String(name));
     placeTwips(grid, twips.x(), twips.y(), twips.width(), twips.height());
     configureGrid(grid);
+    // No row-header column: the columns' widths fill the grid as laid out.
+    grid->verticalHeader()->hide();
     return grid;
 }
 

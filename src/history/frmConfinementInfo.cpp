@@ -79,6 +79,7 @@ void frmConfinementInfo::buildControls()
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, Qt::blue);
         label->setPalette(palette);
+        label->adjustSize(); // sized again for the bold text
     }
 
     QWidget* frame = m_controls->find(QStringLiteral("Frame6(0)"));

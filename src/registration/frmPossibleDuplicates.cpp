@@ -6,6 +6,7 @@
 #include "ui/Twips.h"
 
 #include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -43,6 +44,7 @@ frmPossibleDuplicates::frmPossibleDuplicates(const Recordset& matches, QWidget* 
     m_grid = makeControl<QTableView>(this, "gridMatches", -1, 180, 780, 11040, 2700);
     m_model = new RecordsetModel(this);
     configureGrid(m_grid);
+    m_grid->verticalHeader()->hide();
     const GridFormat format = matchesGrid();
     applyGridFormat(m_grid, m_model, format);
     // Only the fields the list shows, in its order.

@@ -7,6 +7,7 @@
 #include "history/frmConfinementInfo.h"
 #include "ui/RecordsetModel.h"
 #include "ui/Twips.h"
+#include "ui/MessageBox.h"
 #include "ui/WindowOpeners.h"
 
 #include <QLineEdit>

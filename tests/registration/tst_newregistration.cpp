@@ -3,6 +3,8 @@
 // duplicate, a registration and what it reports.
 #include "history/HistoryFixture.h"
 
+#include "common/MessageTexts.h"
+
 #include "registration/frmNewRegistration.h"
 #include "registration/frmPossibleDuplicates.h"
 #include "ui/Controls.h"
@@ -22,42 +24,9 @@
 #include <QtTest>
 
 using namespace kinmora;
+using kinmora::test::shownTexts;
 
 namespace {
-
-class LookupDouble : public ICodeLookup
-{
-public:
-    void setMTS_Server(const QString&) override { }
-    void setSearchMode(bool) override { }
-    void Initialize_Classes() override { }
-    void setConnection(Connection*) override { }
-    void setCompanyName(const QString&) override { }
-    bool SearchListing(const QString& text, int kind) override
-    {
-        calls.append({ text, kind });
-        return true;
-    }
-    AddressRecordT AddressRecord() const override { return {}; }
-    ReligionRecordT ReligionRecord() const override { return {}; }
-    CompanyRecordT CompanyRecord() const override { return {}; }
-    NationalityRecordT NationalityRecord() const override
-    {
-        NationalityRecordT r;
-        r.ResultCode = QStringLiteral("FIL");
-        r.Nationality = QStringLiteral("FILIPINO");
-        return r;
-    }
-    QList<QPair<QString, int>> calls;
-};
-
-QStringList shownTexts()
-{
-    QStringList texts;
-    for (const MessageBox::Shown& s : MessageBox::history())
-        texts << s.text;
-    return texts;
-}
 
 int patientCount(test::HistoryHospital& h, const QString& last)
 {
@@ -78,7 +47,10 @@ private slots:
     void init()
     {
         hospital = std::make_unique<test::HistoryHospital>();
-        lookup = std::make_shared<LookupDouble>();
+        lookup = std::make_shared<test::CodeLookupDouble>();
+        lookup->choose = true;
+        lookup->nationality.ResultCode = QStringLiteral("FIL");
+        lookup->nationality.Nationality = QStringLiteral("FILIPINO");
         modRuvendo::CodeLookup = lookup;
         window = std::make_unique<frmNewRegistration>();
         window->show();
@@ -342,7 +314,7 @@ private:
     }
 
     std::unique_ptr<test::HistoryHospital> hospital;
-    std::shared_ptr<LookupDouble> lookup;
+    std::shared_ptr<test::CodeLookupDouble> lookup;
     std::unique_ptr<frmNewRegistration> window;
 };
 

@@ -3,6 +3,7 @@
 // number reported, and the near-duplicate search with its sound keys.
 #include "db/HospitalFixture.h"
 
+#include "data/hospital/TrainingData.h"
 #include "data/rules/NameSound.h"
 #include "registration/PatientRegistration.h"
 
@@ -309,4 +310,18 @@ TEST_F(PatientRegistration, NearDuplicateSearch)
     EXPECT_EQ(r.text("BirthDate").toStdString(), "05/17/1980");
     EXPECT_EQ(r.text("Address").toStdString(), "12 RIZAL ST., BRGY. SAN ROQUE, PASIG CITY");
     EXPECT_EQ(r.text("MiddleName").toStdString(), "SANTOS");
+}
+
+// The training file holds a few patients registered twice on purpose; the check finds each pair.
+TEST_F(PatientRegistration, TrainingDataHoldNearDuplicatesTheCheckFinds)
+{
+    generateTrainingData(*db, 600, 7);
+    for (const char* twin : { "1000008", "1000258", "1000508" }) {
+        SCOPED_TRACE(twin);
+        const Recordset t = db->open(Statement::call("PATIENT_DATA..sp_Card_SearchInformation").text(twin));
+        const Recordset found
+            = findNearDuplicates(*db, patient(t.text("LastName"), t.text("FirstName"), "", t.text("BirthDate")));
+        const QStringList numbers = column(found, "HospNum");
+        EXPECT_TRUE(numbers.contains(QString::number(QString(twin).toInt() - 1))) << numbers.join(' ').toStdString();
+    }
 }
