@@ -1,6 +1,10 @@
 #include "app/WindowWiring.h"
 #include "application/frmApplication.h"
 #include "history/frmConfinementInfo.h"
+#include "maintenance/frmQualifiedExtension.h"
+#include "maintenance/frmRegisteredMembers.h"
+#include "maintenance/frmUpdateStatus.h"
+#include "maintenance/frmUpgradeMembership.h"
 #include "registration/frmNewRegistration.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
@@ -15,6 +19,10 @@ void wireWindows(WindowOpeners& openers)
     openers.masterSearch = frmMasterSearch::open;
     openers.application = frmApplication::open;
     openers.report = reports::openReportEntry;
+    openers.upgradeMembership = frmUpgradeMembership::open;
+    openers.updateStatus = frmUpdateStatus::open;
+    openers.registeredMembers = frmRegisteredMembers::open;
+    openers.qualifiedExtension = frmQualifiedExtension::open;
     openers.confinementInfo = frmConfinementInfo::open;
     openers.newRegistration = frmNewRegistration::open;
 }
