@@ -2,6 +2,7 @@
 // the same SQL run straight through SQLite on the same connection (the limit the procedure
 // layer is measured against). See bench/README.md for how to run it and the figures.
 
+#include "application/ApplicationSave.h"
 #include "data/EmbeddedConnection.h"
 #include "data/ProcedureCatalog.h"
 #include "data/Statement.h"
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sqlite3.h>
 
 using namespace kinmora;
@@ -265,6 +267,113 @@ void BM_LoadMember_Sqlite(benchmark::State& state)
 }
 BENCHMARK(BM_LoadMember_Procedure)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadMember_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+
+// Saving one typical application (spouse, two children, two illnesses, three reasons, work
+// address): the ten kinds of statement of the application window's save, 14 in all, in one
+// transaction. The applicant is a patient who is no training member; the first run makes him a
+// primary member, later runs update his application (and add one card-details row each).
+application::ApplicationRecord typicalApplication()
+{
+    application::ApplicationRecord r;
+    r.applicant.hospNum = QStringLiteral("1500010");
+    r.cellphone = QStringLiteral("0917-111-2222");
+    r.email = QStringLiteral("bench@example.ph");
+    r.educAttain = QStringLiteral("6");
+    r.monthlyIncome = QStringLiteral("5");
+    r.healthCare = QStringLiteral("4");
+    r.accountCode = QStringLiteral("HMO-002");
+    r.coverageThirdParty = QStringLiteral("0");
+    r.otherDoctor = QStringLiteral("1");
+    r.utilization = QStringLiteral("3");
+    r.officePhone = QStringLiteral("8631-0000");
+    r.workStreet = QStringLiteral("5 ORTIGAS AVE.");
+    r.workBarangay = QStringLiteral("UGONG");
+    r.workZipCode = QStringLiteral("1600");
+    r.medicalHistory[0] = r.medicalHistory[6] = true;
+    r.otherMedHistory = QStringLiteral("THYROID CANCER");
+    r.reasons[0] = r.reasons[4] = r.reasons[10] = true;
+    r.specificFacility = QStringLiteral("DIALYSIS CENTER");
+    r.family = { { "SANTOS", "JOSE", "REYES", "03/09/1978", "12 RIZAL ST.", "Spouse", "M", "48" },
+        { "SANTOS", "ANA", "REYES", "07/15/2008", "12 RIZAL ST.", "Son/Daughter", "F", "18" },
+        { "SANTOS", "PAOLO", "REYES", "01/30/2012", "12 RIZAL ST.", "Son/Daughter", "M", "14" } };
+    return r;
+}
+
+QList<Statement> typicalSave()
+{
+    return application::saveStatements(
+        typicalApplication(), QStringLiteral("12/13/2026 10:30 AM"), QStringLiteral("BENCH"));
+}
+
+void BM_SaveApplication_Procedure(benchmark::State& state)
+{
+    EmbeddedConnection& db = *hospital().db;
+    const QList<Statement> statements = typicalSave();
+    for (auto _ : state)
+        application::runSave(db, statements);
+    state.counters["statements"] = statements.size();
+}
+
+// The same procedure bodies prepared once on the handle, every statement of each body stepped,
+// the values bound by name, between BEGIN IMMEDIATE and COMMIT.
+void BM_SaveApplication_Sqlite(benchmark::State& state)
+{
+    sqlite3* h = hospital().db->handle();
+    const QList<Statement> statements = typicalSave();
+    struct Body
+    {
+        std::vector<sqlite3_stmt*> parts;
+        QStringList names;
+    };
+    std::map<QString, Body> bodies;
+    for (const Statement& s : statements) {
+        Body& body = bodies[s.name()];
+        if (!body.parts.empty())
+            continue;
+        const Procedure* p = ProcedureCatalog::builtIn().find(s.name());
+        for (const Procedure::Parameter& param : p->parameters)
+            body.names << param.name;
+        const QByteArray sql = p->sql.toUtf8();
+        const char* tail = sql.constData();
+        while (tail && *tail) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(h, tail, -1, SQLITE_PREPARE_PERSISTENT, &stmt, &tail) != SQLITE_OK)
+                std::abort();
+            if (stmt)
+                body.parts.push_back(stmt);
+        }
+    }
+    const auto exec = [h](const char* sql) {
+        if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+    };
+    for (auto _ : state) {
+        exec("BEGIN IMMEDIATE");
+        for (const Statement& s : statements) {
+            const Body& body = bodies[s.name()];
+            const QStringList values = s.values();
+            for (sqlite3_stmt* stmt : body.parts) {
+                for (int i = 0; i < body.names.size(); ++i) {
+                    const QByteArray name = '@' + body.names[i].toUtf8();
+                    const int index = sqlite3_bind_parameter_index(stmt, name.constData());
+                    if (index == 0)
+                        continue;
+                    const QByteArray value = values.value(i).toUtf8();
+                    sqlite3_bind_text(stmt, index, value.constData(), value.size(), SQLITE_TRANSIENT);
+                }
+                while (sqlite3_step(stmt) == SQLITE_ROW) { }
+                sqlite3_reset(stmt);
+            }
+        }
+        exec("COMMIT");
+    }
+    for (auto& [name, body] : bodies)
+        for (sqlite3_stmt* stmt : body.parts)
+            sqlite3_finalize(stmt);
+    state.counters["statements"] = statements.size();
+}
+BENCHMARK(BM_SaveApplication_Procedure)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_SaveApplication_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ui/WindowOpeners.h"
 
+#include "application/Qualification.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
 #include "ui/MessageBox.h"
@@ -26,11 +27,20 @@ void openApplicationUpdate(const WindowOpeners& openers, QWidget* parent, const 
     }
     modRuvendo::ApplicationMode = QStringLiteral("U");
     modRuvendo::SelectedHospNum = hospNum;
-    Recordset rs = modRuvendo::sqlconnection().open(
-        Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType")).text(hospNum));
-    if (!rs.eof())
+    Connection& connection = modRuvendo::sqlconnection();
+    Recordset rs
+        = connection.open(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType")).text(hospNum));
+    const bool member = !rs.eof();
+    if (member)
         modRuvendo::MemberType = rs.text(QStringLiteral("MembershipType"));
     rs.close();
+    // A patient who is no member has no application to update: an empty window would save one
+    // without a hospital number.
+    if (!member) {
+        MessageBox::show(application::notAMemberMessage(connection, hospNum), MessageBox::Icon::Information,
+            MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), parent);
+        return;
+    }
     openers.application(parent);
 }
 

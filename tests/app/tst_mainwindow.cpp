@@ -256,7 +256,9 @@ private slots:
         QTest::newRow("member found") << "000123" << true
                                       << QStringList { "PATIENT_DATA..sp_Card_SearchMembershipType '000123'", "E/U" };
         QTest::newRow("no membership row")
-            << "000124" << false << QStringList { "PATIENT_DATA..sp_Card_SearchMembershipType '000124'", "/U" };
+            << "000124" << false
+            << QStringList { "PATIENT_DATA..sp_Card_SearchMembershipType '000124'",
+                   "PATIENT_DATA..sp_Card_PatientName '000124'", "box:SANTOS, ANA is not a registered member." };
         QTest::newRow("nothing picked") << "" << true << QStringList {};
     }
     void updateReadsTheMembershipType()
@@ -274,9 +276,12 @@ private slots:
         };
         openers.application
             = [&](QWidget*) { seen << modRuvendo::MemberType + QLatin1Char('/') + modRuvendo::ApplicationMode; };
-        connection.answer = [hasRow](const Statement&) {
+        connection.answer = [hasRow](const Statement& s) {
+            if (s.name() == QLatin1String("sp_Card_PatientName"))
+                return Recordset({ "PatientName", "HospNum" }, { { "SANTOS, ANA", "000124" } });
             return hasRow ? Recordset({ "MembershipType" }, { { "E" } }) : Recordset({ "MembershipType" }, {});
         };
+        MessageBox::clearHistory();
         modRuvendo::SelectedHospNum = QStringLiteral("999999");
         modRuvendo::MemberType = QStringLiteral("P");
         frmMain w(openers);
@@ -287,6 +292,12 @@ private slots:
         QVERIFY(searches.first().lastName.isEmpty() && searches.first().firstName.isEmpty()
             && searches.first().middleName.isEmpty() && searches.first().hospNumber.isEmpty());
         QCOMPARE(seen.takeFirst(), QStringLiteral("search://U"));
+        // A non-member's window does not open: the clerk is told instead.
+        for (const MessageBox::Shown& box : MessageBox::history()) {
+            QCOMPARE(box.icon, MessageBox::Icon::Information);
+            QCOMPARE(box.title, QStringLiteral("Kinmora"));
+            seen << QStringLiteral("box:") + box.text;
+        }
         QCOMPARE(connection.sent + seen, expected);
     }
 };

@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
@@ -208,6 +209,50 @@ std::string phone(Random& rnd)
     return format("(02) 8%03d-%04d", rnd.below(1000), rnd.below(10000));
 }
 
+// Every 50th patient (and the second one) is a primary member, and the patient just before him is
+// his spouse. Their genders and birth dates are planned together, when the spouse is made, so
+// that a training family never contradicts the application window's family rules: both adults,
+// of different genders, married, and every child born after both parents were at least 16.
+enum class FamilyRole { None, Spouse, Primary };
+
+FamilyRole familyRole(int i)
+{
+    if (i % 50 == 0)
+        return FamilyRole::Spouse;
+    if (i % 50 == 1)
+        return FamilyRole::Primary;
+    return FamilyRole::None;
+}
+
+struct Couple
+{
+    bool primaryFemale = false;
+    std::string primaryBirth, spouseBirth;
+
+    static Couple plan(Random& rnd)
+    {
+        Couple c;
+        c.primaryFemale = rnd.chance(50);
+        // Adults at any registration date (the earliest is in 2008).
+        const int primaryYear = 1945 + rnd.below(41);
+        const int spouseYear = std::min(1988, primaryYear - 6 + rnd.below(13));
+        c.primaryBirth = randomDate(rnd, primaryYear, primaryYear);
+        c.spouseBirth = randomDate(rnd, spouseYear, spouseYear);
+        return c;
+    }
+    bool female(FamilyRole role) const { return role == FamilyRole::Primary ? primaryFemale : !primaryFemale; }
+    const std::string& birth(FamilyRole role) const { return role == FamilyRole::Primary ? primaryBirth : spouseBirth; }
+
+    // The years in which a child of this couple may be born before the registration: from the year
+    // after the younger parent turned 16 to the year the older turned 45.
+    std::pair<int, int> childYears(int registeredYear) const
+    {
+        const int a = std::stoi(primaryBirth.substr(0, 4));
+        const int b = std::stoi(spouseBirth.substr(0, 4));
+        return { std::max(a, b) + 17, std::min({ a + 45, b + 45, registeredYear - 1 }) };
+    }
+};
+
 // A few patients are registered twice on purpose, as happens at a front desk: the second record
 // (every 250th patient, from the 8th) is the patient before it with his last name spelled another
 // way ("DELA CRUZ" / "DELACRUZ", "GONZALES" / "GONZALEZ", "VILLANUEVA" / "BILLANUEVA"), a first
@@ -322,15 +367,21 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
 
         Person previous;
         std::string previousAddress;
+        Couple couple;
         for (int i = 0; i < patients; ++i) {
             Person p;
             p.hospNum = std::to_string(firstNumber + i);
             // A few apostrophe names at fixed places, so even a small training file has them.
             p.last = (i % 997 == 5) ? kSpecialSurnames[(i / 997) % count(kSpecialSurnames)] : rnd.pick(kSurnames);
-            p.female = rnd.chance(50);
+            const FamilyRole role = familyRole(i);
+            if (role == FamilyRole::Spouse)
+                couple = Couple::plan(rnd);
+            p.female = role == FamilyRole::None ? rnd.chance(50) : couple.female(role);
             p.first = p.female ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames);
             p.middle = rnd.chance(95) ? rnd.pick(kSurnames) : "";
-            if (rnd.chance(97))
+            if (role != FamilyRole::None)
+                p.birth = couple.birth(role);
+            else if (rnd.chance(97))
                 p.birth = randomDate(rnd, 1935, 2024);
             if (i % 250 == 7)
                 makeNearDuplicate(p, previous);
@@ -338,7 +389,9 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
             const std::string street = format("%d %s ST.", 1 + rnd.below(2500), rnd.pick(kStreets));
             const std::string barangay = format("BRGY. %s", rnd.pick(kBarangays));
             const std::string zip = zips.empty() ? std::string() : zips[std::size_t(rnd.below(int(zips.size())))];
-            const std::string civil = birthYear >= 2010 ? "0" : std::to_string(1 + rnd.below(5));
+            const std::string civil = role != FamilyRole::None ? "2"
+                : birthYear >= 2010                            ? "0"
+                                                               : std::to_string(1 + rnd.below(5));
 
             master.text(1, p.hospNum).text(2, p.last).text(3, p.first).text(4, p.middle);
             p.birth.empty() ? master.null(5) : master.text(5, p.birth);
@@ -425,13 +478,14 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
                     .text(8, previous.female ? "F" : "M")
                     .text(9, "Spouse");
                 family.run();
-                const int children = rnd.below(3);
+                const auto [firstChildYear, lastChildYear] = couple.childYears(registeredYear);
+                const int children = firstChildYear <= lastChildYear ? rnd.below(3) : 0;
                 for (int c = 0; c < children; ++c) {
                     const bool girl = rnd.chance(50);
                     family.text(1, p.hospNum)
                         .text(2, p.last)
                         .text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
-                    const std::string birth = randomDate(rnd, registeredYear - 25, registeredYear - 1);
+                    const std::string birth = randomDate(rnd, firstChildYear, lastChildYear);
                     family.text(4, previous.last).text(5, birth).text(6, previousAddress);
                     family.text(7, ageIn(birth)).text(8, girl ? "F" : "M").text(9, "Son/Daughter");
                     family.run();

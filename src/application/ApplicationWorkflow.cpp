@@ -1,0 +1,211 @@
+#include "application/ApplicationWorkflow.h"
+
+#include "application/ApplicationBinding.h"
+#include "application/ApplicationLayout.h"
+#include "application/ApplicationLoad.h"
+#include "application/ApplicationSave.h"
+#include "application/FamilyMemberList.h"
+#include "application/Qualification.h"
+#include "application/frmApplication.h"
+#include "data/Clock.h"
+#include "data/modRuvendo.h"
+#include "ui/MessageBox.h"
+#include "ui/Twips.h"
+#include "ui/WindowOpeners.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kinmora {
+
+namespace {
+
+bool isUpdate()
+{
+    return modRuvendo::ApplicationMode == QLatin1String("U");
+}
+
+// Visual Basic's IsNumeric as the primary box needs it: a number, blanks around it allowed.
+bool isNumeric(const QString& text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+void showSearch(QWidget* parent, const MasterSearchRequest& request)
+{
+    const WindowOpeners& openers = windowOpeners();
+    if (!openers.masterSearch) {
+        notAvailableYet(parent);
+        return;
+    }
+    openers.masterSearch(parent, request);
+}
+
+} // namespace
+
+ApplicationWorkflow::ApplicationWorkflow() = default;
+
+void ApplicationWorkflow::formLoaded(frmApplication& w)
+{
+    m_window = &w;
+    // An update keeps the member's primary: Enter in his box starts no search either.
+    if (isUpdate())
+        w.txtPrimary(0)->setReadOnly(true);
+    // Only a new extension application picks its applicant from the primary member's family list.
+    if (modRuvendo::MemberType != QLatin1String("E") || isUpdate())
+        return;
+    QWidget* parent = w.cmdMainSearch()->parentWidget();
+    m_familyList = new QPushButton(QStringLiteral("Family List..."), parent);
+    m_familyList->setObjectName(QLatin1String(FamilyListButton));
+    m_familyList->setFont(w.cmdMainSearch()->font());
+    placeTwips(m_familyList, application::SpareButtonLeft, application::SpareButtonTop, application::SpareButtonWidth,
+        application::SpareButtonHeight);
+    m_familyList->show();
+    connect(m_familyList, &QPushButton::clicked, this, [this, &w] { cmdFamilyList_Click(w); });
+    w.cmdMainSearch()->installEventFilter(this);
+    updateFamilyListButton(w);
+}
+
+bool ApplicationWorkflow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && m_window && watched == m_window->cmdMainSearch())
+        updateFamilyListButton(*m_window);
+    return QObject::eventFilter(watched, event);
+}
+
+void ApplicationWorkflow::updateFamilyListButton(frmApplication& w)
+{
+    if (m_familyList)
+        m_familyList->setEnabled(w.cmdMainSearch()->isEnabled() && !w.PrimaryHealthCare().isEmpty());
+}
+
+void ApplicationWorkflow::searchPrimary(frmApplication& w)
+{
+    // An update keeps the member's primary: finding another would disable Update for good.
+    if (isUpdate())
+        return;
+    modRuvendo::SelectedHospNum.clear();
+    MasterSearchRequest request;
+    request.returnColumn = 3;
+    request.picker = true;
+    const QString typed = w.txtPrimary(0)->text();
+    if (isNumeric(typed))
+        request.hospNumber = typed;
+    else
+        request.lastName = typed;
+    showSearch(&w, request);
+    // No choice changes nothing: the primary found before (if any) stays with Save as it was.
+    if (modRuvendo::SelectedHospNum.isEmpty())
+        return;
+
+    // A new primary member: the previous one's name and healthcare code never stand beside him.
+    w.txtPrimary(1)->clear();
+    w.setPrimaryHealthCare(QString());
+    w.txtPrimary(0)->setText(modRuvendo::SelectedHospNum);
+    Connection& connection = modRuvendo::sqlconnection();
+    if (const std::optional<QString> name = application::primaryMemberName(connection, w.txtPrimary(0)->text())) {
+        w.txtPrimary(1)->setText(*name);
+        w.txtPrimary(1)->setCursorPosition(0);
+    }
+    if (const std::optional<QString> code = application::memberHealthCare(connection, w.txtPrimary(0)->text()))
+        w.setPrimaryHealthCare(*code);
+    w.cmdSave()->setEnabled(false);
+    w.cmdMainSearch()->setEnabled(true);
+    updateFamilyListButton(w);
+}
+
+void ApplicationWorkflow::mainSearch(frmApplication& w)
+{
+    modRuvendo::SelectedHospNum.clear();
+    MasterSearchRequest request;
+    request.returnColumn = 3;
+    request.lastName = w.txtPatientName(0)->text();
+    request.firstName = w.txtPatientName(1)->text();
+    request.middleName = w.txtPatientName(2)->text();
+    request.picker = true;
+    // The save records the card number, so the chosen patient gets one if he has none.
+    request.cardNumberRule = true;
+    showSearch(&w, request);
+    if (modRuvendo::SelectedHospNum.isEmpty())
+        return;
+    qualify(w);
+}
+
+void ApplicationWorkflow::cmdFamilyList_Click(frmApplication& w)
+{
+    const WindowOpeners& openers = windowOpeners();
+    if (!openers.qualifiedExtension) {
+        notAvailableYet(&w);
+        return;
+    }
+    modRuvendo::SelectedHospNum.clear();
+    openers.qualifiedExtension(&w, w.txtPrimary(0)->text().trimmed(), w.PrimaryHealthCare(), 3);
+    if (modRuvendo::SelectedHospNum.isEmpty())
+        return;
+    qualify(w);
+}
+
+void ApplicationWorkflow::qualify(frmApplication& w)
+{
+    const QString hospNum = modRuvendo::SelectedHospNum;
+    const application::Qualification q = application::checkQualification(
+        modRuvendo::sqlconnection(), modRuvendo::MemberType, hospNum, w.PrimaryHealthCare(), w.txtPrimary(0)->text());
+    if (!q.qualified()) {
+        MessageBox::show(q.message, MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok,
+            QString::fromLatin1(MessageBox::AppTitle), &w);
+        return;
+    }
+    // The first applicant's family list, illnesses and phone numbers are never saved under another.
+    if (!w.txtHospNum()->text().isEmpty() && w.txtHospNum()->text() != hospNum)
+        w.resetTabs();
+    LoadPersonalInfo(w);
+    w.ApplicationTab();
+}
+
+void ApplicationWorkflow::LoadPersonalInfo(frmApplication& w)
+{
+    if (const std::optional<application::Applicant> applicant
+        = application::readPersonalInfo(modRuvendo::sqlconnection(), modRuvendo::SelectedHospNum))
+        application::showApplicant(w, *applicant);
+    w.ConfinementGrid();
+    w.OutPatientServicesGrid();
+}
+
+void ApplicationWorkflow::loadMemberInformation(frmApplication& w)
+{
+    Connection& connection = modRuvendo::sqlconnection();
+    const QString hospNum = modRuvendo::SelectedHospNum;
+    std::optional<application::ApplicationRecord> member = application::readMemberInformation(connection, hospNum);
+    if (member)
+        application::showMember(w, *member);
+    application::ApplicationRecord other;
+    application::readOtherInformation(connection, hospNum, other);
+    application::showOtherInformation(w, other);
+    w.FamilyMembersGrid();
+    w.ConfinementGrid();
+    w.OutPatientServicesGrid();
+}
+
+void ApplicationWorkflow::save(frmApplication& w)
+{
+    const QString timeStamp = application::saveTimeStamp(Clock::now());
+    if (!w.CheckRequiredSelections())
+        return;
+    // A member taken out by Edit, or typed and not added, would be lost without a word.
+    if (w.familyList().refuseWhileEditorHoldsMember())
+        return;
+    modRuvendo::CoverageThirdPartyCode = w.OptThirdParty(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
+    modRuvendo::OtherDoctorCode = w.optPersonalDoc(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
+    const application::ApplicationRecord record = application::readWindow(w);
+    application::runSave(
+        modRuvendo::sqlconnection(), application::saveStatements(record, timeStamp, modRuvendo::EmployeeCode));
+    MessageBox::show(isUpdate() ? QStringLiteral("Updated successfully.") : QStringLiteral("Saved successfully."),
+        MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), &w);
+    w.accept();
+}
+
+} // namespace kinmora

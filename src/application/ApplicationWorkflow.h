@@ -1,0 +1,53 @@
+#pragma once
+
+#include "application/ApplicationActions.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QPushButton;
+
+namespace kinmora {
+
+class Connection;
+
+// The application window's work with the hospital database: the primary member search of an
+// extension application, the applicant search and qualification (also of a patient picked from the
+// primary member's family list), loading a new applicant's master-file data or a member's stored
+// application, and the save.
+class ApplicationWorkflow : public QObject, public ApplicationActions
+{
+    Q_OBJECT
+public:
+    ApplicationWorkflow();
+
+    void formLoaded(frmApplication& window) override;
+    void mainSearch(frmApplication& window) override;
+    void searchPrimary(frmApplication& window) override;
+    void save(frmApplication& window) override;
+    void loadMemberInformation(frmApplication& window) override;
+
+    // The qualification of SelectedHospNum (steps 4 onwards of the applicant search): refused or
+    // not qualified, the clerk is told and the window stays as it was; qualified, a different
+    // applicant first resets the tabs, then his master-file data are loaded and the tabs unlocked.
+    void qualify(frmApplication& window);
+    // LoadPersonalInfo: the master-file data and the service history of SelectedHospNum.
+    void LoadPersonalInfo(frmApplication& window);
+    // "Family List...": picks the applicant from the primary member's family list.
+    void cmdFamilyList_Click(frmApplication& window);
+
+    static constexpr const char* FamilyListButton = "cmdFamilyList";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The Family List button is usable while the applicant can be searched and the primary
+    // member's healthcare code is known.
+    void updateFamilyListButton(frmApplication& window);
+
+    QPointer<QPushButton> m_familyList;
+    frmApplication* m_window = nullptr;
+};
+
+} // namespace kinmora
