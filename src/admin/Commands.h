@@ -35,6 +35,7 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
 struct CommandLine
 {
     QString database;
+    int timeout = -1; // --timeout SECONDS: how long a statement may run (0: no limit; -1: not given)
     QStringList words;
     QMap<QString, QStringList> options;
     QString problem; // what is wrong with the line; empty when it is fine
@@ -43,7 +44,7 @@ struct CommandLine
     bool has(const QString& name) const { return options.contains(name); }
 };
 
-// Splits args; `valueOptions` lists the options this command accepts ("--db" always).
+// Splits args; `valueOptions` lists the options this command accepts ("--db" and "--timeout" always).
 CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOptions = {});
 
 // Prints "kinmora-admin: PROBLEM" and the command's usage line; returns ExitUsage.
@@ -52,7 +53,8 @@ int usageError(QTextStream& err, const QString& problem, const QString& usage);
 // Prints "kinmora-admin: MESSAGE"; returns ExitFailure.
 int failure(QTextStream& err, const QString& message);
 
-// Opens the embedded hospital database; prints why and returns null when it cannot.
+// Opens the embedded hospital database with the --timeout of the last parsed command line (the
+// connection's 30 s when none was given); prints why and returns null when it cannot.
 std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err);
 
 } // namespace kinmora::admin

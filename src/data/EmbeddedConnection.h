@@ -4,6 +4,7 @@
 #include "data/ProcedureCatalog.h"
 
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -12,6 +13,15 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace kinmora {
+
+// What stops a running statement on a SQLite handle: its deadline (ms since the epoch, 0: none)
+// and whoever watches it (returns false to cancel it; sets `cancelled`).
+struct StatementWatch
+{
+    qint64 deadline = 0;
+    std::function<bool()> ask;
+    bool cancelled = false;
+};
 
 // The embedded hospital database: two SQLite files, FILE for PATIENT_DATA and
 // inventoryPath(FILE) for Inventory, attached to it as the schema "inventory".
@@ -29,6 +39,8 @@ public:
     static std::unique_ptr<EmbeddedConnection> createFile(const QString& path,
         const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
     static QString inventoryPath(const QString& path);
+    // A script of db/schema by file name ("all_qualified_rebuild.sql"), as the program carries it.
+    static QString schemaScript(const QString& fileName);
 
     void execute(const Statement& statement) override;
     Recordset open(const Statement& statement) override;
@@ -58,6 +70,8 @@ public:
 private:
     EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog);
     void openFiles(bool create);
+    bool hasNameKeys();
+    void addNameKeys();
     Recordset run(const Statement& statement);
     Recordset runProcedure(const Statement& statement);
     // The catalogue's procedure for a call, with its argument values by lower-case parameter name;
@@ -77,7 +91,7 @@ private:
     sqlite3* m_db = nullptr;
     bool m_inTransaction = false;
     std::map<QString, std::vector<sqlite3_stmt*>> m_cache;
-    qint64 m_deadline = 0;
+    StatementWatch m_watch;
 };
 
 } // namespace kinmora

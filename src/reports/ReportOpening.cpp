@@ -3,6 +3,7 @@
 #include "app/WindowOpeners.h"
 #include "app/modRuvendo.h"
 #include "data/DbError.h"
+#include "reports/StatementProgressDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
@@ -102,7 +103,17 @@ void openReportEntry(QWidget* parent, const QString& menuName)
     };
 
     if (menuName == QLatin1String("mnuReportAllQualified")) {
-        sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
+        // The refresh may take a while on a large master file (or on a server): the clerk sees
+        // what is going on and may cancel it, and then no report opens.
+        try {
+            StatementProgressDialog progress(
+                parent, sqlconnection(), QStringLiteral("Refreshing the list of qualified patients..."));
+            sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
+        } catch (const DbError& e) {
+            if (e.number() == err::Cancelled)
+                return;
+            throw;
+        }
         openAndShow(
             QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt"), {}, QStringLiteral("All Qualified Patient"));
         return;

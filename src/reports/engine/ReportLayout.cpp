@@ -2,6 +2,7 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "reports/engine/GlyphLine.h"
 #include "reports/engine/Report.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QSet>
 #include <QStringConverter>
 #include <QTextStream>
@@ -481,6 +483,25 @@ PageContent ReportLayout::page(int index)
     return content;
 }
 
+std::pair<int, int> ReportLayout::recordRange(int index) const
+{
+    if (index < 0 || index >= pageCount())
+        return { -1, -1 };
+    const PageStart& ps = m_pages[size_t(index)];
+    int first = -1, last = -1;
+    for (int b = ps.firstBand; b < ps.endBand; ++b) {
+        const Band& band = m_bands[size_t(b)];
+        if (band.row < 0)
+            continue;
+        const int from = m_report.definition().sections[band.section].kind == SectionKind::GroupFooter
+            ? std::min(band.groupFirst, band.row)
+            : band.row;
+        first = first < 0 ? from : std::min(first, from);
+        last = std::max(last, band.row);
+    }
+    return { first, last };
+}
+
 QString PageContent::text() const
 {
     QStringList lines;
@@ -554,6 +575,10 @@ void ReportLayout::paint(QPainter& painter, const PageContent& page)
                 painter.setPen(QPen(op.color, 0));
                 currentColor = op.color;
             }
+            // Most texts go glyph by glyph without shaping; the rest as below.
+            static thread_local GlyphLine glyphLine;
+            if (glyphLine.draw(painter, font, op.text, op.rect, op.alignment))
+                break;
             // One line, cut with an ellipsis when it does not fit, placed by its alignment.
             QString shown = op.text;
             qreal width = metrics->horizontalAdvance(shown);
@@ -638,6 +663,8 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     const std::function<bool(int page, int count)>& progress)
 {
     keepLargeBuffersOnTheHeap();
+    // A report not read yet goes page by page; one read already (on screen) prints what it shows.
+    const bool outline = report.isOutline() || (!report.hasData() && report.readOutline());
     report.layout();
     report.readRest();
     ReportLayout& layout = report.layout();
@@ -650,25 +677,34 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
         throw DbError(
             reporterr::Output, QStringLiteral("The report cannot be printed: the output could not be opened."));
     int printed = 0;
-    for (int p = first; p <= last; ++p) {
-        if (progress && !progress(p, last))
-            break;
-        if (printed > 0)
-            device.newPage();
-        layout.paintPage(painter, p - 1, device.logicalDpiX(), device.logicalDpiY());
-        ++printed;
+    try {
+        for (int p = first; p <= last; ++p) {
+            if (progress && !progress(p, last))
+                break;
+            if (printed > 0)
+                device.newPage();
+            if (outline) {
+                const auto [from, to] = layout.recordRange(p - 1);
+                if (to >= 0)
+                    report.keepRecords(from, to);
+            }
+            layout.paintPage(painter, p - 1, device.logicalDpiX(), device.logicalDpiY());
+            ++printed;
+        }
+    } catch (...) {
+        painter.end();
+        report.endKeeping();
+        throw;
     }
     painter.end();
+    report.endKeeping();
     return printed;
 }
 
 bool exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress)
 {
-    report.layout();
-    report.readRest();
-    const int pages = report.layout().pageCount();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw DbError(
             reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     int written = 0;
@@ -679,13 +715,12 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
         writer.setTitle(report.definition().name);
         written = renderReport(report, writer, 0, 0, progress);
     }
-    file.close();
-    if (written < pages) {
+    if (written < report.layout().pageCount()) {
         // Stopped part way: no half a report is left behind.
-        file.remove();
+        file.cancelWriting();
         return false;
     }
-    if (file.error() != QFile::NoError)
+    if (!file.commit())
         throw DbError(
             reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     return true;
@@ -708,6 +743,9 @@ QString csvField(const QString& s)
 
 void exportCsv(Report& report, const QString& path)
 {
+    // An outline (left by a PDF written page by page) holds no values: the records are read again.
+    if (report.isOutline())
+        report.readData();
     report.layout();
     report.readRest();
     ReportLayout& layout = report.layout();
