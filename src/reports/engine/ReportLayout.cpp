@@ -2,7 +2,6 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
-#include "reports/engine/GlyphLine.h"
 #include "reports/engine/Report.h"
 
 #include <QFile>
@@ -575,10 +574,6 @@ void ReportLayout::paint(QPainter& painter, const PageContent& page)
                 painter.setPen(QPen(op.color, 0));
                 currentColor = op.color;
             }
-            // Most texts go glyph by glyph without shaping; the rest as below.
-            static thread_local GlyphLine glyphLine;
-            if (glyphLine.draw(painter, font, op.text, op.rect, op.alignment))
-                break;
             // One line, cut with an ellipsis when it does not fit, placed by its alignment.
             QString shown = op.text;
             qreal width = metrics->horizontalAdvance(shown);
