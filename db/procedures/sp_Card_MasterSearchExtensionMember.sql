@@ -5,10 +5,12 @@
 -- @param FirstName = ''
 -- @param MiddleName = ''
 -- @param HospNum = ''
+-- The ways in exclude one another: one of them gives rows, in the order its index walks (no sort
+-- of the rows found), and they are handed on in that order (the found rows are the outer loop).
 WITH today AS MATERIALIZED (SELECT kn_today() AS d), -- asked once, not once a row
 found AS (
     -- By hospital number: one row at most, through the primary key.
-    SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.LastKey AS k1, p.FirstKey AS k2, p.MiddleKey AS k3 FROM tbMaster p
+    SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode FROM tbMaster p
         CROSS JOIN tbMembers m ON m.HospNum = p.HospNum
     WHERE trim(IFNULL(@HospNum, '')) <> '' AND p.HospNum = trim(IFNULL(@HospNum, ''))
       AND p.LastKey >= replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') AND p.LastKey < replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') || char(1114111)
@@ -17,7 +19,7 @@ found AS (
           AND m.MembershipType = 'E' AND m.Active = 1
     UNION ALL
     -- By last name (or no name at all): a range of the last-name key index, walked in its order.
-    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.LastKey AS k1, p.FirstKey AS k2, p.MiddleKey AS k3
+    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode
         FROM tbMaster p
         CROSS JOIN tbMembers m ON m.HospNum = p.HospNum
         WHERE trim(IFNULL(@HospNum, '')) = ''
@@ -29,7 +31,7 @@ found AS (
         ORDER BY p.LastKey, p.FirstKey, p.MiddleKey, p.HospNum LIMIT 1000)
     UNION ALL
     -- By first name, no last name: the first-name key index, in first then last name order.
-    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.FirstKey AS k1, p.LastKey AS k2, p.MiddleKey AS k3
+    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode
         FROM tbMaster p
         CROSS JOIN tbMembers m ON m.HospNum = p.HospNum
         WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') <> ''
@@ -39,7 +41,7 @@ found AS (
         ORDER BY p.FirstKey, p.LastKey, p.MiddleKey, p.HospNum LIMIT 1000)
     UNION ALL
     -- By middle name alone: the middle-name key index, in middle then last name order.
-    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.MiddleKey AS k1, p.LastKey AS k2, p.FirstKey AS k3
+    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode
         FROM tbMaster p
         CROSS JOIN tbMembers m ON m.HospNum = p.HospNum
         WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') <> ''
@@ -60,5 +62,4 @@ SELECT f.LastName, f.FirstName, f.MiddleName, f.HospNum,
 FROM found f
 CROSS JOIN today t
 LEFT JOIN tbZipCodes z ON z.ZipCode = f.ZipCode
-ORDER BY f.k1, f.k2, f.k3, f.HospNum
 LIMIT 1000;

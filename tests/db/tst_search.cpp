@@ -249,7 +249,7 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
         sqlite3_finalize(stmt);
         return details.join(" | ");
     };
-    // Each way into the master search has its index; only the thousand rows found are sorted.
+    // Each way into the master search has its index, walked in order: nothing is sorted.
     for (const char* procedure :
         { "sp_Card_MasterSearch", "sp_Card_MasterSearchAllMembers", "sp_Card_MasterSearchExtensionMember" }) {
         const QString search = plan(procedure, { "SANT", "", "", "", "0" });
@@ -258,7 +258,7 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
                 "INDEX ixMasterMiddleKeys (MiddleKey>? AND MiddleKey<?)",
                 "INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)" })
             EXPECT_TRUE(search.contains(index)) << procedure << ": " << index << "\n" << search.toStdString();
-        EXPECT_EQ(search.count("TEMP B-TREE"), 1) << procedure << ": " << search.toStdString();
+        EXPECT_FALSE(search.contains("TEMP B-TREE")) << procedure << ": " << search.toStdString();
         EXPECT_FALSE(search.contains("SCAN p") || search.contains("SCAN tbMaster")) << search.toStdString();
     }
     EXPECT_TRUE(plan("sp_Card_MasterSearch", { "SANT", "", "", "", "0" })
