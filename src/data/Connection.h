@@ -4,7 +4,6 @@
 #include "data/Statement.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace kinmora {
@@ -59,19 +58,11 @@ public:
     int commandTimeout() const { return m_commandTimeout; }
     virtual void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
 
-    // Asked now and then while a statement of this connection runs (the embedded database asks
-    // every few thousand steps of its engine); returning false stops the statement, which then
-    // fails with err::Cancelled. Empty: nobody is asked. SQL Server through ODBC does not ask.
-    using StatementProgress = std::function<bool()>;
-    void setStatementProgress(StatementProgress progress) { m_statementProgress = std::move(progress); }
-    const StatementProgress& statementProgress() const { return m_statementProgress; }
-
     // Reads like an ODBC connection string with a "Server=NAME;" entry on both backends.
     virtual QString connectionString() const = 0;
 
 protected:
     int m_commandTimeout = 30;
-    StatementProgress m_statementProgress;
 };
 
 // Rolls the transaction back unless commit() was called.

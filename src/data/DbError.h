@@ -40,7 +40,6 @@ constexpr int NoCurrentRecord = 3021;     // ADO: Either BOF or EOF is True ...
 constexpr int ItemNotFound = 3265;        // ADO: Item cannot be found in the collection ...
 constexpr int ObjectClosed = 3704;        // ADO: Operation is not allowed when the object is closed.
 constexpr int Timeout = -2147217871;      // ADO: Query timeout expired
-constexpr int Cancelled = 3712;           // ADO: Operation cancelled by user (a progress window's Cancel)
 constexpr int DatabaseFile = 50001;       // the embedded database file cannot be opened or created
 constexpr int Engine = 50002;             // the embedded database engine reported an error
 constexpr int InvalidArgument = 5;        // Invalid procedure call or argument

@@ -14,6 +14,10 @@ struct sqlite3_stmt;
 
 namespace kinmora {
 
+namespace err {
+constexpr int Cancelled = 3712; // ADO: Operation cancelled by user (a progress window's Cancel)
+} // namespace err
+
 // What stops a running statement on a SQLite handle: its deadline (ms since the epoch, 0: none)
 // and whoever watches it (returns false to cancel it; sets `cancelled`).
 struct StatementWatch
@@ -49,6 +53,13 @@ public:
     std::unique_ptr<RowCursor> openCursor(const Statement& statement) override;
     using Connection::execute;
     using Connection::open;
+
+    // Asked now and then while a statement of this connection runs (every few thousand steps of
+    // the engine); returning false stops the statement, which then fails with err::Cancelled and
+    // keeps nothing it wrote. Empty: nobody is asked.
+    using StatementProgress = std::function<bool()>;
+    void setStatementProgress(StatementProgress progress) { m_statementProgress = std::move(progress); }
+    const StatementProgress& statementProgress() const { return m_statementProgress; }
 
     void beginTrans() override;
     void commitTrans() override;
@@ -92,6 +103,7 @@ private:
     bool m_inTransaction = false;
     std::map<QString, std::vector<sqlite3_stmt*>> m_cache;
     StatementWatch m_watch;
+    StatementProgress m_statementProgress;
 };
 
 } // namespace kinmora

@@ -3,6 +3,7 @@
 #include "app/WindowOpeners.h"
 #include "app/modRuvendo.h"
 #include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
 #include "reports/StatementProgressDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportDate.h"

@@ -1,6 +1,6 @@
 #include "reports/StatementProgressDialog.h"
 
-#include "data/Connection.h"
+#include "data/EmbeddedConnection.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -13,16 +13,18 @@ constexpr int kLookEveryMs = 50; // how often the window is redrawn and Cancel l
 
 StatementProgressDialog::StatementProgressDialog(QWidget* parent, Connection& connection, const QString& text)
     : m_parent(parent)
-    , m_connection(connection)
+    , m_connection(dynamic_cast<EmbeddedConnection*>(&connection))
     , m_text(text)
 {
     m_started.start();
-    m_connection.setStatementProgress([this] { return stillWanted(); });
+    if (m_connection)
+        m_connection->setStatementProgress([this] { return stillWanted(); });
 }
 
 StatementProgressDialog::~StatementProgressDialog()
 {
-    m_connection.setStatementProgress({});
+    if (m_connection)
+        m_connection->setStatementProgress({});
     delete m_dialog.data();
 }
 
