@@ -2,9 +2,9 @@
 // hospital database, for whoever writes or changes report files.
 //
 //   kinmora-report-preview --db FILE PATH.rpt [VALUE]...
-#include "app/modRuvendo.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/modRuvendo.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportViewer.h"

@@ -1,7 +1,7 @@
 #include "app/KinmoraApplication.h"
 
-#include "app/MessageBox.h"
 #include "data/DbError.h"
+#include "ui/MessageBox.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
-#include "app/MessageBox.h"
-#include "app/modRuvendo.h"
 #include "data/DbError.h"
+#include "data/modRuvendo.h"
+#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
 
@@ -42,7 +42,8 @@ QDateTime requiredDateTime(const Recordset& record, const QString& column)
             at = QDateTime::fromString(s, Qt::ISODate);
     }
     if (!at.isValid())
-        throw DbError(13, QStringLiteral("Type mismatch (column %1 of the hospital record is not a date).").arg(column));
+        throw DbError(
+            13, QStringLiteral("Type mismatch (column %1 of the hospital record is not a date).").arg(column));
     return at;
 }
 
@@ -52,12 +53,12 @@ double requiredDouble(const Recordset& record, const QString& column)
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     if (!ok)
-        throw DbError(13, QStringLiteral("Type mismatch (column %1 of the hospital record is not a number).").arg(column));
+        throw DbError(
+            13, QStringLiteral("Type mismatch (column %1 of the hospital record is not a number).").arg(column));
     return d;
 }
 
-template <typename T>
-std::shared_ptr<T> created(const std::function<std::shared_ptr<T>()>& factory, const char* progId)
+template <typename T> std::shared_ptr<T> created(const std::function<std::shared_ptr<T>()>& factory, const char* progId)
 {
     std::shared_ptr<T> component = factory ? factory() : nullptr;
     if (!component)
@@ -67,8 +68,8 @@ std::shared_ptr<T> created(const std::function<std::shared_ptr<T>()>& factory, c
 
 void startupFailed(const QString& description)
 {
-    MessageBox::show(description, MessageBox::Icon::None, MessageBox::Buttons::Ok,
-        QString::fromLatin1(MessageBox::AppTitle));
+    MessageBox::show(
+        description, MessageBox::Icon::None, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/WindowOpeners.h"
+#include "app/WindowWiring.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
 

@@ -1,8 +1,8 @@
 #include "app/frmMain.h"
 
 #include "app/MainBackground.h"
-#include "app/modRuvendo.h"
 #include "data/Clock.h"
+#include "data/modRuvendo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,18 +95,18 @@ void frmMain::buildMenus()
         &QAction::triggered, this, &frmMain::OpenPrimaryApplication);
     connect(entry(membership, "mnuExtensionApplication", QStringLiteral("Extension Member Application")),
         &QAction::triggered, this, &frmMain::OpenExtensionApplication);
-    connect(entry(membership, "mnuApplicationUpdate", QStringLiteral("Update Application")), &QAction::triggered,
-        this, &frmMain::OpenApplicationUpdate);
+    connect(entry(membership, "mnuApplicationUpdate", QStringLiteral("Update Application")), &QAction::triggered, this,
+        &frmMain::OpenApplicationUpdate);
     separator(membership, "mnuMembershipSeparator1");
     connect(entry(membership, "mnuNewRegistration", QStringLiteral("New Patient Registration")), &QAction::triggered,
         this, &frmMain::OpenNewRegistration);
     separator(membership, "mnuMembershipSeparator2");
-    connect(entry(membership, "mnuUpgradeMembership", QStringLiteral("Upgrade Membership")), &QAction::triggered,
-        this, &frmMain::OpenUpgradeMembership);
+    connect(entry(membership, "mnuUpgradeMembership", QStringLiteral("Upgrade Membership")), &QAction::triggered, this,
+        &frmMain::OpenUpgradeMembership);
     connect(entry(membership, "mnuUpdateStatus", QStringLiteral("Update Status")), &QAction::triggered, this,
         &frmMain::OpenUpdateStatus);
-    connect(entry(membership, "mnuRegisteredMembers", QStringLiteral("Registered Members")), &QAction::triggered,
-        this, &frmMain::OpenRegisteredMembers);
+    connect(entry(membership, "mnuRegisteredMembers", QStringLiteral("Registered Members")), &QAction::triggered, this,
+        &frmMain::OpenRegisteredMembers);
 
     QMenu* report = menu("mnuReport", QStringLiteral("Report"));
     connect(entry(report, "mnuConfinementInfo", QStringLiteral("Confinement Info")), &QAction::triggered, this,
@@ -115,7 +115,8 @@ void frmMain::buildMenus()
     separator(report, "mnuSeparator3");
     const auto reportEntry = [this, report](const char* name, const QString& caption) {
         const QString menuName = QLatin1String(name);
-        connect(entry(report, name, caption), &QAction::triggered, this, [this, menuName] { mnuReport_Click(menuName); });
+        connect(
+            entry(report, name, caption), &QAction::triggered, this, [this, menuName] { mnuReport_Click(menuName); });
     };
     reportEntry("mnuReportAllQualified", QStringLiteral("All Qualified Patient"));
     reportEntry("mnuReportPrimaryMembers", QStringLiteral("Primary Members"));
@@ -143,10 +144,10 @@ void frmMain::buildToolbar()
     QStyle* s = style();
     QToolButton* generate = toolButton(m_tlbarMain, QStringLiteral("Generate Card"), "GenerateCard", 1,
         s->standardIcon(QStyle::SP_FileDialogNewFolder));
-    QToolButton* reportsButton = toolButton(m_tlbarMain, QStringLiteral("Reports"), "Reports", 2,
-        s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    QToolButton* exit = toolButton(m_tlbarMain, QStringLiteral("Exit      "), "Exit", 3,
-        s->standardIcon(QStyle::SP_DialogCloseButton));
+    QToolButton* reportsButton = toolButton(
+        m_tlbarMain, QStringLiteral("Reports"), "Reports", 2, s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QToolButton* exit = toolButton(
+        m_tlbarMain, QStringLiteral("Exit      "), "Exit", 3, s->standardIcon(QStyle::SP_DialogCloseButton));
 
     auto* reportsMenu = new QMenu(this);
     reportsMenu->setObjectName(QStringLiteral("ButtonMenus"));
@@ -314,12 +315,7 @@ void frmMain::OpenApplicationUpdate()
     m_openers.masterSearch(this, request);
     if (modRuvendo::SelectedHospNum.isEmpty())
         return;
-    Recordset rs = modRuvendo::sqlconnection().open(
-        Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType")).text(modRuvendo::SelectedHospNum));
-    if (!rs.eof())
-        modRuvendo::MemberType = rs.text(QStringLiteral("MembershipType"));
-    rs.close();
-    m_openers.application(this);
+    openApplicationUpdate(m_openers, this, modRuvendo::SelectedHospNum);
 }
 
 void frmMain::OpenRegisteredMembers()

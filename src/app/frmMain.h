@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowOpeners.h"
+#include "ui/WindowOpeners.h"
 
 #include <QMainWindow>
 
@@ -17,7 +17,8 @@ class MainBackground;
 
 // The main window: an MDI frame with the menus, the toolbar tlbarMain and the status bar
 // StatusBar1. Every other window is opened from here, through the window openers.
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit frmMain(WindowOpeners& openers = windowOpeners(), QWidget* parent = nullptr);

@@ -1,9 +1,9 @@
 #include "app/KinmoraApplication.h"
 #include "app/Startup.h"
-#include "app/WindowOpeners.h"
+#include "app/WindowWiring.h"
 #include "app/components/RealComponents.h"
 #include "app/frmMain.h"
-#include "app/modRuvendo.h"
+#include "data/modRuvendo.h"
 
 int main(int argc, char* argv[])
 {

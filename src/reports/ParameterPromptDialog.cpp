@@ -1,6 +1,6 @@
 #include "reports/ParameterPromptDialog.h"
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,23 +1,39 @@
 #include "reports/ReportOpening.h"
 
-#include "app/WindowOpeners.h"
-#include "app/modRuvendo.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/modRuvendo.h"
 #include "reports/StatementProgressDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
+#include "ui/WindowOpeners.h"
 
 #include <QCoreApplication>
 
 namespace kinmora::modRuvendo {
+
+report::ConnectionResolver SignedOnConnection()
+{
+    return [](const report::LogOnInfo& logon) -> Connection* {
+        auto user = CurrentUser;
+        if (!user || !user->Connected())
+            return nullptr;
+        // The shared connection is the signed-on user's logon to the hospital database.
+        if (logon.database.compare(QLatin1String("Patient_Data"), Qt::CaseInsensitive) != 0
+            || logon.server.compare(user->ServerName(), Qt::CaseInsensitive) != 0
+            || logon.user.compare(user->userid(), Qt::CaseInsensitive) != 0 || logon.password != user->serverpassword())
+            return nullptr;
+        return &sqlconnection();
+    };
+}
 
 void OpenReportWithLogon(const QString& path, const QStringList& values)
 {
     // 1. A new report object on a working copy of the file.
     std::shared_ptr<report::Report> opened = report::Report::openFile(path);
     CurrentReport = opened;
+    opened->setConnectionResolver(SignedOnConnection());
     // 2. The hospital's name goes into the report's title.
     opened->setReportTitle(HospitalName);
     // 3. Every table is pointed at Patient_Data and logged on as the signed-on user.
@@ -104,8 +120,8 @@ void openReportEntry(QWidget* parent, const QString& menuName)
     };
 
     if (menuName == QLatin1String("mnuReportAllQualified")) {
-        // The refresh may take a while on a large master file (or on a server): the clerk sees
-        // what is going on and may cancel it, and then no report opens.
+        // Should the refresh take a while (a large master file), the clerk sees what is going on
+        // and may cancel it; then no report opens.
         try {
             StatementProgressDialog progress(
                 parent, sqlconnection(), QStringLiteral("Refreshing the list of qualified patients..."));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/engine/Report.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,10 @@ namespace kinmora::modRuvendo {
 // table at Patient_Data with the signed-on user's logon and hands the values to its parameter fields
 // in order. Engine errors (DbError) reach the caller.
 void OpenReportWithLogon(const QString& path, const QStringList& values);
+
+// Hands out the shared connection to a report table logged on as the signed-on user to Patient_Data;
+// any other logon gets no connection (the report then fails to log on).
+report::ConnectionResolver SignedOnConnection();
 
 // Creates a new report window (frmReportViewervbModal when modal) for CurrentReport and shows it.
 void ShowReport(bool showGroupTree, const QString& caption, bool directPrint, bool modal);

@@ -1,14 +1,14 @@
 #include "reports/ReportViewer.h"
 
-#include "app/MessageBox.h"
 #include "data/DbError.h"
 #include "reports/ParameterPromptDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -40,21 +40,15 @@ ReportViewer::PrintDialogHook& printHook()
     return hook;
 }
 
-ReportViewer::FileDialogHook& fileHook()
-{
-    static ReportViewer::FileDialogHook hook;
-    return hook;
-}
-
 int& firstSlice()
 {
-    static int rows = 2000; // well over the first page of any of the lists
+    static int rows = ReportViewer::DefaultFirstSlice;
     return rows;
 }
 
 int& nextSlice()
 {
-    static int rows = 5000; // about 20 ms of reading: the window stays responsive
+    static int rows = ReportViewer::DefaultNextSlice;
     return rows;
 }
 
@@ -94,11 +88,6 @@ QAction* toolAction(QToolBar* bar, const QString& text, const QString& name, con
 void ReportViewer::setPrintDialogHook(PrintDialogHook hook)
 {
     printHook() = std::move(hook);
-}
-
-void ReportViewer::setFileDialogHook(FileDialogHook hook)
-{
-    fileHook() = std::move(hook);
 }
 
 void ReportViewer::setReadSlices(int first, int next)
@@ -568,12 +557,8 @@ void ReportViewer::ExportReport()
     const QString suggested
         = (m_report->definition().name.isEmpty() ? QStringLiteral("report") : m_report->definition().name)
         + QStringLiteral(".pdf");
-    QString path;
-    if (fileHook())
-        path = fileHook()(this, suggested);
-    else
-        path = QFileDialog::getSaveFileName(
-            this, tr("Export Report"), suggested, tr("PDF document (*.pdf);;Spreadsheet, comma-separated (*.csv)"));
+    const QString path = FileDialog::getSaveFileName(
+        this, { tr("Export Report"), suggested, tr("PDF document (*.pdf);;Spreadsheet, comma-separated (*.csv)") });
     if (path.isEmpty())
         return;
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))

@@ -49,6 +49,8 @@ public:
     void CancelReading();
     // The records read at first and in each later slice (tests make them small).
     static void setReadSlices(int first, int next);
+    static constexpr int DefaultFirstSlice = 2000; // well over the first page of any of the lists
+    static constexpr int DefaultNextSlice = 5000; // about 20 ms of reading: the window stays responsive
     // Shows the print dialog and prints. True when pages went to the printer; false when the user
     // cancelled the dialog (or the progress box) before anything was printed.
     bool PrintReport();
@@ -91,12 +93,10 @@ public:
     QImage currentPageImage() const;
 
     // Test seams. The print hook stands in for the system print dialog: it gets the printer and
-    // returns true to print (after setting, e.g., PDF output) or false to cancel. The file hook
-    // stands in for the export file dialog (empty = cancelled).
+    // returns true to print (after setting, e.g., PDF output) or false to cancel. The export's file
+    // dialog goes through FileDialog.
     using PrintDialogHook = std::function<bool(QPrinter& printer)>;
     static void setPrintDialogHook(PrintDialogHook hook);
-    using FileDialogHook = std::function<QString(QWidget* parent, const QString& suggested)>;
-    static void setFileDialogHook(FileDialogHook hook);
 
 signals:
     void pageChanged(int page, int count);

@@ -1,6 +1,7 @@
 #include "reports/frmReportDate.h"
 
-#include "app/Twips.h"
+#include "ui/SingleInstance.h"
+#include "ui/Twips.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -12,25 +13,9 @@
 
 namespace kinmora {
 
-namespace {
-
-frmReportDate* g_instance = nullptr;
-
-void deleteInstance()
-{
-    delete g_instance;
-    g_instance = nullptr;
-}
-
-} // namespace
-
 frmReportDate& frmReportDate::instance()
 {
-    if (!g_instance) {
-        g_instance = new frmReportDate;
-        qAddPostRoutine(deleteInstance);
-    }
-    return *g_instance;
+    return *singleInstance<frmReportDate>(nullptr);
 }
 
 QString frmReportDate::shortDateFormat()

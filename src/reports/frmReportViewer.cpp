@@ -1,8 +1,9 @@
 #include "reports/frmReportViewer.h"
 
-#include "app/modRuvendo.h"
+#include "data/modRuvendo.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
+#include "ui/FirstShow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -13,20 +14,12 @@ frmReportViewer::frmReportViewer(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmReportViewer"));
+    loadOnFirstShow(this, [this] { Form_Load(); });
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(false);
     m_viewer = new ReportViewer(this);
     m_viewer->setObjectName(QStringLiteral("CRViewer1"));
     resize(900, 700);
-}
-
-void frmReportViewer::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Form_Load();
-    }
 }
 
 void frmReportViewer::Form_Load()

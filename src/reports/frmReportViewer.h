@@ -23,7 +23,6 @@ public:
     ReportViewer* CRViewer1() const { return m_viewer; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -37,7 +36,6 @@ private:
     ReportViewer* m_viewer = nullptr;
     bool m_showGroupTree = false;
     bool m_directPrint = false;
-    bool m_loaded = false;
     bool m_unloaded = false;
 };
 

@@ -1,12 +1,15 @@
 #include "search/frmCardViewer.h"
 
-#include "app/modRuvendo.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
+#include "data/modRuvendo.h"
+#include "reports/ReportOpening.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
 #include "search/CardIssue.h"
+#include "ui/FirstShow.h"
+#include "ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,18 +38,13 @@ ICurrentUser& currentUser()
     return *modRuvendo::CurrentUser;
 }
 
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 frmCardViewer::frmCardViewer(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmCardViewer"));
+    loadOnFirstShow(this, [this] { Form_Load(); });
     setWindowTitle(QStringLiteral("Brisolt"));
     setSizeGripEnabled(true);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
@@ -79,15 +77,6 @@ std::shared_ptr<report::Report> frmCardViewer::cardReport()
     return card;
 }
 
-void frmCardViewer::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Form_Load();
-    }
-}
-
 void frmCardViewer::Form_Load()
 {
     std::shared_ptr<report::Report> card = cardReport();
@@ -100,6 +89,7 @@ void frmCardViewer::Form_Load()
     hospNum.AddCurrentValue(modRuvendo::CardHospNum);
     // The hospital's name heads the card.
     card->setReportTitle(modRuvendo::HospitalName);
+    card->setConnectionResolver(modRuvendo::SignedOnConnection());
     {
         WaitCursor wait;
         m_viewer->setReportSource(card);

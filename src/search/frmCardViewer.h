@@ -33,7 +33,6 @@ public:
     void cmdPrint_Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -42,7 +41,6 @@ private:
 
     QPushButton* m_cmdPrint = nullptr;
     ReportViewer* m_viewer = nullptr;
-    bool m_loaded = false;
 };
 
 } // namespace kinmora

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "app/WindowOpeners.h"
+#include "ui/WindowOpeners.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <array>
 
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -16,7 +14,7 @@ class QTableView;
 
 namespace kinmora {
 
-class FocusValidation;
+class PatientSearchPanel;
 class RecordsetModel;
 class WindowKeyRule;
 
@@ -52,13 +50,13 @@ public:
     void Form_Load();
 
     // The controls, by their names.
-    QTabWidget* tabSearch() const { return m_tabSearch; }
-    QLineEdit* txtName(int index) const { return m_txtName.at(index); }
-    QLineEdit* txtHospNum() const { return m_txtHospNum; }
+    QTabWidget* tabSearch() const;
+    QLineEdit* txtName(int index) const;
+    QLineEdit* txtHospNum() const;
     QRadioButton* optPrintOption(int index) const { return m_optPrintOption.at(index); }
     QPushButton* cmdOption(int index) const { return m_cmdOption.at(index); }
-    QTableView* gridPatients() const { return m_gridPatients; }
-    RecordsetModel* patientsModel() const { return m_model; }
+    QTableView* gridPatients() const;
+    RecordsetModel* patientsModel() const;
 
     // The search statement for the fields as they stand.
     QString searchStatementText() const;
@@ -77,22 +75,13 @@ private:
     bool search();
     void newSearch();
     void chooseRow();
-    bool txtName_Validate(int index);
     void giveCardNumber(const QString& hospNum);
 
-    QTabWidget* m_tabSearch = nullptr;
-    std::array<QGroupBox*, 4> m_fraSearcher {};
-    std::array<QLineEdit*, 3> m_txtName {};
-    std::array<QLabel*, 3> m_lblName {};
-    QLineEdit* m_txtHospNum = nullptr;
-    QLabel* m_lblHospNum = nullptr;
+    PatientSearchPanel* m_panel = nullptr;
     QGroupBox* m_frame1 = nullptr;
     std::array<QRadioButton*, 2> m_optPrintOption {};
     std::array<QPushButton*, 3> m_cmdOption {};
-    QTableView* m_gridPatients = nullptr;
-    RecordsetModel* m_model = nullptr;
     WindowKeyRule* m_keyRule = nullptr;
-    FocusValidation* m_validation = nullptr;
 
     int m_returnColumn = 0;
     QString m_lastName;
@@ -100,6 +89,7 @@ private:
     QString m_middleName;
     QString m_hospNumber;
     bool m_picker = false;
+    bool m_cardNumberRule = true;
 };
 
 } // namespace kinmora

@@ -3,6 +3,7 @@
 // Doubles and helpers shared by the tests of the start-up, the components and the main window.
 
 #include "app/KinmoraApplication.h"
+#include "common/TestDoubles.h"
 #include "data/Components.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -12,38 +13,20 @@
 #include <functional>
 
 // A QtTest main around the program's own application object, so the error rule is in place.
-#define KINMORA_APP_TEST_MAIN(TestClass)                                                                           \
-    int main(int argc, char* argv[])                                                                               \
-    {                                                                                                              \
-        kinmora::KinmoraApplication app(argc, argv);                                                               \
-        TestClass test;                                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                                    \
+#define KINMORA_APP_TEST_MAIN(TestClass)                                                                               \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        kinmora::KinmoraApplication app(argc, argv);                                                                   \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
 
 namespace kinmora::test {
 
-// A connection that answers from a function and records what it was sent.
-class FakeConnection : public Connection {
-public:
-    QString connection = QStringLiteral("Driver=Fake;Server=FAKEHOST;Database=PATIENT_DATA;");
-    std::function<Recordset(const Statement&)> answer;
-    QStringList sent;
-
-    void execute(const Statement& s) override { open(s); }
-    Recordset open(const Statement& s) override
-    {
-        sent << s.toText();
-        return answer ? answer(s) : Recordset();
-    }
-    void beginTrans() override { }
-    void commitTrans() override { }
-    void rollbackTrans() override { }
-    QString connectionString() const override { return connection; }
-};
-
 // Component doubles that write each call into one shared log, so the order can be checked.
-class FakeCurrentUser : public ICurrentUser {
+class FakeCurrentUser : public ICurrentUser
+{
 public:
     FakeCurrentUser(QStringList& log, Connection* connection)
         : m_log(log)
@@ -76,38 +59,14 @@ private:
     bool m_connected = false;
 };
 
-class FakeCodeLookup : public ICodeLookup {
-public:
-    explicit FakeCodeLookup(QStringList& log)
-        : m_log(log)
-    {
-    }
-    Connection* connection = nullptr;
-    void setMTS_Server(const QString& name) override { m_log << QStringLiteral("CodeLookup.MTS_Server=") + name; }
-    void setSearchMode(bool on) override { m_log << QStringLiteral("CodeLookup.SearchMode=%1").arg(on); }
-    void Initialize_Classes() override { m_log << QStringLiteral("CodeLookup.Initialize_Classes"); }
-    void setConnection(Connection* c) override
-    {
-        connection = c;
-        m_log << QStringLiteral("CodeLookup.Connection");
-    }
-    void setCompanyName(const QString& name) override { m_log << QStringLiteral("CodeLookup.CompanyName=") + name; }
-    bool SearchListing(const QString&, int) override { return false; }
-    AddressRecordT AddressRecord() const override { return {}; }
-    ReligionRecordT ReligionRecord() const override { return {}; }
-    CompanyRecordT CompanyRecord() const override { return {}; }
-    NationalityRecordT NationalityRecord() const override { return {}; }
-
-private:
-    QStringList& m_log;
-};
-
-class FakePatientClass : public IPatientClass {
+class FakePatientClass : public IPatientClass
+{
 public:
     Recordset ExecuteCommand(const QString&) override { return {}; }
 };
 
-class FakePatientFinder : public IPatientFinder {
+class FakePatientFinder : public IPatientFinder
+{
 public:
     explicit FakePatientFinder(QStringList& log)
         : m_log(log)
@@ -137,7 +96,8 @@ private:
     QStringList& m_log;
 };
 
-class FakeBillingLink : public IBillingLink {
+class FakeBillingLink : public IBillingLink
+{
 public:
     explicit FakeBillingLink(QStringList& log)
         : m_log(log)

@@ -2,6 +2,7 @@
 // application object, which reports its number and description once.
 
 #include "AppTestSupport.h"
+#include "common/SharedState.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -9,7 +10,8 @@
 
 using namespace kinmora;
 
-class TestErrorRule : public QObject {
+class TestErrorRule : public QObject
+{
     Q_OBJECT
 
     QList<KinmoraApplication::UnhandledError> seen;
@@ -20,14 +22,13 @@ private slots:
         seen.clear();
         KinmoraApplication::setErrorHandler([this](const KinmoraApplication::UnhandledError& e) { seen << e; });
     }
-    void cleanup() { KinmoraApplication::setErrorHandler({}); }
+    void cleanup() { test::resetSharedState(); }
 
     void errorFromAClickedSlotReachesTheRule()
     {
         QPushButton button;
-        QObject::connect(&button, &QPushButton::clicked, [] {
-            throw DbError(2812, QStringLiteral("Could not find stored procedure 'sp_X'."));
-        });
+        QObject::connect(&button, &QPushButton::clicked,
+            [] { throw DbError(2812, QStringLiteral("Could not find stored procedure 'sp_X'.")); });
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(seen.size(), 1);
@@ -62,8 +63,10 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("text");
-        QTest::newRow("numbered") << 3021 << "No current record." << "Error 3021: No current record.";
-        QTest::newRow("without number") << 0 << "report engine failed" << "Error: report engine failed";
+        QTest::newRow("numbered") << 3021 << "No current record."
+                                  << "Error 3021: No current record.";
+        QTest::newRow("without number") << 0 << "report engine failed"
+                                        << "Error: report engine failed";
     }
     void boxText()
     {

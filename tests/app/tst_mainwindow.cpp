@@ -2,11 +2,12 @@
 // operations of the membership windows.
 
 #include "AppTestSupport.h"
+#include "common/SharedState.h"
 
-#include "app/MessageBox.h"
 #include "app/frmMain.h"
-#include "app/modRuvendo.h"
 #include "data/Clock.h"
+#include "data/modRuvendo.h"
+#include "ui/MessageBox.h"
 
 #include <QAction>
 #include <QLabel>
@@ -31,7 +32,8 @@ QStringList entries(const QMenu* menu)
     return out;
 }
 
-class SignedOnUser : public FakeCurrentUser {
+class SignedOnUser : public FakeCurrentUser
+{
 public:
     SignedOnUser(QStringList& log, Connection* c)
         : FakeCurrentUser(log, c)
@@ -42,7 +44,8 @@ public:
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject
+{
     Q_OBJECT
 
     WindowOpeners openers;
@@ -61,18 +64,11 @@ private slots:
         searches.clear();
         errors.clear();
         connection = FakeConnection();
-        modRuvendo::Reset();
+        test::resetSharedState();
         modRuvendo::CurrentUser = std::make_shared<SignedOnUser>(log, &connection);
-        MessageBox::setScripted(true);
-        MessageBox::clearHistory();
         KinmoraApplication::setErrorHandler([this](const KinmoraApplication::UnhandledError& e) { errors << e; });
     }
-    void cleanup()
-    {
-        KinmoraApplication::setErrorHandler({});
-        modRuvendo::Reset();
-        Clock::reset();
-    }
+    void cleanup() { test::resetSharedState(); }
 
     void menusAsTheClerkKnowsThem()
     {
@@ -82,26 +78,26 @@ private slots:
         for (const QAction* a : w.menuBar()->actions())
             menus << a->menu()->objectName() + QLatin1Char(' ') + a->text();
         QCOMPARE(menus,
-            QStringList({ "mnufile File", "mnuApplication Application", "mnuMembership Membership",
-                "mnuReport Report", "mnuSecurity Security" }));
+            QStringList({ "mnufile File", "mnuApplication Application", "mnuMembership Membership", "mnuReport Report",
+                "mnuSecurity Security" }));
 
         QCOMPARE(entries(w.findChild<QMenu*>("mnufile")), QStringList { "mnuExit &Exit" });
         QCOMPARE(entries(w.findChild<QMenu*>("mnuApplication")), QStringList { "mnuGenerateCard Generate Card" });
         QCOMPARE(entries(w.findChild<QMenu*>("mnuReport")),
-            QStringList({ "mnuConfinementInfo Confinement Info", "mnuRegisteredPatient Registered Patient",
-                "mnuSeparator3 -", "mnuReportAllQualified All Qualified Patient",
-                "mnuReportPrimaryMembers Primary Members",
-                "mnuReportPrimaryWithExtension Primary Members with Registered Extension",
-                "mnuReportExtensionMembers Extension Members", "mnuSeparator2 -",
-                "mnuReportInactiveMembers Inactive Members", "mnuIssued Issued Smart Card by Daily", "mnuSeparator -",
-                "mnuPatientCard Patient Card Report" }));
+            QStringList(
+                { "mnuConfinementInfo Confinement Info", "mnuRegisteredPatient Registered Patient", "mnuSeparator3 -",
+                    "mnuReportAllQualified All Qualified Patient", "mnuReportPrimaryMembers Primary Members",
+                    "mnuReportPrimaryWithExtension Primary Members with Registered Extension",
+                    "mnuReportExtensionMembers Extension Members", "mnuSeparator2 -",
+                    "mnuReportInactiveMembers Inactive Members", "mnuIssued Issued Smart Card by Daily",
+                    "mnuSeparator -", "mnuPatientCard Patient Card Report" }));
         QCOMPARE(entries(w.findChild<QMenu*>("mnuSecurity")), QStringList { "mnublocking Blocking Smart Card" });
         QCOMPARE(entries(w.findChild<QMenu*>("mnuMembership")),
             QStringList({ "mnuPrimaryApplication Primary Member Application",
                 "mnuExtensionApplication Extension Member Application", "mnuApplicationUpdate Update Application",
-                "mnuMembershipSeparator1 -", "mnuNewRegistration New Patient Registration",
-                "mnuMembershipSeparator2 -", "mnuUpgradeMembership Upgrade Membership",
-                "mnuUpdateStatus Update Status", "mnuRegisteredMembers Registered Members" }));
+                "mnuMembershipSeparator1 -", "mnuNewRegistration New Patient Registration", "mnuMembershipSeparator2 -",
+                "mnuUpgradeMembership Upgrade Membership", "mnuUpdateStatus Update Status",
+                "mnuRegisteredMembers Registered Members" }));
 
         for (const QMenu* menu : w.findChildren<QMenu*>()) {
             for (const QAction* a : menu->actions()) {
@@ -128,9 +124,10 @@ private slots:
         for (const QAction* a : reports->menu()->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->text()) + QLatin1Char('/') + a->data().toString();
         QCOMPARE(items,
-            QStringList({ "All Qualified Patients/AllQualifiedPatients", "-/Separator1", "Primary Members/PrimaryMembers",
-                "Extension Members/ExtensionMembers", "Primary with Extension Members/PrimaryWithExtension",
-                "-/mnuSeparator3", "Inactive Members/INactiveMembers" }));
+            QStringList(
+                { "All Qualified Patients/AllQualifiedPatients", "-/Separator1", "Primary Members/PrimaryMembers",
+                    "Extension Members/ExtensionMembers", "Primary with Extension Members/PrimaryWithExtension",
+                    "-/mnuSeparator3", "Inactive Members/INactiveMembers" }));
     }
 
     void statusBarShowsDateAndTime()
@@ -241,9 +238,8 @@ private slots:
     void applicationOperationsSetMemberTypeAndMode()
     {
         QStringList shown;
-        openers.application = [&](QWidget*) {
-            shown << modRuvendo::MemberType + QLatin1Char('/') + modRuvendo::ApplicationMode;
-        };
+        openers.application
+            = [&](QWidget*) { shown << modRuvendo::MemberType + QLatin1Char('/') + modRuvendo::ApplicationMode; };
         frmMain w(openers);
         modRuvendo::ApplicationMode = QStringLiteral("U");
         w.OpenPrimaryApplication();
@@ -259,8 +255,8 @@ private slots:
         QTest::addColumn<QStringList>("expected"); // statements sent, then what the application window saw
         QTest::newRow("member found") << "000123" << true
                                       << QStringList { "PATIENT_DATA..sp_Card_SearchMembershipType '000123'", "E/U" };
-        QTest::newRow("no membership row") << "000124" << false
-                                           << QStringList { "PATIENT_DATA..sp_Card_SearchMembershipType '000124'", "/U" };
+        QTest::newRow("no membership row")
+            << "000124" << false << QStringList { "PATIENT_DATA..sp_Card_SearchMembershipType '000124'", "/U" };
         QTest::newRow("nothing picked") << "" << true << QStringList {};
     }
     void updateReadsTheMembershipType()
@@ -272,13 +268,12 @@ private slots:
         openers.masterSearch = [&](QWidget*, const MasterSearchRequest& r) {
             searches << r;
             // The opener cleared these before the search opened.
-            seen << QStringLiteral("search:%1/%2/%3").arg(modRuvendo::SelectedHospNum, modRuvendo::MemberType,
-                modRuvendo::ApplicationMode);
+            seen << QStringLiteral("search:%1/%2/%3")
+                        .arg(modRuvendo::SelectedHospNum, modRuvendo::MemberType, modRuvendo::ApplicationMode);
             modRuvendo::SelectedHospNum = picked;
         };
-        openers.application = [&](QWidget*) {
-            seen << modRuvendo::MemberType + QLatin1Char('/') + modRuvendo::ApplicationMode;
-        };
+        openers.application
+            = [&](QWidget*) { seen << modRuvendo::MemberType + QLatin1Char('/') + modRuvendo::ApplicationMode; };
         connection.answer = [hasRow](const Statement&) {
             return hasRow ? Recordset({ "MembershipType" }, { { "E" } }) : Recordset({ "MembershipType" }, {});
         };

@@ -3,12 +3,12 @@
 
 #include "AppTestSupport.h"
 
-#include "app/MessageBox.h"
 #include "app/components/clsCurrentUser.h"
 #include "app/components/frmSignOn.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,8 +25,7 @@ namespace {
 
 const QString kPassword = QStringLiteral("correct horse");
 
-template <typename T>
-T* child(QWidget* w, const char* name)
+template <typename T> T* child(QWidget* w, const char* name)
 {
     T* c = w->findChild<T*>(QLatin1String(name));
     if (!c)
@@ -36,7 +35,8 @@ T* child(QWidget* w, const char* name)
 
 } // namespace
 
-class TestSignOn : public QObject {
+class TestSignOn : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -48,8 +48,8 @@ class TestSignOn : public QObject {
     {
         auto db = EmbeddedConnection::createFile(databaseFile);
         initializeHospitalDatabase(*db, HospitalSetup());
-        users::addUser(*db, { QStringLiteral("CLERK"), QStringLiteral("Ana Reyes"), QStringLiteral("E-0042") },
-            kPassword);
+        users::addUser(
+            *db, { QStringLiteral("CLERK"), QStringLiteral("Ana Reyes"), QStringLiteral("E-0042") }, kPassword);
     }
 
     std::unique_ptr<clsCurrentUser> component()
@@ -241,7 +241,8 @@ private slots:
             QVERIFY(!child<QLineEdit>(d, "txtDatabaseFile")->isEnabled());
             attempt(d, QStringLiteral("sa"), QStringLiteral("secret12"));
             QCOMPARE(d->failedAttempts(), 1);
-            QVERIFY(child<QLabel>(d, "lblMessage")->text().startsWith(QStringLiteral("Enter the name of the SQL Server.")));
+            QVERIFY(
+                child<QLabel>(d, "lblMessage")->text().startsWith(QStringLiteral("Enter the name of the SQL Server.")));
         });
         QVERIFY(!user->Connected());
     }
@@ -255,13 +256,39 @@ private slots:
         QTest::addColumn<QString>("again");
         QTest::addColumn<QString>("problem");
         const QString missing = QStringLiteral("Enter a user ID, a name and an employee code.");
-        QTest::newRow("fine") << "A" << "N" << "C" << "12345678" << "12345678" << "";
-        QTest::newRow("no user ID") << " " << "N" << "C" << "12345678" << "12345678" << missing;
-        QTest::newRow("no name") << "A" << "" << "C" << "12345678" << "12345678" << missing;
-        QTest::newRow("no code") << "A" << "N" << "" << "12345678" << "12345678" << missing;
-        QTest::newRow("seven characters") << "A" << "N" << "C" << "1234567" << "1234567"
+        QTest::newRow("fine") << "A"
+                              << "N"
+                              << "C"
+                              << "12345678"
+                              << "12345678"
+                              << "";
+        QTest::newRow("no user ID") << " "
+                                    << "N"
+                                    << "C"
+                                    << "12345678"
+                                    << "12345678" << missing;
+        QTest::newRow("no name") << "A"
+                                 << ""
+                                 << "C"
+                                 << "12345678"
+                                 << "12345678" << missing;
+        QTest::newRow("no code") << "A"
+                                 << "N"
+                                 << ""
+                                 << "12345678"
+                                 << "12345678" << missing;
+        QTest::newRow("seven characters") << "A"
+                                          << "N"
+                                          << "C"
+                                          << "1234567"
+                                          << "1234567"
                                           << "The password must have at least 8 characters.";
-        QTest::newRow("mismatch") << "A" << "N" << "C" << "12345678" << "12345679" << "The two passwords do not match.";
+        QTest::newRow("mismatch") << "A"
+                                  << "N"
+                                  << "C"
+                                  << "12345678"
+                                  << "12345679"
+                                  << "The two passwords do not match.";
     }
     void firstAccountChecks()
     {

@@ -1,28 +1,30 @@
 // Start-up: the order of Main's steps, the sign-on context it fills and each way it can fail.
 
 #include "AppTestSupport.h"
+#include "common/SharedState.h"
 
-#include "app/MessageBox.h"
 #include "app/Startup.h"
 #include "app/components/RealComponents.h"
-#include "app/modRuvendo.h"
 #include "data/Clock.h"
 #include "data/EmbeddedConnection.h"
 #include "data/hospital/HospitalSetup.h"
+#include "data/modRuvendo.h"
+#include "ui/MessageBox.h"
 
 #include <QTemporaryDir>
 
 using namespace kinmora;
 using namespace kinmora::test;
 
-class TestStartup : public QObject {
+class TestStartup : public QObject
+{
     Q_OBJECT
 
 private:
     QStringList log;
     std::shared_ptr<FakeCurrentUser> user;
     std::shared_ptr<FakePatientFinder> finder;
-    std::shared_ptr<FakeCodeLookup> lookup;
+    std::shared_ptr<CodeLookupDouble> lookup;
     Connection* connection = nullptr;
     bool windowShown = false;
 
@@ -37,7 +39,7 @@ private:
         };
         f.codeLookup = [this] {
             log << QStringLiteral("create clsCodeLookup");
-            lookup = std::make_shared<FakeCodeLookup>(log);
+            lookup = std::make_shared<CodeLookupDouble>(&log);
             return lookup;
         };
         f.patientFinder = [this] {
@@ -87,17 +89,14 @@ private:
 private slots:
     void init()
     {
-        modRuvendo::Reset();
-        MessageBox::setScripted(true);
-        MessageBox::clearHistory();
+        test::resetSharedState();
         log.clear();
         windowShown = false;
         Clock::setFixed(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 5)));
     }
     void cleanup()
     {
-        modRuvendo::Reset();
-        Clock::reset();
+        test::resetSharedState();
         user.reset();
         finder.reset();
         lookup.reset();
@@ -107,13 +106,19 @@ private slots:
     {
         QTest::addColumn<QString>("connectionString");
         QTest::addColumn<QString>("server");
-        QTest::newRow("odbc") << "Driver={FreeTDS};Server=DBHOST;Database=PATIENT_DATA;" << "DBHOST";
-        QTest::newRow("lower case word") << "Provider=SQLOLEDB.1;server=DBHOST;Initial Catalog=PATIENT_DATA" << "DBHOST";
-        QTest::newRow("embedded") << "Driver=Kinmora Embedded;Server=(local);Database=/tmp/h.db;" << "(local)";
-        QTest::newRow("first occurrence wins") << "Server=A;BackupServer=B;" << "A";
-        QTest::newRow("empty entry") << "Server=;Database=X;" << "";
+        QTest::newRow("odbc") << "Driver={FreeTDS};Server=DBHOST;Database=PATIENT_DATA;"
+                              << "DBHOST";
+        QTest::newRow("lower case word") << "Provider=SQLOLEDB.1;server=DBHOST;Initial Catalog=PATIENT_DATA"
+                                         << "DBHOST";
+        QTest::newRow("embedded") << "Driver=Kinmora Embedded;Server=(local);Database=/tmp/h.db;"
+                                  << "(local)";
+        QTest::newRow("first occurrence wins") << "Server=A;BackupServer=B;"
+                                               << "A";
+        QTest::newRow("empty entry") << "Server=;Database=X;"
+                                     << "";
         // No "Server" at all: from the seventh character up to the next ";".
-        QTest::newRow("no server word") << "Data Source=HOST;Database=X;" << "ource=HOST";
+        QTest::newRow("no server word") << "Data Source=HOST;Database=X;"
+                                        << "ource=HOST";
     }
     void serverName()
     {
@@ -189,12 +194,16 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("column"); // named in the error text
-        QTest::newRow("no row") << "DELETE FROM tbHospitalInfo" << "";
-        QTest::newRow("NULL AdditionalRate") << "UPDATE tbHospitalInfo SET AdditionalRate = NULL" << "AdditionalRate";
-        QTest::newRow("AdditionalRate not a number")
-            << "UPDATE tbHospitalInfo SET AdditionalRate = 'twelve'" << "AdditionalRate";
-        QTest::newRow("NULL Company") << "UPDATE tbHospitalInfo SET Company = NULL" << "Company";
-        QTest::newRow("NULL MTSServerName") << "UPDATE tbHospitalInfo SET MTSServerName = NULL" << "MTSServerName";
+        QTest::newRow("no row") << "DELETE FROM tbHospitalInfo"
+                                << "";
+        QTest::newRow("NULL AdditionalRate") << "UPDATE tbHospitalInfo SET AdditionalRate = NULL"
+                                             << "AdditionalRate";
+        QTest::newRow("AdditionalRate not a number") << "UPDATE tbHospitalInfo SET AdditionalRate = 'twelve'"
+                                                     << "AdditionalRate";
+        QTest::newRow("NULL Company") << "UPDATE tbHospitalInfo SET Company = NULL"
+                                      << "Company";
+        QTest::newRow("NULL MTSServerName") << "UPDATE tbHospitalInfo SET MTSServerName = NULL"
+                                            << "MTSServerName";
     }
     void badHospitalRecordFails()
     {
@@ -304,7 +313,8 @@ private slots:
         Recordset rs = modRuvendo::PatientClass->ExecuteCommand(
             QStringLiteral("Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo"));
         QCOMPARE(rs.text(QStringLiteral("Company")), QStringLiteral("ST. ORRIN GENERAL HOSPITAL"));
-        QVERIFY_THROWS_EXCEPTION(DbError, modRuvendo::PatientClass->ExecuteCommand(QStringLiteral("DROP TABLE tbMaster")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, modRuvendo::PatientClass->ExecuteCommand(QStringLiteral("DROP TABLE tbMaster")));
 
         db->exec(QStringLiteral("INSERT OR REPLACE INTO tbReligions VALUES ('ZZ', 'Test Faith')"));
         QVERIFY(modRuvendo::CodeLookup->SearchListing(QStringLiteral("zz"), ICodeLookup::Religion));

@@ -1,11 +1,15 @@
 #pragma once
 
-// Doubles shared by the window and report tests: a connection that passes every statement on to
-// an embedded database and keeps its text, and a signed-on user holding that connection.
+// Doubles shared by all tests: a connection that passes every statement on to an embedded database
+// and keeps its text, a connection that answers from a function, a signed-on user holding a
+// connection, and a code look-up that answers from a script.
 #include "data/Components.h"
 #include "data/EmbeddedConnection.h"
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace kinmora::test {
@@ -67,6 +71,73 @@ public:
     QString serverName = QStringLiteral("(local)");
     QString userId = QStringLiteral("clerk");
     QString password = QStringLiteral("s3cret");
+};
+
+// A connection that answers from a function and records what it was sent.
+class FakeConnection : public Connection
+{
+public:
+    QString connection = QStringLiteral("Driver=Fake;Server=FAKEHOST;Database=PATIENT_DATA;");
+    std::function<Recordset(const Statement&)> answer;
+    QStringList sent;
+
+    void execute(const Statement& s) override { open(s); }
+    Recordset open(const Statement& s) override
+    {
+        sent << s.toText();
+        return answer ? answer(s) : Recordset();
+    }
+    using Connection::execute;
+    using Connection::open;
+    void beginTrans() override { }
+    void commitTrans() override { }
+    void rollbackTrans() override { }
+    QString connectionString() const override { return connection; }
+};
+
+// The code look-up component: answers SearchListing from a script and records what it was asked;
+// with a log, the set-up calls are written into it too (start-up checks their order).
+class CodeLookupDouble : public ICodeLookup
+{
+public:
+    explicit CodeLookupDouble(QStringList* log = nullptr)
+        : m_log(log)
+    {
+    }
+    void setMTS_Server(const QString& name) override { note(QStringLiteral("CodeLookup.MTS_Server=") + name); }
+    void setSearchMode(bool on) override { note(QStringLiteral("CodeLookup.SearchMode=%1").arg(on)); }
+    void Initialize_Classes() override { note(QStringLiteral("CodeLookup.Initialize_Classes")); }
+    void setConnection(Connection* c) override
+    {
+        connection = c;
+        note(QStringLiteral("CodeLookup.Connection"));
+    }
+    void setCompanyName(const QString& name) override { note(QStringLiteral("CodeLookup.CompanyName=") + name); }
+    bool SearchListing(const QString& text, int kind) override
+    {
+        calls.append({ text, kind });
+        return choose;
+    }
+    AddressRecordT AddressRecord() const override { return address; }
+    ReligionRecordT ReligionRecord() const override { return religion; }
+    CompanyRecordT CompanyRecord() const override { return company; }
+    NationalityRecordT NationalityRecord() const override { return nationality; }
+
+    Connection* connection = nullptr;
+    bool choose = false;
+    AddressRecordT address;
+    ReligionRecordT religion;
+    CompanyRecordT company;
+    NationalityRecordT nationality;
+    QList<QPair<QString, int>> calls;
+
+private:
+    void note(const QString& call)
+    {
+        if (m_log)
+            *m_log << call;
+    }
+    QStringList* m_log;
 };
 
 } // namespace kinmora::test

@@ -1,4 +1,5 @@
 #include "FakeTdsServer.h"
+#include "common/CaseNames.h"
 #include "data/DbError.h"
 #include "data/OdbcConnection.h"
 
@@ -25,6 +26,12 @@ struct DialectCase
     QString sql;
     QVariantList values;
 };
+
+// What ctest and a failure show of a case.
+void PrintTo(const DialectCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
 
 class SqlServerDialect : public ::testing::TestWithParam<DialectCase>
 {
@@ -68,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Statements, SqlServerDialect,
         DialectCase { "hospital record", Statement::hospitalInfo(),
             "Select *, GetDate() as CurDate From [Patient_Data]..[tbHospitalInfo]", {} },
         DialectCase { "table of a report", Statement::table("PATIENT_DATA..tbCardReport"),
-            "Select * From [PATIENT_DATA]..[tbCardReport]", {} }));
+            "Select * From [PATIENT_DATA]..[tbCardReport]", {} }),
+    [](const auto& info) { return kinmora::test::caseName(info.param.title, info.index); });
 
 TEST(OdbcConnectionString, QuotesValuesThatWouldBreakTheString)
 {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "common/ErrorNumber.h"
+#include "common/SharedState.h"
+#include "common/SmallHospital.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
-#include "data/hospital/HospitalSetup.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,8 +14,8 @@
 
 namespace kinmora::test {
 
-// A fresh hospital database with the built-in procedures and code lists, today fixed at
-// 13 December 2026, and a few patients added by each test with addPatient().
+// A fresh hospital database with the built-in procedures and code lists (the common small
+// hospital), today fixed at 13 December 2026, and a few patients added by each test with addPatient().
 class HospitalDb : public ::testing::Test
 {
 protected:
@@ -23,16 +24,15 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 30)));
         path = dir.filePath("hospital.db");
-        db = EmbeddedConnection::createFile(path);
-        initializeHospitalDatabase(*db, HospitalSetup {});
+        db = createHospitalDatabase(path);
     }
     void TearDown() override
     {
         db.reset();
-        Clock::reset();
+        resetSharedState();
     }
 
-    // birth: yyyy-mm-dd or empty for none.
+    // A patient with a gender and a home address; birth yyyy-mm-dd, an empty birth or card stores NULL.
     void addPatient(const QString& hospNum, const QString& last, const QString& first, const QString& middle,
         const QString& birth = QString(), const QString& card = QString())
     {
@@ -43,15 +43,7 @@ protected:
                 card.isEmpty() ? QVariant() : QVariant(card) });
     }
 
-    // The values of one column of a result, as texts.
-    static QStringList column(const Recordset& r, const QString& name)
-    {
-        QStringList out;
-        const int c = r.columnIndex(name);
-        for (int row = 0; row < r.recordCount(); ++row)
-            out << r.value(row, c).toString();
-        return out;
-    }
+    static QStringList column(const Recordset& r, const QString& name) { return SmallHospital::column(r, name); }
 
     int errorOf(const QString& text)
     {

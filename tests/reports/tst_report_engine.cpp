@@ -3,7 +3,11 @@
 #include "ReportFixture.h"
 
 #include "common/ErrorNumber.h"
+#include "common/SharedState.h"
+#include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/modRuvendo.h"
+#include "reports/ReportOpening.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 
@@ -46,6 +50,7 @@ std::shared_ptr<Report> openSignedOn(const QString& file, const QStringList& val
 {
     auto report = Report::openFile(reportFile(file));
     report->setReportTitle(modRuvendo::HospitalName);
+    report->setConnectionResolver(modRuvendo::SignedOnConnection());
     for (int i = 0; i < report->tableCount(); ++i) {
         DatabaseTable& t = report->table(i);
         t.setLocation(relocate(t.Location(), QStringLiteral("Patient_Data")));
@@ -127,11 +132,7 @@ protected:
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 30)));
         hospital.signOn();
     }
-    void TearDown() override
-    {
-        modRuvendo::Reset();
-        Clock::reset();
-    }
+    void TearDown() override { test::resetSharedState(); }
     QString out(const QString& name) const { return hospital.dir.filePath(name); }
 
     ReportHospital hospital;
@@ -363,24 +364,13 @@ TEST(ReportHooks, TheFormatHookRunsOnEveryLayoutAndCanReplaceAPicture)
 namespace {
 
 // Hands every report the same rows.
-class FixedConnection : public Connection
+class FixedConnection : public test::FakeConnection
 {
 public:
     explicit FixedConnection(Recordset rows)
-        : m_rows(std::move(rows))
     {
+        answer = [rows](const Statement&) { return rows; };
     }
-    void execute(const Statement&) override { }
-    Recordset open(const Statement&) override { return m_rows; }
-    using Connection::execute;
-    using Connection::open;
-    void beginTrans() override { }
-    void commitTrans() override { }
-    void rollbackTrans() override { }
-    QString connectionString() const override { return {}; }
-
-private:
-    Recordset m_rows;
 };
 
 // Hands out fixed rows through a cursor and fails with a numbered error at row `failAt` (-1: never),

@@ -1,16 +1,19 @@
 // The report windows and the Report menu entries, driven headless: which file each entry opens
 // with which values, the date range window, several report windows side by side, printing.
 #include "ReportFixture.h"
+#include "common/SharedState.h"
 
-#include "app/MessageBox.h"
-#include "app/WindowOpeners.h"
+#include "app/WindowWiring.h"
 #include "data/DbError.h"
+#include "data/modRuvendo.h"
 #include "reports/ReportOpening.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -94,8 +97,7 @@ private:
 
 void tst_report_windows::init()
 {
-    MessageBox::setScripted(true);
-    MessageBox::clearHistory();
+    test::resetSharedState();
     m_hospital = std::make_unique<ReportHospital>();
     m_hospital->signOn();
     for (int i = 0; i < 45; ++i) {
@@ -103,9 +105,7 @@ void tst_report_windows::init()
         m_hospital->addPatient(h, QStringLiteral("PATIENT%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("LUZ"));
         m_hospital->addMember(h, i % 3 == 0 ? QStringLiteral("E") : QStringLiteral("P"), i == 44 ? 0 : 1);
     }
-    windowOpeners() = WindowOpeners();
     wireWindows(windowOpeners());
-    ReportViewer::setPrintDialogHook({});
 }
 
 void tst_report_windows::cleanup()
@@ -113,10 +113,8 @@ void tst_report_windows::cleanup()
     for (frmReportViewer* w : reportWindows())
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ReportViewer::setPrintDialogHook({});
-    ReportViewer::setReadSlices(2000, 5000);
-    modRuvendo::Reset();
     m_hospital.reset();
+    test::resetSharedState();
 }
 
 void tst_report_windows::reportEntriesOpenTheirFilesWithTheirValues_data()
@@ -406,10 +404,9 @@ void tst_report_windows::navigationZoomAndSearch()
     QCOMPARE(printed, 1);
 
     QTemporaryDir dir;
-    ReportViewer::setFileDialogHook(
-        [&](QWidget*, const QString&) { return dir.filePath(QStringLiteral("members.csv")); });
+    FileDialog::setAnswerer([&](const FileDialog::Request&) { return dir.filePath(QStringLiteral("members.csv")); });
     viewer->ExportReport();
-    ReportViewer::setFileDialogHook({});
+    FileDialog::setAnswerer({});
     QFile csv(dir.filePath(QStringLiteral("members.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(csv.readAll()).count(QLatin1Char('\n')), 1 + 29); // heading + the active primaries

@@ -1,3 +1,4 @@
+#include "common/CaseNames.h"
 #include "data/rules/DataEntryRules.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,12 @@ struct RangeCase
     bool valueIfEmpty;
     bool expected;
 };
+
+// What ctest and a failure show of a case.
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.date << " in [" << c.lower << ", " << c.upper << "]";
+}
 
 class DateInRange : public ::testing::TestWithParam<RangeCase>
 {
@@ -50,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DateInRange,
         // Compared as dates, not as typed text: 02/01/2000 is after 12/31/1999.
         RangeCase { "02/01/2000", "12/31/1999", "01/01/2001", false, true },
         // A half-typed masked box with blanks around the parts still reads as a date.
-        RangeCase { "1 /2 /1980", "", "", false, true }));
+        RangeCase { "1 /2 /1980", "", "", false, true }),
+    [](const auto& info) {
+        return kinmora::test::caseName(
+            std::string(info.param.date) + " in " + info.param.lower + " to " + info.param.upper, info.index);
+    });
 
 struct AgeCase
 {
@@ -58,6 +69,11 @@ struct AgeCase
     const char* asOf;
     int expected;
 };
+
+void PrintTo(const AgeCase& c, std::ostream* os)
+{
+    *os << c.birth << " as of " << c.asOf;
+}
 
 class Age : public ::testing::TestWithParam<AgeCase>
 {
@@ -77,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Age,
         AgeCase { "12/16/2000", "12/13/2026", 26 },
         // A birth date after the as-of date rounds towards minus infinity.
         AgeCase { "12/14/2026", "12/13/2026", -1 }, AgeCase { "  /  /    ", "12/13/2026", 0 },
-        AgeCase { "02/30/1980", "12/13/2026", 0 }, AgeCase { "01/01/1980", "", 0 }));
+        AgeCase { "02/30/1980", "12/13/2026", 0 }, AgeCase { "01/01/1980", "", 0 }),
+    [](const auto& info) {
+        return kinmora::test::caseName(std::string(info.param.birth) + " as of " + info.param.asOf, info.index);
+    });
 
 TEST(TrimmedLength, CountsWithoutOuterBlanks)
 {

@@ -1,12 +1,14 @@
 // The data entry rules on a small window: key rules, pasted text, the masked date box, and the
 // birth-date, age and look-up checks run through the focus-leaving validation.
-#include "app/MessageBox.h"
-#include "app/entry/EntryChecks.h"
-#include "app/entry/FocusValidation.h"
-#include "app/entry/KeyRules.h"
-#include "app/entry/MaskedDateBox.h"
-#include "app/modRuvendo.h"
+#include "common/SharedState.h"
+#include "common/TestDoubles.h"
 #include "data/Clock.h"
+#include "data/modRuvendo.h"
+#include "ui/MessageBox.h"
+#include "ui/entry/EntryChecks.h"
+#include "ui/entry/FocusValidation.h"
+#include "ui/entry/KeyRules.h"
+#include "ui/entry/MaskedDateBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,32 +25,6 @@
 using namespace kinmora;
 
 namespace {
-
-// Answers look-ups from a script and records what it was asked.
-class LookupDouble : public ICodeLookup
-{
-public:
-    void setMTS_Server(const QString&) override { }
-    void setSearchMode(bool) override { }
-    void Initialize_Classes() override { }
-    void setConnection(Connection*) override { }
-    void setCompanyName(const QString&) override { }
-    bool SearchListing(const QString& text, int kind) override
-    {
-        calls.append({ text, kind });
-        return choose;
-    }
-    AddressRecordT AddressRecord() const override { return address; }
-    ReligionRecordT ReligionRecord() const override { return religion; }
-    CompanyRecordT CompanyRecord() const override { return company; }
-    NationalityRecordT NationalityRecord() const override { return {}; }
-
-    bool choose = false;
-    AddressRecordT address;
-    ReligionRecordT religion;
-    CompanyRecordT company;
-    QList<QPair<QString, int>> calls;
-};
 
 // A small personal-data window: the fields the three data entry windows have.
 struct EntryWindow : QWidget
@@ -129,11 +105,9 @@ class TestEntry : public QObject
 private slots:
     void init()
     {
-        modRuvendo::Reset();
-        MessageBox::setScripted(true);
-        MessageBox::clearHistory();
+        test::resetSharedState();
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
-        lookup = std::make_shared<LookupDouble>();
+        lookup = std::make_shared<test::CodeLookupDouble>();
         modRuvendo::CodeLookup = lookup;
         window = std::make_unique<EntryWindow>();
         window->show();
@@ -142,8 +116,7 @@ private slots:
     void cleanup()
     {
         window.reset();
-        modRuvendo::Reset();
-        Clock::reset();
+        test::resetSharedState();
     }
 
     void typedKeysAreConvertedOnce()
@@ -314,7 +287,7 @@ private slots:
     }
 
 private:
-    std::shared_ptr<LookupDouble> lookup;
+    std::shared_ptr<test::CodeLookupDouble> lookup;
     std::unique_ptr<EntryWindow> window;
 };
 

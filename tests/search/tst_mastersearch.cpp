@@ -1,12 +1,14 @@
 // The master patient search: the search statement, the grid, the name checks, the key rule, choosing
 // a row with the card-number rule, and the one window that Generate Card shows.
 #include "SearchFixture.h"
+#include "common/MessageTexts.h"
 
-#include "app/WindowOpeners.h"
+#include "app/WindowWiring.h"
 #include "search/CardIssue.h"
-#include "search/RecordsetModel.h"
 #include "search/frmCardViewer.h"
 #include "search/frmMasterSearch.h"
+#include "ui/NameChecks.h"
+#include "ui/RecordsetModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,16 +25,9 @@
 
 using namespace kinmora;
 using kinmora::test::Hospital;
+using kinmora::test::shownTexts;
 
 namespace {
-
-QStringList shownTexts()
-{
-    QStringList texts;
-    for (const MessageBox::Shown& s : MessageBox::history())
-        texts << s.text;
-    return texts;
-}
 
 const QString SuffixMessage
     = QStringLiteral("Please enter labels like Jr, Sr, II, VI or the like in the patient's firstname...");
@@ -335,7 +330,8 @@ private slots:
             lastNames << w->txtName(0)->text();
             tabs << w->tabSearch()->currentIndex();
             focused << w->focusWidget();
-            expectedFocus << (w->tabSearch()->currentIndex() == 1 ? static_cast<QWidget*>(w->txtHospNum()) : w->txtName(0));
+            expectedFocus << (w->tabSearch()->currentIndex() == 1 ? static_cast<QWidget*>(w->txtHospNum())
+                                                                  : w->txtName(0));
             w->txtName(0)->setText(QStringLiteral("LEFT BEHIND"));
             w->cmdOption(2)->click();
         };

@@ -3,7 +3,7 @@
 #include "app/components/clsCodeLookup.h"
 #include "app/components/clsCurrentUser.h"
 #include "app/components/clsPatientFinder.h"
-#include "app/modRuvendo.h"
+#include "data/modRuvendo.h"
 
 namespace kinmora {
 

@@ -17,6 +17,21 @@ namespace kinmora {
 
 namespace {
 
+// Runs one step of the sign-on; a failure leaves its description in lastError and gives false.
+template <class Step>
+bool recordFailure(QString& lastError, Step&& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const DbError& e) {
+        lastError = e.description();
+    } catch (const std::exception& e) {
+        lastError = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
 std::unique_ptr<QSettings> openSettings(const QString& file)
 {
     if (!file.isEmpty())
@@ -226,23 +241,18 @@ bool clsCurrentUser::createDatabase(const FirstAccount& account, bool trainingDa
         return false;
     }
     bool created = false;
-    try {
+    const bool done = recordFailure(m_lastError, [&] {
         auto db = EmbeddedConnection::createFile(path);
         created = true;
         HospitalSetup setup;
         setup.trainingPatients = trainingData ? 1000 : 0;
         initializeHospitalDatabase(*db, setup);
         signOnFirstAccount(std::move(db), account);
-        return true;
-    } catch (const DbError& e) {
-        m_lastError = e.description();
-    } catch (const std::exception& e) {
-        m_lastError = QString::fromLocal8Bit(e.what());
-    }
+    });
     // Nothing was in the new file yet: take it away so the next attempt starts clean.
-    if (created)
+    if (!done && created)
         removeDatabaseFiles(path);
-    return false;
+    return done;
 }
 
 void clsCurrentUser::signOnFirstAccount(std::unique_ptr<EmbeddedConnection> db, const FirstAccount& account)
@@ -257,20 +267,12 @@ bool clsCurrentUser::addFirstAccount(const FirstAccount& account)
     m_lastError = checkFirstAccount(account);
     if (!m_lastError.isEmpty())
         return false;
-    try {
+    return recordFailure(m_lastError, [&] {
         auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
-        if (users::hasUsers(*db)) {
-            m_lastError = QStringLiteral("The hospital database already has user accounts.");
-            return false;
-        }
+        if (users::hasUsers(*db))
+            throw DbError(err::LoginFailed, QStringLiteral("The hospital database already has user accounts."));
         signOnFirstAccount(std::move(db), account);
-        return true;
-    } catch (const DbError& e) {
-        m_lastError = e.description();
-    } catch (const std::exception& e) {
-        m_lastError = QString::fromLocal8Bit(e.what());
-    }
-    return false;
+    });
 }
 
 void clsCurrentUser::forgetPassword()

@@ -1,6 +1,6 @@
 #include "app/components/frmCodeList.h"
 
-#include "app/components/DialogButtons.h"
+#include "ui/DialogButtons.h"
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "app/components/frmNewDatabase.h"
 
-#include "app/components/DialogButtons.h"
 #include "data/Users.h"
+#include "ui/DialogButtons.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "app/components/frmSignOn.h"
 
-#include "app/MessageBox.h"
-#include "app/components/DialogButtons.h"
 #include "app/components/clsCurrentUser.h"
 #include "app/components/frmNewDatabase.h"
+#include "ui/DialogButtons.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -221,9 +221,9 @@ void frmSignOn::cmdCreate_Click()
 
 void frmSignOn::cmdBrowse_Click()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Hospital Database"),
-        QDir::fromNativeSeparators(m_txtDatabaseFile->text()),
-        QStringLiteral("Hospital databases (*.db);;All files (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString file = FileDialog::getSaveFileName(this,
+        { QStringLiteral("Hospital Database"), QDir::fromNativeSeparators(m_txtDatabaseFile->text()),
+            QStringLiteral("Hospital databases (*.db);;All files (*)"), false });
     if (!file.isEmpty())
         m_txtDatabaseFile->setText(QDir::toNativeSeparators(file));
 }

@@ -1,6 +1,5 @@
 #include "reports/engine/Report.h"
 
-#include "app/modRuvendo.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "reports/engine/ReportLayout.h"
@@ -248,21 +247,6 @@ void Report::setConnectionResolver(ConnectionResolver resolver)
     invalidate();
 }
 
-ConnectionResolver Report::defaultResolver()
-{
-    return [](const LogOnInfo& logon) -> Connection* {
-        auto user = modRuvendo::CurrentUser;
-        if (!user || !user->Connected())
-            return nullptr;
-        // The shared connection is the signed-on user's logon to the hospital database.
-        if (logon.database.compare(QLatin1String("Patient_Data"), Qt::CaseInsensitive) != 0
-            || logon.server.compare(user->ServerName(), Qt::CaseInsensitive) != 0
-            || logon.user.compare(user->userid(), Qt::CaseInsensitive) != 0 || logon.password != user->serverpassword())
-            return nullptr;
-        return &modRuvendo::sqlconnection();
-    };
-}
-
 void Report::invalidate()
 {
     m_keeping.reset();
@@ -312,7 +296,6 @@ void Report::readData(const ParameterPrompt& prompt, int firstRows)
     for (auto& p : m_parameters)
         procedureValues.append(p->value());
 
-    const ConnectionResolver resolver = m_resolver ? m_resolver : defaultResolver();
     Recordset first;
     std::unique_ptr<RowCursor> cursor;
     QMap<QString, Recordset> others;
@@ -320,7 +303,7 @@ void Report::readData(const ParameterPrompt& prompt, int firstRows)
     for (size_t i = 0; i < m_tables.size(); ++i) {
         DatabaseTable& t = *m_tables[i];
         const Statement statement = t.statement(procedureValues);
-        Connection* connection = resolver(t.logOnInfo());
+        Connection* connection = m_resolver ? m_resolver(t.logOnInfo()) : nullptr;
         if (!connection)
             throw DbError(reporterr::LogonFailed,
                 QStringLiteral("Login failed for user '%1' on database '%2' (report table %3).")

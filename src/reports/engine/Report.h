@@ -166,7 +166,6 @@ public:
 
     // Where the rows come from (default: the program's shared connection, see ConnectionResolver).
     void setConnectionResolver(ConnectionResolver resolver);
-    static ConnectionResolver defaultResolver();
 
     // Reads the rows: asks for missing parameter values (prompt may be empty: then a missing
     // value throws DbError reporterr::MissingParameter; a declined prompt throws reporterr::Cancelled),

@@ -1,4 +1,4 @@
-#include "app/entry/MaskedDateBox.h"
+#include "ui/entry/MaskedDateBox.h"
 
 #include "data/rules/DataEntryRules.h"
 

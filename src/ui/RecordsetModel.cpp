@@ -1,4 +1,4 @@
-#include "search/RecordsetModel.h"
+#include "ui/RecordsetModel.h"
 
 #include <QDate>
 #include <QDateTime>

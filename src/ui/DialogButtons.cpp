@@ -1,4 +1,4 @@
-#include "app/components/DialogButtons.h"
+#include "ui/DialogButtons.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

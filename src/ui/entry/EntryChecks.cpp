@@ -1,9 +1,9 @@
-#include "app/entry/EntryChecks.h"
+#include "ui/entry/EntryChecks.h"
 
-#include "app/MessageBox.h"
-#include "app/modRuvendo.h"
 #include "data/DbError.h"
+#include "data/modRuvendo.h"
 #include "data/rules/DataEntryRules.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>

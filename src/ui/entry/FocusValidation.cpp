@@ -1,4 +1,4 @@
-#include "app/entry/FocusValidation.h"
+#include "ui/entry/FocusValidation.h"
 
 #include <QApplication>
 #include <QMouseEvent>

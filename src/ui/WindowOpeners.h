@@ -8,7 +8,8 @@ class QWidget;
 namespace kinmora {
 
 // What an opener hands the master patient search before showing it.
-struct MasterSearchRequest {
+struct MasterSearchRequest
+{
     int returnColumn = 3;
     QString lastName;
     QString firstName;
@@ -16,11 +17,15 @@ struct MasterSearchRequest {
     QString hospNumber;
     // A picker hands the chosen patient back in SelectedHospNum and closes without the card window.
     bool picker = false;
+    // Choosing a patient gives him a card number when he has none; a window that only looks at a
+    // patient turns it off.
+    bool cardNumberRule = true;
 };
 
 // One place per window that the main window and other windows open. Each window module fills its
-// entry in wireWindows (WindowWiring.cpp); an entry not filled in says "This window is not available yet."
-struct WindowOpeners {
+// entry when the program starts (app/WindowWiring.cpp); an entry not filled in says "This window is not available yet."
+struct WindowOpeners
+{
     // Modal; leaves the chosen hospital number in modRuvendo::SelectedHospNum (empty: none chosen).
     std::function<void(QWidget* parent, const MasterSearchRequest& request)> masterSearch;
     // Modal windows that read what the shared values of modRuvendo say.
@@ -30,15 +35,21 @@ struct WindowOpeners {
     std::function<void(QWidget* parent)> newRegistration;
     std::function<void(QWidget* parent)> updateStatus;
     std::function<void(QWidget* parent)> upgradeMembership;
+    // The qualified extension picker for a primary member: leaves the chosen hospital number in
+    // SelectedHospNum (empty: none chosen).
+    std::function<void(QWidget* parent, const QString& primaryHospNum, const QString& healthCareCode, int returnColumn)>
+        qualifiedExtension;
     // A report entry of the main window's Report menu, by its menu name ("mnuReportAllQualified",
     // "mnuReportPrimaryMembers", ..., "mnuPatientCard").
     std::function<void(QWidget* parent, const QString& menuName)> report;
 };
 
 WindowOpeners& windowOpeners();
-// Fills the openers with the windows the program has (called once by the program's main).
-void wireWindows(WindowOpeners& openers);
 // Shows "This window is not available yet." when the opener is empty.
 void notAvailableYet(QWidget* parent);
+
+// The application window for an update of a member's stored application: ApplicationMode "U",
+// SelectedHospNum the member, MemberType his membership type as the database has it.
+void openApplicationUpdate(const WindowOpeners& openers, QWidget* parent, const QString& hospNum);
 
 } // namespace kinmora

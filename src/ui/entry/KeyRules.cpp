@@ -1,4 +1,4 @@
-#include "app/entry/KeyRules.h"
+#include "ui/entry/KeyRules.h"
 
 #include "data/rules/DataEntryRules.h"
 

@@ -1,4 +1,4 @@
-#include "app/modRuvendo.h"
+#include "data/modRuvendo.h"
 
 #include "data/DbError.h"
 
@@ -8,8 +8,9 @@ Connection& sqlconnection()
 {
     Connection* c = CurrentUser ? CurrentUser->sqlconnection() : nullptr;
     if (!c)
-        throw DbError(3709, QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                                           "closed or invalid in this context."));
+        throw DbError(3709,
+            QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                           "closed or invalid in this context."));
     return *c;
 }
 

@@ -9,13 +9,15 @@ namespace kinmora {
 
 // Every message box of the program goes through here. Tests switch it to scripted mode: boxes
 // are then recorded and answered from a queue instead of being shown.
-class MessageBox {
+class MessageBox
+{
 public:
     enum class Icon { None, Critical, Question, Exclamation, Information };
     enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
     enum class Answer { Ok, Cancel, Yes, No };
 
-    struct Shown {
+    struct Shown
+    {
         QString text;
         QString title;
         Icon icon;

@@ -1,4 +1,4 @@
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,8 +22,8 @@ MessageBox::Answer firstAnswer(MessageBox::Buttons b)
 }
 } // namespace
 
-MessageBox::Answer MessageBox::show(const QString& text, Icon icon, Buttons buttons, const QString& title,
-    QWidget* parent)
+MessageBox::Answer MessageBox::show(
+    const QString& text, Icon icon, Buttons buttons, const QString& title, QWidget* parent)
 {
     if (g_scripted) {
         const Answer answer = g_queue.isEmpty() ? firstAnswer(buttons) : g_queue.takeFirst();
