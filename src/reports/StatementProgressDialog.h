@@ -10,7 +10,7 @@ class QWidget;
 namespace kinmora {
 class Connection;
 class EmbeddedConnection;
-}
+} // namespace kinmora
 
 namespace kinmora::reports {
 

@@ -31,11 +31,16 @@ class TestStatementProgress : public QObject
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_db = EmbeddedConnection::createFile(m_dir.filePath(QStringLiteral("hospital.db")));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_db = EmbeddedConnection::createFile(m_dir->filePath(QStringLiteral("hospital.db")));
         initializeHospitalDatabase(*m_db, HospitalSetup {});
     }
-    void cleanup() { m_db.reset(); }
+    void cleanup()
+    {
+        m_db.reset();
+        m_dir.reset();
+    }
 
     void cancelStopsTheStatementAndKeepsNothing()
     {
@@ -90,7 +95,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<EmbeddedConnection> m_db;
 };
 
