@@ -325,6 +325,32 @@ BENCHMARK(BM_AllQualifiedFirstPage_Sqlite)->Unit(benchmark::kMillisecond)->MinWa
 BENCHMARK(BM_AllQualifiedWhole_Procedure)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AllQualifiedWhole_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The registration's near-duplicate check: the patient's last name run together and written
+// with another letter of the same sound, his first name, his birth date with day and month
+// swapped (the typing slips it is there to catch), and the most common pair of name sounds of the
+// training file with a birth date before the oldest patient (the most index entries the check reads).
+QStringList nearDuplicate()
+{
+    QString last = hospital().last;
+    last.remove(QLatin1Char(' '));
+    const QString b = hospital().birth;
+    return { last, hospital().first, "", b.mid(3, 2) + '/' + b.left(2) + '/' + b.mid(6) };
+}
+QStringList commonNearDuplicate()
+{
+    static const QStringList values = [] {
+        Recordset r = hospital().db->query(QStringLiteral(
+            "SELECT LastName, FirstName FROM tbMaster WHERE (LastNameSound, FirstNameSound) = (SELECT LastNameSound, "
+            "FirstNameSound FROM tbMaster GROUP BY LastNameSound, FirstNameSound ORDER BY COUNT(*) DESC LIMIT 1) LIMIT "
+            "1"));
+        return QStringList { r.text(QStringLiteral("LastName")), r.text(QStringLiteral("FirstName")), "",
+            "06/15/1930" };
+    }();
+    return values;
+}
+KINMORA_PAIR(NearDuplicates, "sp_Card_SearchNearDuplicates", nearDuplicate)
+KINMORA_PAIR(NearDuplicatesCommonName, "sp_Card_SearchNearDuplicates", commonNearDuplicate)
+
 // Loading one member: the 24 statements the application window sends for an update.
 void BM_LoadMember_Procedure(benchmark::State& state)
 {

@@ -70,6 +70,15 @@ CREATE TABLE tbMaster (
 CREATE INDEX ixMasterNames ON tbMaster (LastName, FirstName, MiddleName, HospNum, BirthDate, CardNumber,
                                         HouseStreet, Barangay, ZipCode);
 
+-- ---- Near-duplicate check of the registration (sp_Card_SearchNearDuplicates) ----
+-- How the last and first names sound (kn_sound_key), kept by the database itself: generated
+-- columns, computed whatever writes the row, and indexed with the birth date so that the check
+-- reads a few index entries even on a million patients.
+ALTER TABLE tbMaster ADD COLUMN LastNameSound TEXT GENERATED ALWAYS AS (kn_sound_key(LastName)) VIRTUAL;
+ALTER TABLE tbMaster ADD COLUMN FirstNameSound TEXT GENERATED ALWAYS AS (kn_sound_key(FirstName)) VIRTUAL;
+CREATE INDEX ixMasterNameSounds ON tbMaster (LastNameSound, FirstNameSound, BirthDate);
+-- ---- end of the near-duplicate check ----
+
 -- In-patient confinements.
 CREATE TABLE tbAdmissions (
     AdmissionNum  TEXT PRIMARY KEY,

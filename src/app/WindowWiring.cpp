@@ -1,4 +1,10 @@
 #include "app/WindowWiring.h"
+#include "history/frmConfinementInfo.h"
+#include "maintenance/frmQualifiedExtension.h"
+#include "maintenance/frmRegisteredMembers.h"
+#include "maintenance/frmUpdateStatus.h"
+#include "maintenance/frmUpgradeMembership.h"
+#include "registration/frmNewRegistration.h"
 #include "reports/ReportOpening.h"
 #include "search/frmMasterSearch.h"
 
@@ -11,6 +17,12 @@ void wireWindows(WindowOpeners& openers)
     (void)openers;
     openers.masterSearch = frmMasterSearch::open;
     openers.report = reports::openReportEntry;
+    openers.upgradeMembership = frmUpgradeMembership::open;
+    openers.updateStatus = frmUpdateStatus::open;
+    openers.registeredMembers = frmRegisteredMembers::open;
+    openers.qualifiedExtension = frmQualifiedExtension::open;
+    openers.confinementInfo = frmConfinementInfo::open;
+    openers.newRegistration = frmNewRegistration::open;
 }
 
 } // namespace kinmora

@@ -2,6 +2,7 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/rules/NameSound.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -66,6 +67,26 @@ void fnAge(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (today.month() < birth.month() || (today.month() == birth.month() && today.day() < birth.day()))
         --years;
     sqlite3_result_int(ctx, years);
+}
+
+// kn_sound_key(name): how a name sounds (rules::nameSoundKey), for the near-duplicate check and
+// the indexed columns of tbMaster that keep it.
+void fnSoundKey(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray s = rules::nameSoundKey(text ? QString::fromUtf8(text) : QString()).toUtf8();
+    sqlite3_result_text(ctx, s.constData(), s.size(), SQLITE_TRANSIENT);
+}
+
+// kn_dates_close(a, b): 1 when two yyyy-mm-dd birth dates (NULL for unknown) may be one date typed
+// twice (rules::birthDatesClose), else 0.
+void fnDatesClose(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto date = [](sqlite3_value* v) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return text ? QDate::fromString(QString::fromUtf8(text).left(10), Qt::ISODate) : QDate();
+    };
+    sqlite3_result_int(ctx, rules::birthDatesClose(date(argv[0]), date(argv[1])) ? 1 : 0);
 }
 
 // kn_raise(number, message): fails the running procedure with a numbered error, as RAISERROR does.
@@ -160,6 +181,10 @@ sqlite3* openHandle(const QString& path, int flags, StatementWatch* watch)
     sqlite3_create_function_v2(db, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "kn_raise", 2, SQLITE_UTF8, nullptr, &fnRaise, nullptr, nullptr, nullptr);
+    // Pure functions: the generated sound-key columns of tbMaster and their index use the first.
+    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "kn_sound_key", 1, pure, nullptr, &fnSoundKey, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "kn_dates_close", 2, pure, nullptr, &fnDatesClose, nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -692,8 +717,10 @@ Recordset EmbeddedConnection::runQuery(const Statement& s)
         return runSql(QStringLiteral("UPDATE main.tbMaster SET CardNumber = HospNum WHERE HospNum = ?1"), { v.value(0) });
     case Statement::Query::HospNumByNames:
         checkDatabase(s, QStringLiteral("patient_data"));
-        return runSql(QStringLiteral("SELECT HospNum FROM main.tbMaster WHERE LastName = ?1 AND FirstName = ?2 AND "
-                                     "MiddleName = ?3"),
+        // Trailing blanks do not count, as in the server's comparison of texts: the names are stored
+        // trimmed, and a window may send them as typed ("VILLANUEVA ", a blank middle name " ").
+        return runSql(QStringLiteral("SELECT HospNum FROM main.tbMaster WHERE LastName = rtrim(?1, ' ') AND "
+                                     "FirstName = rtrim(?2, ' ') AND MiddleName = rtrim(?3, ' ')"),
             { v.value(0), v.value(1), v.value(2) });
     case Statement::Query::IdNumber: {
         // The scalar function is a one-row procedure; its value is read as "idnum".

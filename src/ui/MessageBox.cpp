@@ -16,6 +16,8 @@ MessageBox::Answer firstAnswer(MessageBox::Buttons b)
     case MessageBox::Buttons::YesNo:
     case MessageBox::Buttons::YesNoCancel:
         return MessageBox::Answer::Yes;
+    case MessageBox::Buttons::YesNoDefaultNo:
+        return MessageBox::Answer::No;
     default:
         return MessageBox::Answer::Ok;
     }
@@ -63,6 +65,11 @@ MessageBox::Answer MessageBox::show(
     case Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case Buttons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
     }
     const int r = box.exec();
     Answer answer = firstAnswer(buttons);
@@ -81,7 +88,9 @@ MessageBox::Answer MessageBox::show(
         break;
     default:
         // Closed by Esc or the close box: the cancelling answer.
-        answer = buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+        answer = buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo ? Answer::No
+            : buttons == Buttons::Ok                                             ? Answer::Ok
+                                                                                 : Answer::Cancel;
         break;
     }
     g_history.append({ text, title, icon, buttons, answer });

@@ -13,7 +13,8 @@ class MessageBox
 {
 public:
     enum class Icon { None, Critical, Question, Exclamation, Information };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    // YesNoDefaultNo: a question whose Yes cannot be undone; Enter and Esc answer No.
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
     enum class Answer { Ok, Cancel, Yes, No };
 
     struct Shown
@@ -33,7 +34,8 @@ public:
     // Test seam.
     static void setScripted(bool on);
     static bool isScripted();
-    // Answers for the next boxes, in order; when the queue is empty a box gets its first button.
+    // Answers for the next boxes, in order; when the queue is empty a box gets its first button
+    // (No for YesNoDefaultNo).
     static void queueAnswer(Answer answer);
     static const QList<Shown>& history();
     static void clearHistory();

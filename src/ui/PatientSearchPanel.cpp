@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,11 @@ PatientSearchPanel::PatientSearchPanel(QWidget* window, Layout layout)
 
     for (QLineEdit* edit : fields())
         connect(edit, &QLineEdit::textChanged, this, &PatientSearchPanel::fieldsChanged);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const int row = chosenRow();
+        if (row >= 0)
+            emit rowChosen(row);
+    });
 
     // The last and middle names are checked when the focus leaves them.
     m_validation = new FocusValidation(window);
@@ -113,6 +119,31 @@ QString PatientSearchPanel::currentText(int column) const
 QString PatientSearchPanel::currentFullName() const
 {
     return currentText(0) + QStringLiteral(", ") + currentText(1) + QLatin1Char(' ') + currentText(2);
+}
+
+int PatientSearchPanel::chosenRow() const
+{
+    const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.first().row() >= m_model->rowCount())
+        return -1;
+    return rows.first().row();
+}
+
+void PatientSearchPanel::clearChoice()
+{
+    m_grid->selectionModel()->clear();
+}
+
+QString PatientSearchPanel::rowText(int row, int column) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    return m_model->text(row, column);
+}
+
+QString PatientSearchPanel::fullName(int row) const
+{
+    return rowText(row, 0) + QStringLiteral(", ") + rowText(row, 1) + QLatin1Char(' ') + rowText(row, 2);
 }
 
 void PatientSearchPanel::exemptFromNameChecks(QWidget* control)

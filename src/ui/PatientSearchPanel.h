@@ -65,6 +65,14 @@ public:
     QString currentText(int column) const;
     // "LAST, FIRST MIDDLE" of the grid's current row.
     QString currentFullName() const;
+    // The row the clerk chose (highlighted by a click or the arrow keys); -1 when none is. A row
+    // made current without being highlighted (the grid taking the focus) is not chosen.
+    int chosenRow() const;
+    // Nothing chosen any more; the rows stay.
+    void clearChoice();
+    // The cell's text of a row, and "LAST, FIRST MIDDLE" of it; empty outside the rows.
+    QString rowText(int row, int column) const;
+    QString fullName(int row) const;
 
     // A control that takes the focus without the name checks running (the window's buttons).
     void exemptFromNameChecks(QWidget* control);
@@ -72,6 +80,8 @@ public:
 signals:
     // The text of any of the four fields changed.
     void fieldsChanged();
+    // The clerk chose this row of the grid (clicked it or moved onto it with the keys).
+    void rowChosen(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

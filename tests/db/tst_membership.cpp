@@ -288,3 +288,38 @@ TEST_F(Membership, ServiceHistoryAndTheAllQualifiedList)
     EXPECT_EQ(q.field("Confinements").toInt(), 2);
     EXPECT_EQ(q.field("OutPatientServices").toInt(), 1);
 }
+
+TEST_F(Membership, RegisteredMembersByCategory)
+{
+    save("1000001", "P", "10/06/2009 01:34 PM", "E1001");
+    save("1000002", "E", "10/06/2009 02:00 PM", "E1001", "1000001");
+    save("1000004", "P", "01/15/2010 09:00 AM", "E1001");
+    db->execute(QStringLiteral("PATIENT_DATA..sp_Card_UpdateStatus '1000004', '0'"));
+
+    auto members = [&](const char* category) {
+        return db->open(QStringLiteral("PATIENT_DATA..sp_Card_RegisteredMembers '%1'").arg(category));
+    };
+    // Active or not, by name; the category letter in any case.
+    EXPECT_EQ(column(members("A"), "HospNum"), QStringList({ "1000004", "1000002", "1000001" }));
+    EXPECT_EQ(column(members("p"), "HospNum"), QStringList({ "1000004", "1000001" }));
+    Recordset extension = members(" E ");
+    EXPECT_EQ(column(extension, "HospNum"), QStringList { "1000002" });
+    EXPECT_EQ(extension.columnCount(), 8);
+    EXPECT_EQ(extension.text("Membership"), "Extension");
+    EXPECT_EQ(extension.text("Status"), "Active");
+    EXPECT_EQ(extension.text("Registered"), "10/06/2009");
+    EXPECT_EQ(extension.text("PrimaryName"), "SANTOS, MARIA CRUZ");
+    Recordset lim = members("P");
+    EXPECT_EQ(lim.text("LastName"), "LIM");
+    EXPECT_EQ(lim.text("Status"), "Inactive");
+    EXPECT_EQ(lim.text("PrimaryName"), "");
+
+    // An upgraded member is listed as a primary member, without his former primary.
+    db->execute(QStringLiteral("PATIENT_DATA..sp_Card_UpgradeMembership '1000002'"));
+    EXPECT_EQ(column(members("E"), "HospNum"), QStringList());
+    Recordset upgraded = members("P");
+    EXPECT_EQ(column(upgraded, "HospNum"), QStringList({ "1000004", "1000002", "1000001" }));
+
+    for (const char* wrong : { "", "X", "PE" })
+        EXPECT_EQ(errorOf(QStringLiteral("PATIENT_DATA..sp_Card_RegisteredMembers '%1'").arg(wrong)), 50142) << wrong;
+}

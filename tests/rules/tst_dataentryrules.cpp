@@ -79,7 +79,7 @@ class Age : public ::testing::TestWithParam<AgeCase>
 {
 };
 
-TEST_P(Age, IsDaysOver365RoundedDown)
+TEST_P(Age, IsWholeCalendarYears)
 {
     const AgeCase& c = GetParam();
     EXPECT_EQ(ComputeAge(QString::fromLatin1(c.birth), QString::fromLatin1(c.asOf)), c.expected)
@@ -87,11 +87,13 @@ TEST_P(Age, IsDaysOver365RoundedDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Age,
-    ::testing::Values(AgeCase { "01/01/2000", "12/30/2008", 9 }, // 3286 days
+    ::testing::Values(AgeCase { "01/01/2000", "12/30/2008", 8 }, // 3286 days, two days before the 9th birthday
         AgeCase { "12/13/2026", "12/13/2026", 0 },
-        // Leap days are not corrected: three days before the 26th birthday already counts 26.
-        AgeCase { "12/16/2000", "12/13/2026", 26 },
-        // A birth date after the as-of date rounds towards minus infinity.
+        // Whole calendar years: three days before the 26th birthday is still 25; on it, 26.
+        AgeCase { "12/16/2000", "12/13/2026", 25 }, AgeCase { "12/13/2000", "12/13/2026", 26 },
+        // Born on 29 February: a year older on 1 March of a common year.
+        AgeCase { "02/29/2000", "02/28/2001", 0 }, AgeCase { "02/29/2000", "03/01/2001", 1 },
+        // A birth date after the as-of date gives a negative age.
         AgeCase { "12/14/2026", "12/13/2026", -1 }, AgeCase { "  /  /    ", "12/13/2026", 0 },
         AgeCase { "02/30/1980", "12/13/2026", 0 }, AgeCase { "01/01/1980", "", 0 }),
     [](const auto& info) {

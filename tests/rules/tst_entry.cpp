@@ -192,7 +192,7 @@ private slots:
         QTest::newRow("tomorrow") << "12142026" << false << "Invalid date..." << false << QString();
         QTest::newRow("today") << "12132026" << true << QString() << false << "0";
         QTest::newRow("born 2000") << "01012000" << true << QString() << false << "26";
-        QTest::newRow("older than 140") << "01011880" << false << "Invalid age..." << false << "147";
+        QTest::newRow("older than 140") << "01011880" << false << "Invalid age..." << false << "146";
     }
     void birthDateCheck()
     {

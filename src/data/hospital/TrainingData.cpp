@@ -205,6 +205,43 @@ std::string phone(Random& rnd)
     return format("(02) 8%03d-%04d", rnd.below(1000), rnd.below(10000));
 }
 
+// A few patients are registered twice on purpose, as happens at a front desk: the second record
+// (every 250th patient, from the 8th) is the patient before it with his last name spelled another
+// way ("DELA CRUZ" / "DELACRUZ", "GONZALES" / "GONZALEZ", "VILLANUEVA" / "BILLANUEVA"), a first
+// name such as "JOHN" typed "JON", and his birth date with day and month swapped or one digit
+// off. They let trainees meet the registration's warning about patients who may be the same.
+// Uses no random numbers, so the rest of the data stays as it was.
+void makeNearDuplicate(Person& p, const Person& original)
+{
+    std::string last = original.last;
+    if (const auto blank = last.find(' '); blank != std::string::npos)
+        last.erase(blank, 1);
+    else if (last.back() == 'Z')
+        last.back() = 'S';
+    else if (last.back() == 'S')
+        last.back() = 'Z';
+    else if (const auto v = last.find('V'); v != std::string::npos)
+        last[v] = 'B';
+    else if (const auto k = last.find('C');
+             k != std::string::npos && k + 1 < last.size() && last[k + 1] != 'E' && last[k + 1] != 'I')
+        last[k] = 'K';
+    std::string first = original.first;
+    if (const auto h = first.find("H"); h != std::string::npos && h > 0)
+        first.erase(h, 1); // JOHN / JON, ELIZABETH / ELIZABET
+    p.last = last;
+    p.first = first;
+    p.middle = original.middle;
+    p.female = original.female;
+    p.birth = original.birth;
+    if (p.birth.size() == 10) { // yyyy-mm-dd
+        const std::string month = p.birth.substr(5, 2), day = p.birth.substr(8, 2);
+        if (day != month && day <= "12")
+            p.birth = p.birth.substr(0, 4) + "-" + day + "-" + month;
+        else
+            p.birth[3] = p.birth[3] == '9' ? '8' : char(p.birth[3] + 1); // one digit of the year
+    }
+}
+
 } // namespace
 
 TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, quint32 seed)
@@ -303,6 +340,8 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
             p.middle = rnd.chance(95) ? rnd.pick(kSurnames) : "";
             if (rnd.chance(97))
                 p.birth = randomDate(rnd, 1935, 2024);
+            if (i % 250 == 7)
+                makeNearDuplicate(p, previous);
             const int birthYear = p.birth.empty() ? 1980 : std::stoi(p.birth.substr(0, 4));
             const std::string street = format("%d %s ST.", 1 + rnd.below(2500), rnd.pick(kStreets));
             const std::string barangay = format("BRGY. %s", rnd.pick(kBarangays));

@@ -107,10 +107,10 @@ qint16 ComputeAge(const QString& birthDate, const QString& asOf)
     const QDate at = rules::parseDate(asOf);
     if (!birth.isValid() || !at.isValid())
         return 0;
-    const qint64 days = birth.daysTo(at);
-    // Rounded towards minus infinity, also for a birth date after the as-of date.
-    qint64 years = days / 365;
-    if (days % 365 != 0 && days < 0)
+    // Whole calendar years, as the database counts them (kn_age): a person is a year older on his
+    // birthday, not some days before it as days divided by 365 would have it.
+    int years = at.year() - birth.year();
+    if (at.month() < birth.month() || (at.month() == birth.month() && at.day() < birth.day()))
         --years;
     return static_cast<qint16>(years);
 }

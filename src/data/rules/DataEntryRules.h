@@ -15,8 +15,8 @@ inline const QString EmptyDateText = QStringLiteral("  /  /    ");
 // valueIfEmpty; a text that is no date gives false; a bound that is empty or no date is absent.
 bool IsDateInRange(const QString& dateText, const QString& lowerBound, const QString& upperBound, bool valueIfEmpty);
 
-// Whole years from the birth date to the as-of date: days divided by 365, rounded down (leap days
-// are not corrected). 0 when either text is no date or the birth date box is untouched.
+// Whole calendar years from the birth date to the as-of date (negative when the birth date is
+// later). 0 when either text is no date or the birth date box is untouched.
 qint16 ComputeAge(const QString& birthDate, const QString& asOf);
 
 // The length of the text without leading and trailing blanks.

@@ -65,6 +65,9 @@ bool checkBirthDate(QLineEdit* birthBox, const QString& birthText, QLineEdit* ag
 
 bool checkTypedAge(QLineEdit* ageBox, QComboBox* civilStatus)
 {
+    // An empty box is no age, not 0: the civil status the clerk chose stays.
+    if (ageBox->text().trimmed().isEmpty())
+        return true;
     const long long age = wholeNumber(ageBox->text());
     if (age == 0) {
         const int child = civilStatus->findText(QStringLiteral("Child"), Qt::MatchFixedString);

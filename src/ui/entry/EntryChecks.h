@@ -17,8 +17,8 @@ namespace kinmora {
 // text with its blanks (MaskedDateBox::maskedText).
 bool checkBirthDate(QLineEdit* birthBox, const QString& birthText, QLineEdit* ageBox);
 
-// Age box check of the registration window: 0 (or empty) sets the civil status to "Child"; an age
-// below 0 or above 140 shows "Invalid Age..." and cancels.
+// Age box check of the registration window: 0 sets the civil status to "Child"; an age below 0 or
+// above 140 shows "Invalid Age..." and cancels. An empty box passes and changes nothing.
 bool checkTypedAge(QLineEdit* ageBox, QComboBox* civilStatus);
 
 // A code field resolved through the code-lookup component, with the read-only field that shows what

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+
+namespace kinmora {
+
+struct GridFormat;
+class PatientSearchPanel;
+class RecordsetModel;
+class WindowKeyRule;
+
+// Update Status: finds registered members by name or hospital number; choosing one in the list
+// copies his number, name and status into the update panel, where the clerk sets him active or
+// inactive.
+class frmUpdateStatus : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmUpdateStatus(QWidget* parent = nullptr);
+
+    // The window opener: a fresh window, shown modally.
+    static void open(QWidget* parent);
+    // The status grid's header: the patient grid with the status, a narrow column 6.
+    static GridFormat statusGrid();
+
+    void setSearchText(const QString& text);
+
+    // The controls, by their names.
+    QTabWidget* tabSearch() const;
+    QLineEdit* txtName(int index) const;
+    QLineEdit* txtHospNum() const;
+    QPushButton* cmdOption(int index) const { return m_cmdOption.at(index); }
+    QTableView* gridMembers() const;
+    RecordsetModel* membersModel() const;
+    QLineEdit* txtuHospNum() const { return m_txtuHospNum; }
+    QLineEdit* txtuFullName() const { return m_txtuFullName; }
+    QRadioButton* optStatus(int index) const { return m_optStatus.at(index); }
+
+    // "1" active, "0" inactive: always the selected status option.
+    const QString& statusValue() const { return m_status; }
+
+    void cmdOption_Click(int index);
+    void gridMembers_Click(int row);
+    void reject() override;
+
+protected:
+    // The clerk starts typing at once: the focus waits in the last name.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void Form_Load();
+    void search();
+    void newSearch();
+    void update();
+    void optStatus_Click(int index);
+
+    PatientSearchPanel* m_panel = nullptr;
+    QGroupBox* m_fraUpdate = nullptr;
+    QLabel* m_lbluHospNum = nullptr;
+    QLabel* m_lbluFullName = nullptr;
+    QLabel* m_lblStatus = nullptr;
+    QLineEdit* m_txtuHospNum = nullptr;
+    QLineEdit* m_txtuFullName = nullptr;
+    std::array<QRadioButton*, 2> m_optStatus {};
+    std::array<QPushButton*, 4> m_cmdOption {};
+    WindowKeyRule* m_keyRule = nullptr;
+    QString m_status = QStringLiteral("1");
+};
+
+} // namespace kinmora
