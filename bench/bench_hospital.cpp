@@ -1,6 +1,7 @@
-// The hospital database's hot calls on a training database of a million patients, each beside
-// the same SQL run straight through SQLite on the same connection (the limit the procedure
-// layer is measured against). See bench/README.md for how to run it and the figures.
+// The hospital database's hot calls on a training database of a million patients (or as many as
+// KINMORA_BENCH_PATIENTS says), each beside the same SQL run straight through SQLite on the same
+// connection (the limit the procedure layer is measured against). See bench/README.md for how to
+// run it and the figures.
 
 #include "application/ApplicationSave.h"
 #include "data/EmbeddedConnection.h"
@@ -21,7 +22,11 @@ using namespace kinmora;
 
 namespace {
 
-constexpr int kPatients = 1000000;
+int patientCount()
+{
+    const char* env = std::getenv("KINMORA_BENCH_PATIENTS");
+    return env && *env ? std::atoi(env) : 1000000;
+}
 
 QString benchPath()
 {
@@ -46,8 +51,8 @@ struct Hospital
             QElapsedTimer timer;
             timer.start();
             db = EmbeddedConnection::createFile(path);
-            initializeHospitalDatabase(*db, HospitalSetup { .trainingPatients = kPatients });
-            std::fprintf(stderr, "Generated %d training patients into %s in %.1f s\n", kPatients, qPrintable(path),
+            initializeHospitalDatabase(*db, HospitalSetup { .trainingPatients = patientCount() });
+            std::fprintf(stderr, "Generated %d training patients into %s in %.1f s\n", patientCount(), qPrintable(path),
                 timer.elapsed() / 1000.0);
         } else {
             db = EmbeddedConnection::openFile(path);
@@ -177,6 +182,40 @@ QStringList duplicate()
 {
     return { hospital().last, hospital().first, hospital().middle, hospital().birth };
 }
+// A first name no patient has: the search must not walk the name index to find that out.
+QStringList firstNameNoMatch()
+{
+    return { "", "JOSEPHINE", "", "", "0" };
+}
+QStringList firstNamePrefix()
+{
+    return { "", hospital().first.left(3), "", "", "0" };
+}
+QStringList middleNameAlone()
+{
+    return { "", "", hospital().middle.left(4), "", "0" };
+}
+QStringList firstAndMiddle()
+{
+    return { "", hospital().first, hospital().middle, "", "0" };
+}
+// Typed without the apostrophe the windows refuse: finds O'BRIEN.
+QStringList apostropheName()
+{
+    return { "OBRIEN", "", "", "", "0" };
+}
+QStringList membersFirstNameNoMatch()
+{
+    return { "", "JOSEPHINE", "", "" };
+}
+QStringList membersFirstNamePrefix()
+{
+    return { "", hospital().first.left(3), "", "" };
+}
+QStringList noValues()
+{
+    return {};
+}
 
 #define KINMORA_PAIR(name, procedure, values)                                                                          \
     void BM_##name##_Procedure(benchmark::State& state)                                                                \
@@ -196,6 +235,97 @@ KINMORA_PAIR(MasterSearchHospNum, "sp_Card_MasterSearch", byHospNum)
 KINMORA_PAIR(ValidateLastNameKnown, "sp_Adm_ValidateLastName", knownSurname)
 KINMORA_PAIR(ValidateLastNameUnknown, "sp_Adm_ValidateLastName", unknownSurname)
 KINMORA_PAIR(CheckExistHospNum, "sp_Card_CheckExistHospNum", duplicate)
+KINMORA_PAIR(MasterSearchFirstNameNoMatch, "sp_Card_MasterSearch", firstNameNoMatch)
+KINMORA_PAIR(MasterSearchFirstNamePrefix, "sp_Card_MasterSearch", firstNamePrefix)
+KINMORA_PAIR(MasterSearchMiddleName, "sp_Card_MasterSearch", middleNameAlone)
+KINMORA_PAIR(MasterSearchFirstAndMiddle, "sp_Card_MasterSearch", firstAndMiddle)
+KINMORA_PAIR(MasterSearchApostrophe, "sp_Card_MasterSearch", apostropheName)
+KINMORA_PAIR(AllMembersFirstNameNoMatch, "sp_Card_MasterSearchAllMembers", membersFirstNameNoMatch)
+KINMORA_PAIR(AllMembersFirstNamePrefix, "sp_Card_MasterSearchAllMembers", membersFirstNamePrefix)
+// The All Qualified refresh the Report menu sends: the database keeps the list, so it only counts.
+KINMORA_PAIR(AllQualifiedRefresh, "sp_Card_InsertAllQualified", noValues)
+
+// What the refresh did before the list was kept, for comparison: the whole list counted afresh
+// (the statements of all_qualified_rebuild.sql, rolled back after each run).
+void BM_AllQualifiedFullCount_Sqlite(benchmark::State& state)
+{
+    sqlite3* h = hospital().db->handle();
+    const QByteArray script = EmbeddedConnection::schemaScript(QStringLiteral("all_qualified_rebuild.sql")).toUtf8();
+    for (auto _ : state) {
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(h, script.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+        state.PauseTiming();
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AllQualifiedFullCount_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The All Qualified report's rows as its window reads them: the first 2,000 (page 1 shows after
+// them), and all of them, through the connection's row cursor; beside the same SQL stepped bare.
+void allQualifiedProcedure(benchmark::State& state, int rows)
+{
+    EmbeddedConnection& db = *hospital().db;
+    const Statement s = Statement::call(QStringLiteral("Patient_Data.dbo.sp_Card_RptAllQualified"));
+    for (auto _ : state) {
+        auto cursor = db.openCursor(s);
+        QList<QVariantList> got;
+        qsizetype total = 0;
+        bool more = true;
+        while (more) {
+            more = cursor->fetch(rows > 0 ? rows : 5000, got);
+            total += got.size();
+            got.clear();
+            if (rows > 0)
+                break; // page 1 shows; the rest is read later
+        }
+        benchmark::DoNotOptimize(total);
+        state.counters["rows"] = double(total);
+    }
+}
+
+void allQualifiedSqlite(benchmark::State& state, int rows)
+{
+    const Procedure* p = ProcedureCatalog::builtIn().find(QStringLiteral("sp_Card_RptAllQualified"));
+    const QByteArray sql = p->sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(hospital().db->handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        std::abort();
+    const int columns = sqlite3_column_count(stmt);
+    for (auto _ : state) {
+        sqlite3_reset(stmt);
+        int n = 0;
+        while ((rows <= 0 || n < rows) && sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+            ++n;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    sqlite3_finalize(stmt);
+}
+
+void BM_AllQualifiedFirstPage_Procedure(benchmark::State& state)
+{
+    allQualifiedProcedure(state, 2000);
+}
+void BM_AllQualifiedFirstPage_Sqlite(benchmark::State& state)
+{
+    allQualifiedSqlite(state, 2000);
+}
+void BM_AllQualifiedWhole_Procedure(benchmark::State& state)
+{
+    allQualifiedProcedure(state, 0);
+}
+void BM_AllQualifiedWhole_Sqlite(benchmark::State& state)
+{
+    allQualifiedSqlite(state, 0);
+}
+BENCHMARK(BM_AllQualifiedFirstPage_Procedure)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_AllQualifiedFirstPage_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_AllQualifiedWhole_Procedure)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AllQualifiedWhole_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The registration's near-duplicate check: the patient's last name run together and written
 // with another letter of the same sound, his first name, his birth date with day and month

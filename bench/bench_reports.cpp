@@ -1,6 +1,8 @@
 // The member list report on 100,000 active primary members: time to the first page on screen
 // (after the first slice of records), time to read the rest in slices, time to the whole PDF and
-// peak memory, beside the bare query read whole. See bench/README.md for how to run it and the figures.
+// peak memory, beside the bare query read whole. And the All Qualified report of the training
+// database bench_hospital makes (a million patients, about 500,000 listed), written to PDF page by
+// page. See bench/README.md for how to run it and the figures.
 
 #include "data/EmbeddedConnection.h"
 #include "data/Statement.h"
@@ -195,8 +197,49 @@ void BM_MembersWholePdf(benchmark::State& state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// The training database of bench_hospital (KINMORA_BENCH_DB, as there).
+QString trainingPath()
+{
+    const char* env = std::getenv("KINMORA_BENCH_DB");
+    return env && *env ? QString::fromLocal8Bit(env)
+                       : QDir::temp().filePath(QStringLiteral("kinmora-bench/hospital.db"));
+}
+
+// The All Qualified report as kinmora-admin writes it: read as an outline, then page by page.
+void BM_AllQualifiedWholePdf(benchmark::State& state)
+{
+    if (!QFileInfo::exists(trainingPath())) {
+        state.SkipWithError("no training database: run bench_hospital first");
+        return;
+    }
+    auto db = EmbeddedConnection::openFile(trainingPath());
+    db->setCommandTimeout(0);
+    const QString pdf = benchDir() + QStringLiteral("/all-qualified.pdf");
+    QDir().mkpath(benchDir());
+    int pages = 0, records = 0;
+    for (auto _ : state) {
+        auto report = report::Report::openFile(reportsDir() + QStringLiteral("/rptAllQualifiedPatient.rpt"));
+        report->setReportTitle(QStringLiteral("LUMERRA MEDICAL CENTER"));
+        for (int i = 0; i < report->tableCount(); ++i) {
+            report::DatabaseTable& t = report->table(i);
+            t.setLocation(report::relocate(t.Location(), QStringLiteral("Patient_Data")));
+            t.SetLogOnInfo(QString(), QStringLiteral("Patient_Data"), QString(), QString());
+        }
+        EmbeddedConnection* c = db.get();
+        report->setConnectionResolver([c](const report::LogOnInfo&) -> Connection* { return c; });
+        report::exportPdf(*report, pdf);
+        pages = report->layout().pageCount();
+        records = report->records().recordCount();
+    }
+    state.counters["pages"] = pages;
+    state.counters["records"] = records;
+    state.counters["pdf_MB"] = QFileInfo(pdf).size() / 1048576.0;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 } // namespace
 
+BENCHMARK(BM_AllQualifiedWholePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MembersQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MembersFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MembersRestInSlices)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,41 +1,67 @@
--- Master patient search: patients whose names begin with the given texts (trimmed, any letter
--- case; an empty text matches every name) and, when a hospital number is given, whose number
--- is that one. Option '1' keeps only patients who already have a card number.
--- At most 1,000 rows, in name order, so that an empty search cannot stall the window.
+-- Master patient search: patients whose names begin with the given texts and, when a hospital
+-- number is given, whose number is that one. Option '1' keeps only patients who already have a
+-- card number. At most 1,000 rows, so that an empty search cannot stall the window.
+-- Names match as keys (see the end of schema/patient_data.sql): apostrophes and blanks aside,
+-- any letter case, each typed text a prefix of the name (O'BRIEN is found as OBRIEN, DELA CRUZ
+-- as DELACRUZ); an empty text matches every name. Whichever field is filled first (last, first,
+-- middle name) leads the search through its own index, and the rows come in that field's order:
+-- last name first, or first name first when no last name was typed, or middle name first.
 -- @param LastName = ''
 -- @param FirstName = ''
 -- @param MiddleName = ''
 -- @param HospNum = ''
 -- @param Option = '0'
+-- The ways in exclude one another: one of them gives rows, in the order its index walks (no sort
+-- of the rows found), and they are handed on in that order (the found rows are the outer loop).
 WITH today AS MATERIALIZED (SELECT kn_today() AS d), -- asked once, not once a row
 found AS (
     -- By hospital number: one row at most, through the primary key.
-    SELECT p.* FROM tbMaster p
-    WHERE trim(IFNULL(@HospNum, '')) <> '' AND p.HospNum = trim(@HospNum)
-      AND p.LastName >= trim(IFNULL(@LastName, '')) AND p.LastName < trim(IFNULL(@LastName, '')) || char(1114111)
-      AND p.FirstName >= trim(IFNULL(@FirstName, '')) AND p.FirstName < trim(IFNULL(@FirstName, '')) || char(1114111)
-      AND p.MiddleName >= trim(IFNULL(@MiddleName, '')) AND p.MiddleName < trim(IFNULL(@MiddleName, '')) || char(1114111)
+    SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.CardNumber FROM tbMaster p
+    WHERE trim(IFNULL(@HospNum, '')) <> '' AND p.HospNum = trim(IFNULL(@HospNum, ''))
+      AND p.LastKey >= replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') AND p.LastKey < replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') || char(1114111)
+      AND p.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND p.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
+      AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+          AND (trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> '')
     UNION ALL
-    -- By names: a range of the name index, walked in name order.
-    SELECT p.* FROM tbMaster p
-    WHERE trim(IFNULL(@HospNum, '')) = ''
-      AND p.LastName >= trim(IFNULL(@LastName, '')) AND p.LastName < trim(IFNULL(@LastName, '')) || char(1114111)
-      AND p.FirstName >= trim(IFNULL(@FirstName, '')) AND p.FirstName < trim(IFNULL(@FirstName, '')) || char(1114111)
-      AND p.MiddleName >= trim(IFNULL(@MiddleName, '')) AND p.MiddleName < trim(IFNULL(@MiddleName, '')) || char(1114111)
+    -- By last name (or no name at all): a range of the last-name key index, walked in its order.
+    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.CardNumber
+        FROM tbMaster p
+        WHERE trim(IFNULL(@HospNum, '')) = ''
+          AND (replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') <> '' OR (replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') = ''))
+          AND p.LastKey >= replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') AND p.LastKey < replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') || char(1114111)
+          AND p.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND p.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
+          AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+          AND (trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> '')
+        ORDER BY p.LastKey, p.FirstKey, p.MiddleKey, p.HospNum LIMIT 1000)
+    UNION ALL
+    -- By first name, no last name: the first-name key index, in first then last name order.
+    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.CardNumber
+        FROM tbMaster p
+        WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') <> ''
+          AND p.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND p.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
+          AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+          AND (trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> '')
+        ORDER BY p.FirstKey, p.LastKey, p.MiddleKey, p.HospNum LIMIT 1000)
+    UNION ALL
+    -- By middle name alone: the middle-name key index, in middle then last name order.
+    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.CardNumber
+        FROM tbMaster p
+        WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') <> ''
+          AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+          AND (trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> '')
+        ORDER BY p.MiddleKey, p.LastKey, p.FirstKey, p.HospNum LIMIT 1000)
 )
-SELECT p.LastName, p.FirstName, p.MiddleName, p.HospNum,
-       CASE WHEN p.BirthDate IS NULL THEN ''
-            ELSE substr(p.BirthDate, 6, 2) || '/' || substr(p.BirthDate, 9, 2) || '/' || substr(p.BirthDate, 1, 4) END
+SELECT f.LastName, f.FirstName, f.MiddleName, f.HospNum,
+       CASE WHEN f.BirthDate IS NULL THEN ''
+            ELSE substr(f.BirthDate, 6, 2) || '/' || substr(f.BirthDate, 9, 2) || '/' || substr(f.BirthDate, 1, 4) END
            AS BirthDate,
-       CAST(substr(t.d, 1, 4) AS INTEGER) - CAST(substr(p.BirthDate, 1, 4) AS INTEGER)
-           - (substr(t.d, 6, 5) < substr(p.BirthDate, 6, 5)) AS Age,
-       substr(CASE WHEN IFNULL(p.HouseStreet, '') <> '' THEN ', ' || p.HouseStreet ELSE '' END
-           || CASE WHEN IFNULL(p.Barangay, '') <> '' THEN ', ' || p.Barangay ELSE '' END
+       CAST(substr(t.d, 1, 4) AS INTEGER) - CAST(substr(f.BirthDate, 1, 4) AS INTEGER)
+           - (substr(t.d, 6, 5) < substr(f.BirthDate, 6, 5)) AS Age,
+       substr(CASE WHEN IFNULL(f.HouseStreet, '') <> '' THEN ', ' || f.HouseStreet ELSE '' END
+           || CASE WHEN IFNULL(f.Barangay, '') <> '' THEN ', ' || f.Barangay ELSE '' END
            || CASE WHEN IFNULL(z.Town, '') <> '' THEN ', ' || z.Town ELSE '' END
            || CASE WHEN IFNULL(z.Province, '') <> '' THEN ', ' || z.Province ELSE '' END, 3) AS Address
-FROM found p
+FROM found f
 CROSS JOIN today t
-LEFT JOIN tbZipCodes z ON z.ZipCode = p.ZipCode
-WHERE trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> ''
-ORDER BY p.LastName, p.FirstName, p.MiddleName, p.HospNum
+LEFT JOIN tbZipCodes z ON z.ZipCode = f.ZipCode
 LIMIT 1000;

@@ -1,6 +1,6 @@
 -- Qualified extensions of a primary member: patients of the master file who are in his
--- family list (same names, any letter case, and the same birth date or none on both sides)
--- and are not yet members. The healthcare code is taken for the call's sake.
+-- family list (the same names as keys: any letter case, apostrophes and blanks aside; and the
+-- same birth date or none on both sides) and are not yet members. The healthcare code is taken for the call's sake.
 -- @param PrimaryHospNum
 -- @param HealthCare = NULL
 WITH today AS MATERIALIZED (SELECT kn_today() AS d) -- asked once, not once a row
@@ -14,8 +14,10 @@ SELECT p.LastName, p.FirstName, p.MiddleName, p.HospNum,
            || CASE WHEN IFNULL(z.Town, '') <> '' THEN ', ' || z.Town ELSE '' END
            || CASE WHEN IFNULL(z.Province, '') <> '' THEN ', ' || z.Province ELSE '' END, 3) AS Address
 FROM tbMemberFamily f
-JOIN tbMaster p ON p.LastName = trim(f.LastName) AND p.FirstName = trim(f.FirstName)
-               AND p.MiddleName = trim(f.MiddleName) AND p.BirthDate IS f.BirthDate
+JOIN tbMaster p ON p.LastKey = replace(replace(f.LastName, '''', ''), ' ', '')
+               AND p.FirstKey = replace(replace(f.FirstName, '''', ''), ' ', '')
+               AND p.MiddleKey = replace(replace(f.MiddleName, '''', ''), ' ', '')
+               AND p.BirthDate IS f.BirthDate
 LEFT JOIN tbZipCodes z ON z.ZipCode = p.ZipCode
 CROSS JOIN today t
 WHERE f.HospNum = trim(@PrimaryHospNum)

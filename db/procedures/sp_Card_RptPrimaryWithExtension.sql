@@ -1,12 +1,13 @@
 -- The rows of "Primary Members with Registered Extension": one row per extension member, under
 -- his primary member, for primary members of the given kind and active flag that have at least
 -- one registered (linked, not ended) extension member. Sorted by primary member, so the report
--- groups on PrimaryHospNum.
+-- groups on PrimaryHospNum. Ages are whole years as of today, from one reading of the date.
 -- @param MemberType = 'P'
 -- @param Active = '1'
 -- @param Heading = ''
 SELECT kn_raise(50141, 'The active flag ''' || IFNULL(@Active, '') || ''' is not 1 (active) or 0 (inactive).')
 WHERE trim(IFNULL(@Active, '')) NOT IN ('0', '1');
+WITH today(day) AS MATERIALIZED (SELECT kn_today())
 SELECT m.HospNum AS PrimaryHospNum,
        IFNULL(p.CardNumber, '') AS PrimaryCardNumber,
        rtrim(p.LastName || ', ' || p.FirstName || ' ' || p.MiddleName) AS PrimaryName,
@@ -15,11 +16,13 @@ SELECT m.HospNum AS PrimaryHospNum,
        rtrim(e.LastName || ', ' || e.FirstName || ' ' || e.MiddleName) AS PatientName,
        IFNULL(e.Gender, '') AS Gender,
        e.BirthDate AS BirthDate,
-       kn_age(e.BirthDate) AS Age,
+       CASE WHEN e.BirthDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'
+            THEN CAST(substr(t.day, 1, 4) AS INTEGER) - CAST(substr(e.BirthDate, 1, 4) AS INTEGER)
+                 - (substr(t.day, 6, 5) < substr(e.BirthDate, 6, 5)) END AS Age,
        CASE WHEN IFNULL(em.Active, 0) = 1 THEN 'Active' ELSE 'Inactive' END AS Status,
        substr(x.Linked, 1, 10) AS Linked,
        IFNULL(@Heading, '') AS Heading
-FROM tbMembers m
+FROM today t, tbMembers m
 JOIN tbMaster p ON p.HospNum = m.HospNum
 JOIN tbMemberExtension x ON x.PrimaryHospNum = m.HospNum AND x.Active = 1 AND x.Ended IS NULL
 JOIN tbMaster e ON e.HospNum = x.HospNum

@@ -64,12 +64,11 @@ CREATE TABLE tbMaster (
     ContactRelation TEXT,
     Registered      TEXT              -- when the patient was registered
 );
--- Name searches (prefix ranges) and the duplicate check use the first index. It covers every
--- column the master search shows, so a search of a thousand rows reads the index alone instead
--- of a thousand scattered table pages. The surname check looks at last and middle names.
+-- The duplicate check and the All Qualified list walk the names as stored. The index covers the
+-- columns those read, so a walk reads the index alone. (The name searches use the name keys of
+-- the block at the end of this file.)
 CREATE INDEX ixMasterNames ON tbMaster (LastName, FirstName, MiddleName, HospNum, BirthDate, CardNumber,
                                         HouseStreet, Barangay, ZipCode);
-CREATE INDEX ixMasterMiddleName ON tbMaster (MiddleName);
 
 -- ---- Near-duplicate check of the registration (sp_Card_SearchNearDuplicates) ----
 -- How the last and first names sound (kn_sound_key), kept by the database itself: generated
@@ -181,19 +180,6 @@ CREATE TABLE tbCardDetails (
 );
 CREATE INDEX ixCardDetails ON tbCardDetails (HospNum);
 
--- The list the "All Qualified Patient" report prints, refreshed by sp_Card_InsertAllQualified.
-CREATE TABLE tbAllQualified (
-    HospNum            TEXT PRIMARY KEY,
-    LastName           TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-    FirstName          TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-    MiddleName         TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-    BirthDate          TEXT,
-    Address            TEXT NOT NULL DEFAULT '',
-    Confinements       INTEGER NOT NULL DEFAULT 0,
-    OutPatientServices INTEGER NOT NULL DEFAULT 0,
-    Refreshed          TEXT NOT NULL
-);
-
 -- The program's users on the embedded database (kinmora-admin user add).
 CREATE TABLE tbKinmoraUsers (
     UserID       TEXT PRIMARY KEY COLLATE NOCASE,
@@ -202,3 +188,105 @@ CREATE TABLE tbKinmoraUsers (
     PasswordHash TEXT NOT NULL,
     Created      TEXT NOT NULL
 );
+
+-- ---------------------------------------------------------------------------------------------
+-- BEGIN name keys and kept lists. Run on a new file, and once on a file made before them (the
+-- statements are written to run on either).
+--
+-- Name keys: the names without apostrophes and blanks. The windows refuse the apostrophe key, so
+-- a clerk types O'BRIEN as OBRIEN, and DELA CRUZ is often typed DELACRUZ: the name searches
+-- compare these keys, never the names, so both spellings find the patient. The database keeps
+-- them: the triggers below set them whenever a name is written, so no writer can forget them.
+-- (Plain columns rather than generated ones: an index holding a generated column is never read
+-- alone, and the search grid's index must be.) Each search field leads an index: the last name
+-- (covering the search grid's columns, the usual search), the first name and the middle name
+-- (for a search without a last name).
+ALTER TABLE tbMaster ADD COLUMN LastKey TEXT NOT NULL DEFAULT '' COLLATE NOCASE;
+ALTER TABLE tbMaster ADD COLUMN FirstKey TEXT NOT NULL DEFAULT '' COLLATE NOCASE;
+ALTER TABLE tbMaster ADD COLUMN MiddleKey TEXT NOT NULL DEFAULT '' COLLATE NOCASE;
+UPDATE tbMaster SET LastKey = replace(replace(LastName, '''', ''), ' ', ''),
+                    FirstKey = replace(replace(FirstName, '''', ''), ' ', ''),
+                    MiddleKey = replace(replace(MiddleName, '''', ''), ' ', '');
+CREATE TRIGGER trMasterNameKeysInsert AFTER INSERT ON tbMaster
+WHEN NEW.LastKey IS NOT replace(replace(NEW.LastName, '''', ''), ' ', '')
+  OR NEW.FirstKey IS NOT replace(replace(NEW.FirstName, '''', ''), ' ', '')
+  OR NEW.MiddleKey IS NOT replace(replace(NEW.MiddleName, '''', ''), ' ', '')
+BEGIN
+    UPDATE tbMaster SET LastKey = replace(replace(LastName, '''', ''), ' ', ''),
+                    FirstKey = replace(replace(FirstName, '''', ''), ' ', ''),
+                        MiddleKey = replace(replace(MiddleName, '''', ''), ' ', '')
+    WHERE HospNum = NEW.HospNum;
+END;
+CREATE TRIGGER trMasterNameKeysUpdate
+AFTER UPDATE OF LastName, FirstName, MiddleName, LastKey, FirstKey, MiddleKey ON tbMaster
+WHEN NEW.LastKey IS NOT replace(replace(NEW.LastName, '''', ''), ' ', '')
+  OR NEW.FirstKey IS NOT replace(replace(NEW.FirstName, '''', ''), ' ', '')
+  OR NEW.MiddleKey IS NOT replace(replace(NEW.MiddleName, '''', ''), ' ', '')
+BEGIN
+    UPDATE tbMaster SET LastKey = replace(replace(LastName, '''', ''), ' ', ''),
+                    FirstKey = replace(replace(FirstName, '''', ''), ' ', ''),
+                        MiddleKey = replace(replace(MiddleName, '''', ''), ' ', '')
+    WHERE HospNum = NEW.HospNum;
+END;
+DROP INDEX IF EXISTS ixMasterMiddleName;
+CREATE INDEX ixMasterNameKeys ON tbMaster (LastKey, FirstKey, MiddleKey, HospNum, LastName, FirstName, MiddleName,
+                                           BirthDate, CardNumber, HouseStreet, Barangay, ZipCode);
+CREATE INDEX ixMasterFirstKeys ON tbMaster (FirstKey, LastKey, MiddleKey, HospNum);
+CREATE INDEX ixMasterMiddleKeys ON tbMaster (MiddleKey, LastKey, FirstKey, HospNum);
+
+-- The All Qualified list: patients who are no members and have at least one confinement or
+-- outpatient visit, with the number of each. The database keeps it: every write of an admission,
+-- an outpatient charge, a membership or a master-file row counts that patient again (through the
+-- view below, whose INSERT is the recount), so the report's refresh only reads it. Names,
+-- birth dates and addresses are read from the master file when the report runs.
+DROP TABLE IF EXISTS tbAllQualified;
+CREATE TABLE tbAllQualified (
+    HospNum            TEXT PRIMARY KEY,
+    Confinements       INTEGER NOT NULL DEFAULT 0,
+    OutPatientServices INTEGER NOT NULL DEFAULT 0, -- outpatient visits (distinct AdmissionNum)
+    Refreshed          TEXT NOT NULL               -- when the patient was last counted
+) WITHOUT ROWID;
+
+CREATE VIEW vwAllQualifiedRecount AS SELECT HospNum FROM tbAllQualified;
+CREATE TRIGGER trAllQualifiedRecount INSTEAD OF INSERT ON vwAllQualifiedRecount
+BEGIN
+    DELETE FROM tbAllQualified WHERE HospNum = NEW.HospNum;
+    INSERT INTO tbAllQualified (HospNum, Confinements, OutPatientServices, Refreshed)
+    SELECT NEW.HospNum, c.confinements, c.visits, datetime('now', 'localtime')
+    FROM (SELECT (SELECT COUNT(*) FROM tbAdmissions a WHERE a.HospNum = NEW.HospNum) AS confinements,
+                 (SELECT COUNT(DISTINCT o.AdmissionNum) FROM tbOutPatientCharges o
+                  WHERE o.HospNum = NEW.HospNum) AS visits) c
+    WHERE (c.confinements > 0 OR c.visits > 0)
+      AND EXISTS (SELECT 1 FROM tbMaster p WHERE p.HospNum = NEW.HospNum)
+      AND NOT EXISTS (SELECT 1 FROM tbMembers m WHERE m.HospNum = NEW.HospNum);
+END;
+
+CREATE TRIGGER trAdmissionsQualifiedInsert AFTER INSERT ON tbAdmissions
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+CREATE TRIGGER trAdmissionsQualifiedDelete AFTER DELETE ON tbAdmissions
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); END;
+CREATE TRIGGER trAdmissionsQualifiedUpdate AFTER UPDATE OF HospNum ON tbAdmissions
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+
+CREATE TRIGGER trOutPatientQualifiedInsert AFTER INSERT ON tbOutPatientCharges
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+CREATE TRIGGER trOutPatientQualifiedDelete AFTER DELETE ON tbOutPatientCharges
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); END;
+CREATE TRIGGER trOutPatientQualifiedUpdate AFTER UPDATE OF HospNum, AdmissionNum ON tbOutPatientCharges
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+
+CREATE TRIGGER trMembersQualifiedInsert AFTER INSERT ON tbMembers
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+CREATE TRIGGER trMembersQualifiedDelete AFTER DELETE ON tbMembers
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); END;
+CREATE TRIGGER trMembersQualifiedUpdate AFTER UPDATE OF HospNum ON tbMembers
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+
+CREATE TRIGGER trMasterQualifiedInsert AFTER INSERT ON tbMaster
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+CREATE TRIGGER trMasterQualifiedDelete AFTER DELETE ON tbMaster
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); END;
+CREATE TRIGGER trMasterQualifiedUpdate AFTER UPDATE OF HospNum ON tbMaster
+BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+-- END name keys and kept lists.
+-- ---------------------------------------------------------------------------------------------

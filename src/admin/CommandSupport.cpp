@@ -5,6 +5,11 @@
 
 namespace kinmora::admin {
 
+namespace {
+// The --timeout of the command line, for openDatabase (every command takes it, as it takes --db).
+int g_commandTimeout = -1;
+} // namespace
+
 CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOptions)
 {
     CommandLine line;
@@ -14,7 +19,7 @@ CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOp
             line.words << a;
             continue;
         }
-        if (a != QLatin1String("--db") && !valueOptions.contains(a)) {
+        if (a != QLatin1String("--db") && a != QLatin1String("--timeout") && !valueOptions.contains(a)) {
             line.problem = QStringLiteral("unknown option %1").arg(a);
             return line;
         }
@@ -23,7 +28,15 @@ CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOp
             return line;
         }
         const QString value = args[++i];
-        if (a == QLatin1String("--db")) {
+        if (a == QLatin1String("--timeout")) {
+            bool ok = false;
+            line.timeout = value.toInt(&ok);
+            if (!ok || line.timeout < 0) {
+                line.problem = QStringLiteral("--timeout needs a whole number of seconds, 0 for none");
+                return line;
+            }
+            g_commandTimeout = line.timeout;
+        } else if (a == QLatin1String("--db")) {
             if (!line.database.isEmpty()) {
                 line.problem = QStringLiteral("--db is given twice");
                 return line;
@@ -56,7 +69,10 @@ int failure(QTextStream& err, const QString& message)
 std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err)
 {
     try {
-        return EmbeddedConnection::openFile(path);
+        auto db = EmbeddedConnection::openFile(path);
+        if (g_commandTimeout >= 0)
+            db->setCommandTimeout(g_commandTimeout);
+        return db;
     } catch (const DbError& e) {
         // Name the file when the engine did not ("file is not a database").
         failure(err,

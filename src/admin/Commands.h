@@ -40,6 +40,7 @@ int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& e
 struct CommandLine
 {
     QString database;
+    int timeout = -1; // --timeout SECONDS: how long a statement may run (0: no limit; -1: not given)
     QStringList words;
     QMap<QString, QStringList> options;
     QString problem; // what is wrong with the line; empty when it is fine
@@ -48,7 +49,7 @@ struct CommandLine
     bool has(const QString& name) const { return options.contains(name); }
 };
 
-// Splits args; `valueOptions` lists the options this command accepts ("--db" always).
+// Splits args; `valueOptions` lists the options this command accepts ("--db" and "--timeout" always).
 CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOptions = {});
 
 // Prints "kinmora-admin: PROBLEM" and the command's usage line; returns ExitUsage.
@@ -57,7 +58,8 @@ int usageError(QTextStream& err, const QString& problem, const QString& usage);
 // Prints "kinmora-admin: MESSAGE"; returns ExitFailure.
 int failure(QTextStream& err, const QString& message);
 
-// Opens the embedded hospital database; prints why and returns null when it cannot.
+// Opens the embedded hospital database with the --timeout of the last parsed command line (the
+// connection's 30 s when none was given); prints why and returns null when it cannot.
 std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err);
 
 } // namespace kinmora::admin

@@ -80,11 +80,12 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
                 << values.size() - report->parameterFieldCount() << " value(s) not used\n";
 
         // No one can be asked here: a parameter field without a value is an error (no prompt).
-        report->readData();
-        const int pages = report->layout().pageCount();
+        // The PDF is written page by page as the records are read (the memory of a page or two,
+        // however long the report).
         if (line.has(QStringLiteral("--pdf"))) {
             const QString pdf = line.option(QStringLiteral("--pdf"));
             report::exportPdf(*report, pdf);
+            const int pages = report->layout().pageCount();
             out << pages << (pages == 1 ? " page" : " pages") << ", " << report->records().recordCount()
                 << " records written to " << QFileInfo(pdf).filePath() << "\n";
         }

@@ -37,7 +37,9 @@ const QList<Command>& commands()
     return list;
 }
 
-const char* const kUsage = "usage: kinmora-admin --db FILE COMMAND ...\n"
+const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] COMMAND ...\n"
+                           "  --timeout SECONDS: how long one statement may run before it is stopped\n"
+                           "      (default 30; 0 for no limit)\n"
                            "  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
                            "      create a new hospital database (FILE and its Inventory file beside it)\n"
                            "  user add USERID --name NAME --employee-code CODE [--admin]\n"
@@ -85,10 +87,10 @@ int main(int argc, char** argv)
         return ExitOk;
     }
 
-    // The command is the first word that is not "--db" or its value.
+    // The command is the first word that is not "--db", "--timeout" or their values.
     int at = -1;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--db")) {
+        if (args[i] == QLatin1String("--db") || args[i] == QLatin1String("--timeout")) {
             ++i;
             continue;
         }

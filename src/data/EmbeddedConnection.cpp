@@ -34,10 +34,19 @@ qint64 nowMs()
 }
 
 // kn_now(): the workstation's date and time, as the server's GetDate() would give it.
+// The text is made once a second: procedures that stamp many rows still read the clock once a
+// statement, and a stray per-row call costs a clock reading, not a date formatting.
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    const QByteArray s = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-    sqlite3_result_text(ctx, s.constData(), s.size(), SQLITE_TRANSIENT);
+    thread_local QDateTime last;
+    thread_local QByteArray text;
+    const QDateTime now = Clock::now();
+    if (text.isEmpty() || now.toSecsSinceEpoch() != last.toSecsSinceEpoch()
+        || now.offsetFromUtc() != last.offsetFromUtc()) {
+        last = now;
+        text = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    }
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
 // kn_today(): today as yyyy-mm-dd.
@@ -91,10 +100,18 @@ void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_error(ctx, msg.constData(), msg.size());
 }
 
+// SQLite's progress handler: stops the running statement when its time is up or when whoever
+// watches it (a progress window's Cancel) says so.
 int progress(void* self)
 {
-    const qint64 deadline = *static_cast<qint64*>(self);
-    return deadline != 0 && nowMs() > deadline ? 1 : 0;
+    StatementWatch& watch = *static_cast<StatementWatch*>(self);
+    if (watch.deadline != 0 && nowMs() > watch.deadline)
+        return 1;
+    if (watch.ask && !watch.ask()) {
+        watch.cancelled = true;
+        return 1;
+    }
+    return 0;
 }
 
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -152,7 +169,7 @@ bool sameName(const QString& a, const char* b)
 
 // Opens one SQLite handle on a file with the program's settings: plain result codes, the busy
 // time-out, the statement deadline and the kn_ functions. Throws DbError 50001 when it cannot.
-SqliteDb openHandle(const QString& path, int flags, qint64* deadline)
+SqliteDb openHandle(const QString& path, int flags, StatementWatch* watch)
 {
     sqlite3* raw = nullptr;
     const QByteArray file = path.toUtf8();
@@ -165,7 +182,7 @@ SqliteDb openHandle(const QString& path, int flags, qint64* deadline)
     sqlite3* h = db.get();
     sqlite3_extended_result_codes(h, 0);
     sqlite3_busy_timeout(h, EmbeddedConnection::DefaultBusyTimeoutMs);
-    sqlite3_progress_handler(h, 1000, &progress, deadline);
+    sqlite3_progress_handler(h, 1000, &progress, watch);
     sqlite3_create_function_v2(h, "kn_now", 0, SQLITE_UTF8, nullptr, &fnNow, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
@@ -289,7 +306,7 @@ public:
         m_procedure = procedureName;
         m_named = named;
         try {
-            m_handle = openHandle(path, SQLITE_OPEN_READONLY, &m_deadline);
+            m_handle = openHandle(path, SQLITE_OPEN_READONLY, &m_watch);
             m_db = m_handle.get();
             {
                 sqlite3_stmt* raw = nullptr;
@@ -323,7 +340,7 @@ public:
                 m_done = true;
                 close();
             }
-            m_deadline = 0;
+            m_watch.deadline = 0;
         } catch (...) {
             close();
             throw;
@@ -355,7 +372,7 @@ public:
                 close();
                 return false;
             }
-            m_deadline = 0;
+            m_watch.deadline = 0;
             return true;
         } catch (...) {
             m_done = true;
@@ -365,7 +382,7 @@ public:
     }
 
 private:
-    void armDeadline() { m_deadline = m_timeout > 0 ? nowMs() + qint64(m_timeout) * 1000 : 0; }
+    void armDeadline() { m_watch.deadline = m_timeout > 0 ? nowMs() + qint64(m_timeout) * 1000 : 0; }
 
     void runWhole(sqlite3_stmt* stmt)
     {
@@ -386,7 +403,7 @@ private:
     }
 
     int m_timeout = 0;
-    qint64 m_deadline = 0;
+    StatementWatch m_watch;
     SqliteDb m_handle;
     sqlite3* m_db = nullptr; // m_handle's
     SqliteStatements m_statements;
@@ -542,7 +559,7 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
 
 void EmbeddedConnection::openFiles(bool create)
 {
-    m_handle = openHandle(m_path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), &m_deadline);
+    m_handle = openHandle(m_path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), &m_watch);
     m_db = m_handle.get();
     // From now on no output of the program may be written over these files.
     registerDatabaseFiles(databaseFiles(m_path));
@@ -586,7 +603,49 @@ void EmbeddedConnection::openFiles(bool create)
             }
             addSecurityIndexes();
         }
+        addNameKeys();
     }
+}
+
+bool EmbeddedConnection::hasNameKeys()
+{
+    return query(QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo('tbMaster') WHERE name = 'LastKey'"))
+               .field(0)
+               .toInt()
+        > 0;
+}
+
+// A file made before the name keys and the kept All Qualified list gets them once, when it is
+// first opened: the block at the end of the schema script, then the list counted in full (some
+// seconds on a million patients). Another program opening the file at the same time waits for
+// the write lock and then finds the work done.
+void EmbeddedConnection::addNameKeys()
+{
+    if (hasNameKeys())
+        return;
+    const QString schema = schemaScript(QStringLiteral("patient_data.sql"));
+    const qsizetype begin = schema.indexOf(QLatin1String("-- BEGIN name keys and kept lists"));
+    const qsizetype end = schema.indexOf(QLatin1String("-- END name keys and kept lists"));
+    if (begin < 0 || end < begin)
+        throw DbError(err::DatabaseFile, QStringLiteral("The program's database schema has no name-key block."));
+    runScript(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        if (!hasNameKeys()) {
+            runScript(schema.mid(begin, end - begin));
+            runScript(schemaScript(QStringLiteral("all_qualified_rebuild.sql")));
+        }
+        runScript(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // Statements prepared before the change are prepared again on their next use.
+    m_cache.clear();
+}
+
+QString EmbeddedConnection::schemaScript(const QString& fileName)
+{
+    return readResource(QStringLiteral(":/db/schema/") + fileName);
 }
 
 void EmbeddedConnection::addSecurityIndexes()
@@ -638,6 +697,8 @@ QString EmbeddedConnection::connectionString() const
 
 void EmbeddedConnection::fail(int rc, const QString& context)
 {
+    if (rc == SQLITE_INTERRUPT && m_watch.cancelled)
+        throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user."));
     throwError(m_db, rc, context);
 }
 
@@ -674,7 +735,9 @@ Recordset EmbeddedConnection::runStatements(const SqliteStatements& statements, 
         runScript(QStringLiteral("SAVEPOINT kn_call"));
     else if (ownTransaction)
         runScript(writes ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    m_deadline = m_commandTimeout > 0 ? nowMs() + qint64(m_commandTimeout) * 1000 : 0;
+    m_watch.deadline = m_commandTimeout > 0 ? nowMs() + qint64(m_commandTimeout) * 1000 : 0;
+    m_watch.ask = m_statementProgress;
+    m_watch.cancelled = false;
 
     Recordset result;
     try {
@@ -695,14 +758,16 @@ Recordset EmbeddedConnection::runStatements(const SqliteStatements& statements, 
                 result = Recordset(columnNames(stmt), std::move(rows));
         }
     } catch (...) {
-        m_deadline = 0;
+        m_watch.deadline = 0;
+        m_watch.ask = {};
         if (savepoint)
             sqlite3_exec(m_db, "ROLLBACK TO kn_call; RELEASE kn_call;", nullptr, nullptr, nullptr);
         else if (ownTransaction)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    m_deadline = 0;
+    m_watch.deadline = 0;
+    m_watch.ask = {};
     if (savepoint) {
         runScript(QStringLiteral("RELEASE kn_call"));
     } else if (ownTransaction) {

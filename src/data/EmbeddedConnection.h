@@ -12,6 +12,19 @@
 
 namespace kinmora {
 
+namespace err {
+constexpr int Cancelled = 3712; // ADO: Operation cancelled by user (a progress window's Cancel)
+} // namespace err
+
+// What stops a running statement on a SQLite handle: its deadline (ms since the epoch, 0: none)
+// and whoever watches it (returns false to cancel it; sets `cancelled`).
+struct StatementWatch
+{
+    qint64 deadline = 0;
+    std::function<bool()> ask;
+    bool cancelled = false;
+};
+
 // The embedded hospital database: two SQLite files, FILE for PATIENT_DATA and
 // inventoryPath(FILE) for Inventory, attached to it as the schema "inventory".
 // Calls run as the procedures of db/procedures with their arguments bound; the program's
@@ -33,6 +46,8 @@ public:
         const ProcedureCatalog& catalog = ProcedureCatalog::builtIn(),
         const std::function<void(EmbeddedConnection&)>& fill = {});
     static QString inventoryPath(const QString& path);
+    // A script of db/schema by file name ("all_qualified_rebuild.sql"), as the program carries it.
+    static QString schemaScript(const QString& fileName);
     // A bare handle on one file with the program's functions (kn_sound_key and the others, which
     // the schema's generated columns need), for the backup and its checks.
     static SqliteDb openRawHandle(const QString& path, int flags);
@@ -46,6 +61,13 @@ public:
     std::unique_ptr<RowCursor> openCursor(const Statement& statement) override;
     using Connection::execute;
     using Connection::open;
+
+    // Asked now and then while a statement of this connection runs (every few thousand steps of
+    // the engine); returning false stops the statement, which then fails with err::Cancelled and
+    // keeps nothing it wrote. Empty: nobody is asked.
+    using StatementProgress = std::function<bool()>;
+    void setStatementProgress(StatementProgress progress) { m_statementProgress = std::move(progress); }
+    const StatementProgress& statementProgress() const { return m_statementProgress; }
 
     QString connectionString() const override;
     const QString& path() const { return m_path; }
@@ -78,6 +100,8 @@ private:
     EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog);
     void openFiles(bool create);
     void addSecurityIndexes();
+    bool hasNameKeys();
+    void addNameKeys();
     QString check(const QString& pragma);
     Recordset run(const Statement& statement);
     Recordset runProcedure(const Statement& statement);
@@ -99,7 +123,8 @@ private:
     sqlite3* m_db = nullptr; // m_handle's
     // Declared after the handle: the statements are finalized before it closes.
     std::map<QString, SqliteStatements> m_cache;
-    qint64 m_deadline = 0;
+    StatementWatch m_watch;
+    StatementProgress m_statementProgress;
     bool m_registered = false;
 };
 

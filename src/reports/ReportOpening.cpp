@@ -2,8 +2,10 @@
 
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
 #include "data/ProgramFiles.h"
 #include "data/modRuvendo.h"
+#include "reports/StatementProgressDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
@@ -123,7 +125,17 @@ void openReportEntry(QWidget* parent, const QString& menuName)
     };
 
     if (menuName == QLatin1String("mnuReportAllQualified")) {
-        sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
+        // Should the refresh take a while (a large master file), the clerk sees what is going on
+        // and may cancel it; then no report opens.
+        try {
+            StatementProgressDialog progress(
+                parent, sqlconnection(), QStringLiteral("Refreshing the list of qualified patients..."));
+            sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
+        } catch (const DbError& e) {
+            if (e.number() == err::Cancelled)
+                return;
+            throw;
+        }
         openAndShow(
             QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt"), {}, QStringLiteral("All Qualified Patient"));
         return;

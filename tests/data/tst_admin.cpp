@@ -66,6 +66,9 @@ TEST_F(Admin, WrongCommandLinesExitWithUsage)
         { "--db", db, "exec", "PATIENT_DATA..sp_X", "a" },
         { "--db", db, "user", "add", "CLERK1" },
         { "--db", db, "import", "drugs", "drugs.csv" },
+        { "--db", db, "--timeout", "soon", "exec", "PATIENT_DATA..sp_X" },
+        { "--db", db, "exec", "PATIENT_DATA..sp_X", "--timeout", "-5" },
+        { "--db", db, "exec", "PATIENT_DATA..sp_X", "--timeout" },
     };
     for (const QStringList& line : lines) {
         const Outcome r = admin(line);
@@ -88,6 +91,15 @@ TEST_F(Admin, InitCreatesADatabaseThatExecReadsAsTheProgramDoes)
 
     r = admin({ "--db", db, "exec", "select patient_data.dbo.fn_GetIDNum ('NOBODY') as idnum" });
     EXPECT_EQ(r.out, "idnum\nNULL\n");
+
+    // The time-out goes before or after the command; 0 means no limit.
+    for (const QStringList& line :
+        { QStringList { "--timeout", "0", "--db", db, "exec", "PATIENT_DATA..sp_Card_InsertAllQualified" },
+            QStringList { "--db", db, "exec", "PATIENT_DATA..sp_Card_InsertAllQualified", "--timeout", "600" } }) {
+        r = admin(line);
+        EXPECT_EQ(r.code, 0) << line.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, "Qualified\n0\n") << line.join(' ').toStdString();
+    }
 
     // A statement without a result prints nothing.
     r = admin({ "--db", db, "exec", "UPDATE PATIENT_DATA..tbMaster SET CardNumber = HospNum WHERE HospNum = 'X'" });

@@ -2,6 +2,7 @@
 
 #include "data/ProcedureCatalog.h"
 #include "data/Statement.h"
+#include "data/hospital/TrainingData.h"
 
 #include <sqlite3.h>
 
@@ -164,40 +165,153 @@ TEST_F(MasterSearch, DuplicateCheckMatchesNamesAndBirthDateOrNoneOnBothSides)
     }
 }
 
+// Names typed without the apostrophe the windows refuse, or without a blank, find the patient
+// as stored (the name keys); the surname check knows them too.
+TEST_F(MasterSearch, NamesMatchWithoutApostrophesAndBlanks)
+{
+    addPatient("1000006", "DELACRUZ", "JUAN", "", "1985-01-01");
+    addPatient("1000007", "DELA CRUZ", "JOHN PAUL", "O'NEIL", "1986-01-01");
+    struct Case
+    {
+        const char* last;
+        const char* first;
+        const char* middle;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { "OBRIEN", "", "", { "1000004" } },
+        { "O'BRIEN", "", "", { "1000004" } },
+        { "o brien", "", "", { "1000004" } },
+        { "DELACRUZ", "", "", { "1000007", "1000006" } }, // JOHNPAUL before JUAN
+        { "DELA CRUZ", "", "", { "1000007", "1000006" } },
+        { "dela c", "j", "", { "1000007", "1000006" } },
+        { "DELACRUZ", "JOHNPAUL", "ONEIL", { "1000007" } },
+        { "", "JOHNPAUL", "", { "1000007" } },
+        { "", "", "ONEIL", { "1000007" } },
+        { "", "", "DELACRUZ", { "1000004" } },
+        { "DELACRUZES", "", "", {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(search(c.last, c.first, c.middle, ""), c.expected) << c.last << "|" << c.first << "|" << c.middle;
+
+    // The keys follow a changed name, and a key written wrong is put right.
+    db->exec("UPDATE tbMaster SET LastName = 'MC DONALD' WHERE HospNum = '1000005'");
+    EXPECT_EQ(search("MCDONALD", "", "", ""), QStringList { "1000005" });
+    db->exec("UPDATE tbMaster SET LastKey = 'WRONG' WHERE HospNum = '1000005'");
+    EXPECT_EQ(search("MC DON", "", "", ""), QStringList { "1000005" });
+
+    for (const char* name : { "OBRIEN", "DELACRUZ", "DELA CRUZ", "ONEIL", "O NEIL" }) {
+        const Statement s = Statement::call("Patient_Data..sp_Adm_ValidateLastName").text(name);
+        EXPECT_FALSE(db->open(s).eof()) << name;
+    }
+}
+
+// Without a last name the first (or middle) name leads: the rows come in its order.
+TEST_F(MasterSearch, FirstOrMiddleNameAloneLeadsTheOrder)
+{
+    addPatient("1000006", "ABAD", "JUAN", "CRUZ", "1985-01-01");
+    EXPECT_EQ(search("", "J", "", ""), QStringList({ "1000004", "1000002", "1000006" })); // JOHN, JOSE, JUAN
+    EXPECT_EQ(search("", "J", "CRUZ", ""), QStringList({ "1000006" }));
+    EXPECT_EQ(search("", "", "CRUZ", ""), QStringList({ "1000006", "1000001" })); // ABAD before SANTOS
+    EXPECT_EQ(search("", "JOSEPHINE", "", ""), QStringList());
+    EXPECT_EQ(search("", "", "", "", "1"), QStringList({ "1000005", "1000001" }));
+}
+
+namespace {
+
+// The SQL of a procedure prepared on the connection's handle, its parameters bound by name.
+sqlite3_stmt* prepareProcedure(sqlite3* db, const char* procedure, const QStringList& values, bool explain)
+{
+    const Procedure* p = ProcedureCatalog::builtIn().find(procedure);
+    const QByteArray sql = (explain ? "EXPLAIN QUERY PLAN " : "") + p->sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    for (int i = 0; i < p->parameters.size(); ++i) {
+        const QByteArray name = "@" + p->parameters[i].name.toUtf8();
+        const QByteArray value = values.value(i).toUtf8();
+        sqlite3_bind_text(
+            stmt, sqlite3_bind_parameter_index(stmt, name.constData()), value.constData(), -1, SQLITE_TRANSIENT);
+    }
+    return stmt;
+}
+
+} // namespace
+
 // The hot searches must stay index searches with bound values: a plan that scans tbMaster is
 // fine on this fixture and minutes on a hospital's master file.
 TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
 {
     const auto plan = [&](const char* procedure, const QStringList& values) {
-        const Procedure* p = ProcedureCatalog::builtIn().find(procedure);
-        const QByteArray sql = "EXPLAIN QUERY PLAN " + p->sql.toUtf8();
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
-        for (int i = 0; i < p->parameters.size(); ++i) {
-            const QByteArray name = "@" + p->parameters[i].name.toUtf8();
-            const QByteArray value = values.value(i).toUtf8();
-            sqlite3_bind_text(
-                stmt, sqlite3_bind_parameter_index(stmt, name.constData()), value.constData(), -1, SQLITE_TRANSIENT);
-        }
+        sqlite3_stmt* stmt = prepareProcedure(db->handle(), procedure, values, true);
         QStringList details;
         while (sqlite3_step(stmt) == SQLITE_ROW)
             details << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
         sqlite3_finalize(stmt);
         return details.join(" | ");
     };
-    const QString byName = plan("sp_Card_MasterSearch", { "SANT", "", "", "", "0" });
-    EXPECT_TRUE(byName.contains("SEARCH p USING COVERING INDEX ixMasterNames (LastName>? AND LastName<?)"))
-        << byName.toStdString();
-    EXPECT_TRUE(byName.contains("USING INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)")) << byName.toStdString();
-    EXPECT_FALSE(byName.contains("TEMP B-TREE")) << byName.toStdString(); // already in name order: stops at 1,000
+    // Each way into the master search has its index, walked in order: nothing is sorted.
+    for (const char* procedure :
+        { "sp_Card_MasterSearch", "sp_Card_MasterSearchAllMembers", "sp_Card_MasterSearchExtensionMember" }) {
+        const QString search = plan(procedure, { "SANT", "", "", "", "0" });
+        for (const char* index :
+            { "INDEX ixMasterNameKeys (LastKey>? AND LastKey<?)", "INDEX ixMasterFirstKeys (FirstKey>? AND FirstKey<?)",
+                "INDEX ixMasterMiddleKeys (MiddleKey>? AND MiddleKey<?)",
+                "INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)" })
+            EXPECT_TRUE(search.contains(index)) << procedure << ": " << index << "\n" << search.toStdString();
+        EXPECT_FALSE(search.contains("TEMP B-TREE")) << procedure << ": " << search.toStdString();
+        EXPECT_FALSE(search.contains("SCAN p") || search.contains("SCAN tbMaster")) << search.toStdString();
+    }
+    EXPECT_TRUE(plan("sp_Card_MasterSearch", { "SANT", "", "", "", "0" })
+                    .contains("SEARCH p USING COVERING INDEX ixMasterNameKeys (LastKey>? AND LastKey<?)"));
 
     const QString surname = plan("sp_Adm_ValidateLastName", { "SANTOS" });
-    EXPECT_TRUE(surname.contains("ixMasterNames (LastName=?)")) << surname.toStdString();
-    EXPECT_TRUE(surname.contains("ixMasterMiddleName (MiddleName=?)")) << surname.toStdString();
+    EXPECT_TRUE(surname.contains("ixMasterNameKeys (LastKey=?)")) << surname.toStdString();
+    EXPECT_TRUE(surname.contains("ixMasterMiddleKeys (MiddleKey=?)")) << surname.toStdString();
 
     const QString duplicate = plan("sp_Card_CheckExistHospNum", { "SANTOS", "MARIA", "CRUZ", "05/02/1980" });
     EXPECT_TRUE(duplicate.contains("ixMasterNames (LastName=? AND FirstName=? AND MiddleName=?)"))
         << duplicate.toStdString();
-    for (const QString& p : { byName, surname, duplicate })
+
+    // The family list's names, as keys, are looked up by the three of them.
+    const QString family = plan("sp_Card_MasterSearchExtension", { "1000001", "" });
+    for (const char* key : { "LastKey=?", "FirstKey=?", "MiddleKey=?" })
+        EXPECT_TRUE(family.contains(key)) << family.toStdString();
+
+    // The All Qualified report walks the name index and looks each patient up in the list: no sort.
+    const QString qualified = plan("sp_Card_RptAllQualified", {});
+    EXPECT_TRUE(qualified.contains("SCAN p USING COVERING INDEX ixMasterNames")) << qualified.toStdString();
+    EXPECT_FALSE(qualified.contains("TEMP B-TREE")) << qualified.toStdString();
+    for (const QString& p : { surname, duplicate, family })
         EXPECT_FALSE(p.contains("SCAN p") || p.contains("SCAN tbMaster")) << p.toStdString();
+}
+
+// Whichever field is filled, the search reads about as many index entries as it shows rows, not
+// the master file: counted in steps of the database engine on 3,000 training patients.
+TEST_F(MasterSearch, AnySearchFieldAloneReadsOnlyItsRange)
+{
+    db->exec("DELETE FROM tbMaster");
+    generateTrainingData(*db, 3000, 11);
+    struct Case
+    {
+        const char* what;
+        QStringList values;
+    };
+    const Case cases[] = {
+        { "last name, no match", { "SANTOSX", "", "", "", "0" } },
+        { "first name, no match", { "", "JOSEPHINE", "", "", "0" } },
+        { "middle name, no match", { "", "", "XAVIER", "", "0" } },
+        { "first and middle name, no match", { "", "JOSEPHINE", "CRUZ", "", "0" } },
+        { "hospital number", { "", "", "", "1000500", "0" } },
+    };
+    for (const char* procedure :
+        { "sp_Card_MasterSearch", "sp_Card_MasterSearchAllMembers", "sp_Card_MasterSearchExtensionMember" }) {
+        for (const Case& c : cases) {
+            sqlite3_stmt* stmt = prepareProcedure(db->handle(), procedure, c.values, false);
+            while (sqlite3_step(stmt) == SQLITE_ROW) { }
+            const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
+            sqlite3_finalize(stmt);
+            // A walk of the 3,000 patients' index costs tens of thousands of steps.
+            EXPECT_LT(steps, 500) << procedure << ": " << c.what;
+        }
+    }
 }

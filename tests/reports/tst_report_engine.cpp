@@ -420,6 +420,8 @@ public:
         cursor->failAt = m_failAt;
         return cursor;
     }
+    // What the next reading gives (the data changed in between).
+    void replaceRows(Recordset rows) { m_all = std::move(rows); }
 
 private:
     Recordset m_all;
@@ -586,4 +588,81 @@ TEST(ReportPages, GroupsCloseAsTheirRowsArriveAndAFailedReadKeepsWhatCame)
     QTemporaryDir dir;
     EXPECT_EQ(
         errorNumberOf([&] { exportPdf(*failed, dir.filePath(QStringLiteral("part.pdf"))); }), reporterr::Incomplete);
+}
+
+// A report not read yet is written page by page: the same PDF as one read whole, with the values
+// of no more than a page or two of records held at any time.
+TEST(ReportPages, APdfWrittenPageByPageMatchesOneReadWholeAndHoldsAPageOfRecords)
+{
+    const QByteArray json = R"json({
+        "format": "kinmora-report", "name": "Families",
+        "page": {"widthMm": 100, "heightMm": 60, "marginsMm": [0, 0, 0, 0]},
+        "tables": [{"location": "X.dbo.Proc(sp_Rows)"}],
+        "groups": [{"field": "Family"}],
+        "sections": [
+            {"kind": "pageHeader", "height": 300,
+             "items": [{"kind": "special", "special": "pageNofM", "width": 3000}]},
+            {"kind": "groupHeader", "group": 0, "height": 300,
+             "items": [{"kind": "special", "special": "groupValue", "text": "Family ", "width": 3000}]},
+            {"kind": "details", "height": 300, "items": [{"kind": "field", "field": "Name", "width": 3000}]},
+            {"kind": "groupFooter", "group": 0, "height": 300,
+             "items": [{"kind": "summary", "function": "count", "field": "Name", "scope": "group", "width": 3000}]},
+            {"kind": "reportFooter", "height": 300, "items": [{"kind": "text", "text": "END", "width": 3000}]}
+        ]})json";
+    QList<QVariantList> list;
+    for (int i = 0; i < 400; ++i)
+        list.append({ QStringLiteral("F%1").arg(i * 7 / 20, 3, 10, QLatin1Char('0')), QStringLiteral("N%1").arg(i) });
+    const Recordset rows({ QStringLiteral("Family"), QStringLiteral("Name") }, list);
+    StreamingConnection streaming(rows, -1);
+    QTemporaryDir dir;
+
+    auto whole = Report::fromJson(json);
+    whole->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
+    whole->readData();
+    exportPdf(*whole, dir.filePath(QStringLiteral("whole.pdf")));
+    EXPECT_FALSE(whole->isOutline());
+
+    auto paged = Report::fromJson(json);
+    paged->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
+    int mostWithValues = 0;
+    exportPdf(*paged, dir.filePath(QStringLiteral("paged.pdf")), [&](int, int) {
+        int withValues = 0;
+        for (const QVariantList& row : paged->records().rows())
+            withValues += row.size() > 1 ? 1 : 0;
+        mostWithValues = std::max(mostWithValues, withValues);
+        return true;
+    });
+    const QString text = pdfText(dir.filePath(QStringLiteral("paged.pdf")));
+    EXPECT_EQ(text, pdfText(dir.filePath(QStringLiteral("whole.pdf"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("N399")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of ")));
+    EXPECT_TRUE(paged->isOutline());
+    EXPECT_EQ(paged->records().recordCount(), 400);
+    EXPECT_GT(paged->layout().pageCount(), 40);
+    // A page holds at most 7 records, a group reaches back 2 more, and records are read 64 at a time.
+    EXPECT_LE(mostWithValues, 7 + 2 + 64);
+    for (const QVariantList& row : paged->records().rows())
+        ASSERT_EQ(row.size(), 1); // the group value only, once written
+
+    // A CSV after it reads the records again.
+    exportCsv(*paged, dir.filePath(QStringLiteral("rows.csv")));
+    QFile csv(dir.filePath(QStringLiteral("rows.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains("N399"));
+
+    // Records that changed between the two readings: refused, and the file is not written.
+    auto changed = Report::fromJson(json);
+    changed->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
+    QList<QVariantList> fewer = list.mid(0, 300);
+    bool replaced = false;
+    EXPECT_EQ(errorNumberOf([&] {
+        exportPdf(*changed, dir.filePath(QStringLiteral("changed.pdf")), [&](int, int) {
+            if (!replaced)
+                streaming.replaceRows(Recordset({ QStringLiteral("Family"), QStringLiteral("Name") }, fewer));
+            replaced = true;
+            return true;
+        });
+    }),
+        reporterr::Incomplete);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("changed.pdf"))));
 }

@@ -327,6 +327,15 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
             "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges')");
         for (const std::string& name : indexNames)
             execRaw(h, "DROP INDEX \"" + name + "\"");
+        // So are the triggers that keep the All Qualified list: it is counted once at the end.
+        const std::vector<std::string> triggerSql = column(h,
+            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'tr%Qualified%' AND tbl_name IN "
+            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges', 'tbMembers')");
+        const std::vector<std::string> triggerNames = column(h,
+            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'tr%Qualified%' AND tbl_name IN "
+            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges', 'tbMembers')");
+        for (const std::string& name : triggerNames)
+            execRaw(h, "DROP TRIGGER \"" + name + "\"");
 
         const std::vector<std::string> last = column(h, "SELECT LastValue FROM tbSequences WHERE Name = 'HospNum'");
         const qint64 firstNumber = (last.empty() ? 1000000 : std::stoll(last[0])) + 1;
@@ -340,9 +349,11 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
             "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, IDNum, Gender, "
             "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, "
             "NationalityCode, "
-            "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered) "
+            "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered, LastKey, "
+            "FirstKey, MiddleKey) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-            "?22, ?23)");
+            "?22, ?23, replace(replace(?2, '''', ''), ' ', ''), replace(replace(?3, '''', ''), ' ', ''), "
+            "replace(replace(?4, '''', ''), ' ', ''))");
         Insert admission(h,
             "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, DischargeDate, Complaint, Doctors) "
             "VALUES (?1, ?2, ?3, date(?3, '+' || ?4 || ' days'), ?5, ?6)");
@@ -534,6 +545,9 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
                 static_cast<long long>(firstNumber + patients - 1)));
         for (const std::string& sql : indexSql)
             execRaw(h, sql);
+        for (const std::string& sql : triggerSql)
+            execRaw(h, sql);
+        execRaw(h, EmbeddedConnection::schemaScript(QStringLiteral("all_qualified_rebuild.sql")).toStdString());
         execRaw(h, "COMMIT");
     } catch (...) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);

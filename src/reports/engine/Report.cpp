@@ -249,6 +249,8 @@ void Report::setConnectionResolver(ConnectionResolver resolver)
 
 void Report::invalidate()
 {
+    m_keeping.reset();
+    m_outlineWidth = -1;
     m_cursor.reset();
     m_stopped = false;
     m_hasData = false;
@@ -306,6 +308,10 @@ void Report::readData(const ParameterPrompt& prompt, int firstRows)
             throw DbError(reporterr::LogonFailed,
                 QStringLiteral("Login failed for user '%1' on database '%2' (report table %3).")
                     .arg(t.logOnInfo().user, t.logOnInfo().database, t.alias()));
+        if (i == 0) {
+            m_firstStatement = statement;
+            m_firstConnection = connection;
+        }
         if (i == 0 && progressive) {
             cursor = connection->openCursor(statement);
             QList<QVariantList> rows;
@@ -404,6 +410,131 @@ void Report::stopReading()
     m_stopped = true;
     if (m_layout)
         m_layout->refresh();
+}
+
+namespace {
+
+constexpr int kOutlineChunk = 5000;
+
+// A record as the outline keeps it: the values up to the last group column, in a list of its own
+// (cutting a list short would keep its memory).
+QVariantList outlineOf(const QVariantList& row, int width)
+{
+    return width <= 0 ? QVariantList() : row.mid(0, width);
+}
+
+} // namespace
+
+bool Report::readOutline(const ParameterPrompt& prompt)
+{
+    if (needsAllRowsFirst())
+        return false;
+    // A count is known from the outline; a sum or distinct count of the whole report is not.
+    for (const ReportSection& s : m_definition.sections) {
+        for (const ReportItem& it : s.items) {
+            if (it.kind == ItemKind::Summary && it.summary != SummaryFunction::Count
+                && !(it.summaryOverGroup && s.kind == SectionKind::GroupFooter))
+                return false;
+        }
+    }
+    readData(prompt, kOutlineChunk);
+    int width = 0;
+    for (const GroupDefinition& g : m_definition.groups) {
+        width = std::max(width, m_records.columnIndex(g.field) + 1);
+        if (!g.label.isEmpty())
+            width = std::max(width, m_records.columnIndex(g.label) + 1);
+    }
+    const QStringList columns = m_records.columns();
+    QList<QVariantList> rows = m_records.rows();
+    m_records = Recordset();
+    for (QVariantList& row : rows)
+        row = outlineOf(row, width);
+    try {
+        while (m_cursor) {
+            QList<QVariantList> chunk;
+            const bool more = m_cursor->fetch(kOutlineChunk, chunk);
+            for (const QVariantList& row : chunk)
+                rows.append(outlineOf(row, width));
+            if (!more)
+                m_cursor.reset();
+        }
+    } catch (...) {
+        invalidate();
+        throw;
+    }
+    if (!columns.isEmpty() || !rows.isEmpty())
+        m_records = Recordset(columns, std::move(rows));
+    m_outlineWidth = width;
+    m_keptFirst = m_keptEnd = 0;
+    m_layout.reset();
+    return true;
+}
+
+void Report::keepRecords(int first, int last)
+{
+    if (!isOutline())
+        return;
+    const int count = m_records.isOpen() ? m_records.recordCount() : 0;
+    last = std::min(last, count - 1);
+    const QStringList columns = m_records.columns();
+    QList<QVariantList> rows = m_records.rows();
+    m_records = Recordset();
+    // Back to outline before `first`.
+    for (int r = m_keptFirst; r < std::min(first, m_keptEnd); ++r)
+        rows[r] = outlineOf(rows[r], m_outlineWidth);
+    m_keptFirst = std::max(m_keptFirst, first);
+    try {
+        if (last >= m_keptEnd && !m_keeping && m_firstConnection) {
+            m_keeping = m_firstConnection->openCursor(m_firstStatement);
+            m_keptEnd = 0;
+        }
+        bool more = true;
+        while (last >= m_keptEnd && more) {
+            QList<QVariantList> chunk;
+            more = m_keeping->fetch(std::max(64, last + 1 - m_keptEnd), chunk);
+            for (QVariantList& row : chunk) {
+                if (m_keptEnd >= count)
+                    throw DbError(reporterr::Incomplete,
+                        QStringLiteral("The records of the report %1 changed while it was being written: write it "
+                                       "again.")
+                            .arg(m_definition.name));
+                // Records read again before `first` (a print that starts further on) stay outline.
+                rows[m_keptEnd] = m_keptEnd >= m_keptFirst ? std::move(row) : outlineOf(row, m_outlineWidth);
+                ++m_keptEnd;
+            }
+        }
+        // Fewer records than the first reading, or more once the last is in.
+        bool changed = last >= m_keptEnd;
+        if (!changed && m_keptEnd == count && more) {
+            QList<QVariantList> extra;
+            more = m_keeping->fetch(1, extra);
+            changed = !extra.isEmpty();
+        }
+        if (changed)
+            throw DbError(reporterr::Incomplete,
+                QStringLiteral("The records of the report %1 changed while it was being written: write it again.")
+                    .arg(m_definition.name));
+    } catch (...) {
+        m_keeping.reset();
+        m_records = Recordset(columns, std::move(rows));
+        endKeeping();
+        throw;
+    }
+    m_records = Recordset(columns, std::move(rows));
+}
+
+void Report::endKeeping()
+{
+    m_keeping.reset();
+    if (!isOutline() || !m_records.isOpen())
+        return;
+    const QStringList columns = m_records.columns();
+    QList<QVariantList> rows = m_records.rows();
+    m_records = Recordset();
+    for (int r = m_keptFirst; r < m_keptEnd && r < rows.size(); ++r)
+        rows[r] = outlineOf(rows[r], m_outlineWidth);
+    m_keptFirst = m_keptEnd = 0;
+    m_records = Recordset(columns, std::move(rows));
 }
 
 const Recordset* Report::tableRows(const QString& alias) const

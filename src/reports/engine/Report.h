@@ -192,6 +192,21 @@ public:
     const Recordset& records() const { return m_records; }
     const Recordset* tableRows(const QString& alias) const;
 
+    // Output page by page in the memory of a page or two (a PDF or a print of a report whose
+    // records are not read yet): readOutline() reads every record once and keeps of each only its
+    // group values, enough for the page breaks and page totals; keepRecords() then reads them
+    // again, as the pages are drawn, and keeps the values of those records only. readOutline()
+    // returns false, reading nothing, when a total outside the group footers needs every record
+    // at once (then readData() it is).
+    bool readOutline(const ParameterPrompt& prompt = {});
+    bool isOutline() const { return m_outlineWidth >= 0; }
+    // Records first..last (0-based) with their values, those before `first` back to outline.
+    // Throws DbError reporterr::Incomplete when the second reading does not give the same number
+    // of records (the data changed between the two readings).
+    void keepRecords(int first, int last);
+    // Every record back to outline; the second reading ends.
+    void endKeeping();
+
     // The laid-out pages (reads the data first when it has not been read).
     ReportLayout& layout(const ParameterPrompt& prompt = {});
 
@@ -217,6 +232,13 @@ private:
     bool m_stopped = false;
     QMap<QString, Recordset> m_otherTables;
     std::unique_ptr<ReportLayout> m_layout;
+    // Where the first table's records come from, for the second reading of an outline.
+    Statement m_firstStatement;
+    Connection* m_firstConnection = nullptr;
+    int m_outlineWidth = -1; // values kept of each record in outline (-1: not an outline)
+    std::unique_ptr<RowCursor> m_keeping; // the second reading
+    int m_keptFirst = 0; // records before this are outline
+    int m_keptEnd = 0; // records from here on are outline (not read again yet)
 };
 
 // "OtherDb.dbo.tbMaster" -> "Patient_Data.dbo.tbMaster": the database before the first "." is

@@ -484,6 +484,25 @@ PageContent ReportLayout::page(int index)
     return content;
 }
 
+std::pair<int, int> ReportLayout::recordRange(int index) const
+{
+    if (index < 0 || index >= pageCount())
+        return { -1, -1 };
+    const PageStart& ps = m_pages[size_t(index)];
+    int first = -1, last = -1;
+    for (int b = ps.firstBand; b < ps.endBand; ++b) {
+        const Band& band = m_bands[size_t(b)];
+        if (band.row < 0)
+            continue;
+        const int from = m_report.definition().sections[band.section].kind == SectionKind::GroupFooter
+            ? std::min(band.groupFirst, band.row)
+            : band.row;
+        first = first < 0 ? from : std::min(first, from);
+        last = std::max(last, band.row);
+    }
+    return { first, last };
+}
+
 QString PageContent::text() const
 {
     QStringList lines;
@@ -733,6 +752,8 @@ QPageLayout pageLayout(const ReportDefinition& d)
 int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     const std::function<bool(int page, int count)>& progress)
 {
+    // A report not read yet goes page by page; one read already (on screen) prints what it shows.
+    const bool outline = report.isOutline() || (!report.hasData() && report.readOutline());
     report.layout();
     report.readRest();
     ReportLayout& layout = report.layout();
@@ -745,23 +766,32 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
         throw DbError(
             reporterr::Output, QStringLiteral("The report cannot be printed: the output could not be opened."));
     int printed = 0;
-    for (int p = first; p <= last; ++p) {
-        if (progress && !progress(p, last))
-            break;
-        if (printed > 0)
-            device.newPage();
-        layout.paintPage(painter, p - 1, device.logicalDpiX(), device.logicalDpiY());
-        ++printed;
+    try {
+        for (int p = first; p <= last; ++p) {
+            if (progress && !progress(p, last))
+                break;
+            if (printed > 0)
+                device.newPage();
+            if (outline) {
+                const auto [from, to] = layout.recordRange(p - 1);
+                if (to >= 0)
+                    report.keepRecords(from, to);
+            }
+            layout.paintPage(painter, p - 1, device.logicalDpiX(), device.logicalDpiY());
+            ++printed;
+        }
+    } catch (...) {
+        painter.end();
+        report.endKeeping();
+        throw;
     }
     painter.end();
+    report.endKeeping();
     return printed;
 }
 
 bool exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress)
 {
-    report.layout();
-    report.readRest();
-    const int pages = report.layout().pageCount();
     checkOutputPath(path);
     // The PDF is written beside the file and takes its place only when complete: a failed or
     // stopped export leaves any earlier file as it was and no half-written one.
@@ -777,7 +807,7 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
         writer.setTitle(report.definition().name);
         written = renderReport(report, writer, 0, 0, progress);
     }
-    if (written < pages) {
+    if (written < report.layout().pageCount()) {
         // Stopped part way: no half a report is left behind.
         file.cancelWriting();
         return false;
@@ -805,6 +835,9 @@ QString csvField(const QString& s)
 
 void exportCsv(Report& report, const QString& path)
 {
+    // An outline (left by a PDF written page by page) holds no values: the records are read again.
+    if (report.isOutline())
+        report.readData();
     report.layout();
     report.readRest();
     ReportLayout& layout = report.layout();

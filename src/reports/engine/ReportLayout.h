@@ -81,6 +81,8 @@ public:
 
     // Lays out one page (0-based), running the format hooks of the sections on it.
     PageContent page(int index);
+    // The first and last record a page shows or totals (0-based; -1, -1 for none).
+    std::pair<int, int> recordRange(int index) const;
 
     // Paints one page with the painter's current transform mapping twips to the device.
     static void paint(QPainter& painter, const PageContent& page);
@@ -137,12 +139,14 @@ QPageLayout pageLayout(const ReportDefinition& definition);
 // printer or a QPdfWriter). `progress` is told each page and may return false to stop.
 // Returns the number of pages printed.
 // These read any records still to come first (throwing DbError reporterr::Incomplete when reading
-// was stopped).
+// was stopped). A report not read yet is read as an outline and drawn page by page (see
+// Report::readOutline), so its memory does not grow with its length.
 int renderReport(Report& report, QPagedPaintDevice& device, int from = 0, int to = 0,
     const std::function<bool(int page, int count)>& progress = {});
 
-// The whole report as a PDF file. Throws DbError reporterr::Output when the file cannot be written.
-// Returns false, leaving no file, when `progress` stopped it.
+// The whole report as a PDF file, written to a temporary file beside it that replaces the file
+// only when the report is complete. Throws DbError reporterr::Output when the file cannot be
+// written. Returns false, leaving the file as it was, when `progress` stopped it.
 bool exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress = {});
 // The report's records as CSV (the fields of its detail section, in their order across the page,
 // with a heading line), for a spreadsheet. Throws DbError reporterr::Output.
