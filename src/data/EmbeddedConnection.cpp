@@ -450,8 +450,8 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& 
 
 SqliteDb EmbeddedConnection::openRawHandle(const QString& path, int flags)
 {
-    static qint64 noDeadline = 0;
-    return openHandle(path, flags, &noDeadline);
+    static StatementWatch unwatched;
+    return openHandle(path, flags, &unwatched);
 }
 
 QStringList EmbeddedConnection::databaseFiles(const QString& path)
@@ -514,8 +514,8 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
     }
     try {
         {
-            qint64 noDeadline = 0;
-            const SqliteDb db = openHandle(tempInventory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &noDeadline);
+            StatementWatch unwatched;
+            const SqliteDb db = openHandle(tempInventory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &unwatched);
             ownerOnly(tempInventory);
             const QByteArray script = (QStringLiteral("BEGIN;\n")
                 + readResource(QStringLiteral(":/db/schema/inventory.sql")) + QStringLiteral("\nCOMMIT;"))
