@@ -89,6 +89,7 @@ constexpr int InvalidReason = 50125; // a reason outside 1 to 13
 constexpr int MissingPrimary = 50126; // an extension member without his primary member
 constexpr int InvalidMemberKind = 50140; // a report's membership kind that is not P or E
 constexpr int InvalidActiveFlag = 50141; // a report's active flag that is not 1 or 0
+constexpr int InvalidCategory = 50142; // a registered-members category other than A, P or E
 // Accounts and sign-on
 constexpr int AccountRule = 50201; // a user account that breaks a rule (code taken, short password)
 constexpr int AccountLocked = 50202; // too many failed sign-ons: the account waits

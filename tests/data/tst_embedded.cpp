@@ -208,7 +208,7 @@ TEST_F(Embedded, ASecondWriterMakesTheDatabaseBusyWithTheNumberedMessage)
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
     const SqliteDb holder(raw);
     ASSERT_EQ(
-        sqlite3_exec(raw, "BEGIN IMMEDIATE; INSERT INTO tbMaster (HospNum) VALUES ('H1');", nullptr, nullptr, nullptr),
+        sqlite3_exec(raw, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr),
         SQLITE_OK);
     for (const auto& attempt : std::initializer_list<std::function<void()>> {
              [&] { db->beginTrans(); },

@@ -65,7 +65,7 @@ TEST_F(Hostile, EveryTextTakingCallHoldsAgainstHostileTexts)
     const QSet<int> expected = { err::ConversionFailed, err::DateConversion, err::DuplicateKey, err::MissingParameter,
         err::RequiredNames, err::InvalidBirthDate, err::NotAMember, err::InvalidStatus, err::NotInMasterFile,
         err::InvalidMembershipType, err::InvalidMedicalHistory, err::InvalidReason, err::MissingPrimary,
-        err::InvalidMemberKind, err::InvalidActiveFlag };
+        err::InvalidMemberKind, err::InvalidActiveFlag, err::InvalidCategory };
     int calls = 0;
     for (const QString& name : catalog.names()) {
         const Procedure* p = catalog.find(name);

@@ -168,15 +168,25 @@ bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& passwo
         m_lastError = QStringLiteral("Choose the hospital database file.");
         return false;
     }
-    auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
-    // A damaged file is not written to: the clerk is told, and nothing opens.
-    const QString damage = db->quickCheck();
-    if (!damage.isEmpty()) {
+    // A damaged file is not written to: the clerk is told, and nothing opens. The damage may show
+    // already while the file is opened (its schema is read then), or in the quick check after.
+    const auto damaged = [this](const QString& damage) {
         m_lastError = QStringLiteral("The hospital database %1 is damaged (%2). Nothing was opened. Ask the "
                                      "administrator to run \"kinmora-admin check\" and to restore the last backup.")
                           .arg(QDir::toNativeSeparators(m_settings.databaseFile), damage);
         return false;
+    };
+    std::unique_ptr<EmbeddedConnection> db;
+    try {
+        db = EmbeddedConnection::openFile(m_settings.databaseFile);
+    } catch (const DbError& e) {
+        if (e.description().contains(QLatin1String("malformed")))
+            return damaged(e.description());
+        throw;
     }
+    const QString damage = db->quickCheck();
+    if (!damage.isEmpty())
+        return damaged(damage);
     std::optional<users::User> user;
     try {
         user = users::signOn(*db, userId, password);
