@@ -232,6 +232,24 @@ TEST_F(ReportData, TheMemberListPrintsEveryMatchingMemberWithPageNumbersAndACoun
         QStringList { QStringLiteral("members.pdf") });
 }
 
+// A name the report's font cannot draw letter by letter (a combining accent) sends the whole
+// report through Qt's PDF engine: nothing is lost, and the PDF is complete.
+TEST_F(ReportData, ANameThatNeedsShapingIsStillWrittenToThePdf)
+{
+    hospital.addPatient(QStringLiteral("4001"), QStringLiteral("ABAD"), QStringLiteral("JOSE\u0301"));
+    hospital.addMember(QStringLiteral("4001"), QStringLiteral("P"));
+    hospital.addPatient(QStringLiteral("4002"), QStringLiteral("PEÑA"), QStringLiteral("ANA"));
+    hospital.addMember(QStringLiteral("4002"), QStringLiteral("P"));
+    auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"),
+        { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL REGISTERED PRIMARY MEMBERS") });
+    ASSERT_TRUE(exportPdf(*report, out(QStringLiteral("accents.pdf"))));
+    EXPECT_EQ(pdfPages(out(QStringLiteral("accents.pdf"))), 1);
+    const QString text = pdfText(out(QStringLiteral("accents.pdf"))).normalized(QString::NormalizationForm_C);
+    EXPECT_TRUE(text.contains(QStringLiteral("ABAD, JOSÉ"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("PEÑA, ANA")));
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("Total number of members: 2")));
+}
+
 TEST_F(ReportData, ExtensionMembersAreGroupedUnderTheirPrimaryMember)
 {
     hospital.addPatient(QStringLiteral("1001"), QStringLiteral("BRAVO"), QStringLiteral("PEDRO"));

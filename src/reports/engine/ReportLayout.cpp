@@ -3,6 +3,8 @@
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/OutputGuard.h"
+#include "reports/engine/DrawnFont.h"
+#include "reports/engine/PdfDocument.h"
 #include "reports/engine/Report.h"
 
 #include <QFile>
@@ -54,7 +56,21 @@ QDateTime asDateTime(const QVariant& v)
     const QString s = v.toString().trimmed();
     if (s.size() < 10)
         return {};
-    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    // yyyy-MM-dd, read by hand: Qt's date parser is slow for half a million birth dates.
+    int parts[3] = { 0, 0, 0 };
+    for (int i = 0, part = 0; i < 10; ++i) {
+        const QChar c = s[i];
+        if (i == 4 || i == 7) {
+            if (c != QLatin1Char('-'))
+                return {};
+            ++part;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            parts[part] = parts[part] * 10 + (c.unicode() - '0');
+        } else {
+            return {};
+        }
+    }
+    const QDate d(parts[0], parts[1], parts[2]);
     if (!d.isValid())
         return {};
     QTime t(0, 0);
@@ -526,54 +542,10 @@ int ReportLayout::findText(const QString& text, int from)
 
 namespace {
 
-// Fonts are made once per look: a report of thousands of pages uses a handful.
-const QFont& fontFor(const ItemFont& f)
-{
-    static thread_local QHash<QString, QFont> fonts;
-    const QString key = QStringLiteral("%1|%2|%3%4%5")
-                            .arg(f.family)
-                            .arg(f.pointSize)
-                            .arg(int(f.bold))
-                            .arg(int(f.italic))
-                            .arg(int(f.underline));
-    auto it = fonts.find(key);
-    if (it == fonts.end()) {
-        QFont font(f.family);
-        // The painter works in twips: a point is 20 twips.
-        font.setPixelSize(std::max(1, int(f.pointSize * 20 + 0.5)));
-        font.setBold(f.bold);
-        font.setItalic(f.italic);
-        font.setUnderline(f.underline);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        it = fonts.insert(key, font);
-    }
-    return *it;
-}
-
-} // namespace
-
-namespace {
-
-// Metrics of a font as the pages are drawn: in twips, unhinted, the same on every device.
-const QFontMetricsF& metricsFor(const ItemFont& f)
-{
-    static thread_local QHash<QString, QFontMetricsF> metrics;
-    const QString key = QStringLiteral("%1|%2|%3%4%5")
-                            .arg(f.family)
-                            .arg(f.pointSize)
-                            .arg(int(f.bold))
-                            .arg(int(f.italic))
-                            .arg(int(f.underline));
-    auto it = metrics.find(key);
-    if (it == metrics.end())
-        it = metrics.insert(key, QFontMetricsF(fontFor(f)));
-    return *it;
-}
-
 // Splits a text at blanks into lines no wider than `width`; a word wider than a line is cut
 // wherever it must. Returns no more than `maxLines` lines, the last one ending in "..." when the
 // text goes on.
-QStringList wrapLines(const QString& text, const QFontMetricsF& m, qreal width, int maxLines)
+QStringList wrapLines(const QString& text, const DrawnFont& m, qreal width, int maxLines)
 {
     QStringList lines;
     QString line;
@@ -581,7 +553,7 @@ QStringList wrapLines(const QString& text, const QFontMetricsF& m, qreal width, 
     int w = 0;
     for (; w < words.size(); ++w) {
         const QString candidate = line.isEmpty() ? words[w] : line + QLatin1Char(' ') + words[w];
-        if (m.horizontalAdvance(candidate) <= width) {
+        if (m.width(candidate) <= width) {
             line = candidate;
             continue;
         }
@@ -593,9 +565,9 @@ QStringList wrapLines(const QString& text, const QFontMetricsF& m, qreal width, 
         }
         // A word wider than a whole line: as much of it as fits, the rest on the next line.
         QString word = words[w];
-        while (m.horizontalAdvance(word) > width && lines.size() < maxLines) {
+        while (m.width(word) > width && lines.size() < maxLines) {
             int cut = word.size() - 1;
-            while (cut > 1 && m.horizontalAdvance(word.left(cut)) > width)
+            while (cut > 1 && m.width(word.left(cut)) > width)
                 --cut;
             lines.append(word.left(cut));
             word = word.mid(cut);
@@ -609,7 +581,7 @@ QStringList wrapLines(const QString& text, const QFontMetricsF& m, qreal width, 
     const bool more = w < words.size();
     if (more && !lines.isEmpty()) {
         const QString rest = lines.last() + QLatin1Char(' ') + QStringList(words.mid(w)).join(QLatin1Char(' '));
-        lines.last() = m.elidedText(rest, Qt::ElideRight, width);
+        lines.last() = m.elided(rest, width);
     }
     return lines;
 }
@@ -624,21 +596,21 @@ PlacedText ReportLayout::placeText(const PageOp& op)
     // Shrink half a point at a time while the text is too wide for one line.
     if (op.minPointSize > 0) {
         while (placed.font.pointSize - 0.5 >= op.minPointSize - 1e-9
-            && metricsFor(placed.font).horizontalAdvance(op.text) > width)
+            && DrawnFont::of(placed.font).width(op.text) > width)
             placed.font.pointSize -= 0.5;
     }
-    const QFontMetricsF& m = metricsFor(placed.font);
-    if (m.horizontalAdvance(op.text) <= width)
+    const DrawnFont& m = DrawnFont::of(placed.font);
+    if (m.width(op.text) <= width)
         placed.lines = QStringList { op.text };
     else if (op.maxLines > 1)
         placed.lines = wrapLines(op.text, m, width, op.maxLines);
     else
-        placed.lines = QStringList { m.elidedText(op.text, Qt::ElideRight, width) };
+        placed.lines = QStringList { m.elided(op.text, width) };
     // The lines are centred as a block on the item's middle.
     const qreal lineHeight = m.ascent() + m.descent();
     qreal y = op.rect.top() + (op.rect.height() - lineHeight * placed.lines.size()) / 2 + m.ascent();
     for (const QString& line : std::as_const(placed.lines)) {
-        const qreal advance = m.horizontalAdvance(line);
+        const qreal advance = m.width(line);
         qreal x = op.rect.left();
         if (op.alignment & Qt::AlignRight)
             x = op.rect.left() + op.rect.width() - advance;
@@ -659,14 +631,14 @@ QList<QRectF> ReportLayout::matchRects(const PageContent& page, const QString& t
         if (op.kind != PageOp::Kind::Text || op.text.isEmpty() || !op.text.contains(text, Qt::CaseInsensitive))
             continue;
         const PlacedText placed = placeText(op);
-        const QFontMetricsF& m = metricsFor(placed.font);
+        const DrawnFont& m = DrawnFont::of(placed.font);
         for (int i = 0; i < placed.lines.size(); ++i) {
             const QString& line = placed.lines[i];
             for (int at = line.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
                  at = line.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
-                const qreal x = placed.origins[i].x() + m.horizontalAdvance(line.left(at));
+                const qreal x = placed.origins[i].x() + m.width(line.left(at));
                 rects.append(QRectF(
-                    x, placed.origins[i].y() - m.ascent(), m.horizontalAdvance(line.mid(at, text.size())), m.height()));
+                    x, placed.origins[i].y() - m.ascent(), m.width(line.mid(at, text.size())), m.height()));
             }
         }
     }
@@ -692,7 +664,7 @@ void ReportLayout::paint(QPainter& painter, const PageContent& page)
             if (op.text.isEmpty())
                 break;
             const PlacedText placed = placeText(op);
-            const QFont& font = fontFor(placed.font);
+            const QFont& font = DrawnFont::of(placed.font).font();
             if (currentFont != &font) {
                 painter.setFont(font);
                 currentFont = &font;
@@ -749,17 +721,72 @@ QPageLayout pageLayout(const ReportDefinition& d)
         wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+namespace {
+
+// The pages a report is drawn from and to (1-based), its rest read, and whether it is drawn from
+// an outline.
+struct PageRange
+{
+    int first = 1;
+    int last = 0;
+    bool outline = false;
+};
+
+PageRange preparePages(Report& report, int from, int to)
+{
+    // A report not read yet goes page by page; one read already (on screen) prints what it shows.
+    PageRange range;
+    range.outline = report.isOutline() || (!report.hasData() && report.readOutline());
+    report.layout();
+    report.readRest();
+    const int count = report.layout().pageCount();
+    range.first = from > 0 ? std::min(from, count) : 1;
+    range.last = to > 0 ? std::min(to, count) : count;
+    return range;
+}
+
+// Draws the pages of a range one by one, keeping the records of the page being drawn when the
+// report is an outline. `draw` gets a page's 0-based index and the number drawn before it, and
+// returns false to stop, as `progress` does. Returns the number of pages drawn.
+int drawPages(Report& report, const PageRange& range, const std::function<bool(int page, int count)>& progress,
+    const std::function<bool(int index, int drawn)>& draw)
+{
+    ReportLayout& layout = report.layout();
+    int drawn = 0;
+    try {
+        for (int p = range.first; p <= range.last; ++p) {
+            if (progress && !progress(p, range.last))
+                break;
+            if (range.outline) {
+                const auto [from, to] = layout.recordRange(p - 1);
+                if (to >= 0)
+                    report.keepRecords(from, to);
+            }
+            if (!draw(p - 1, drawn))
+                break;
+            ++drawn;
+        }
+    } catch (...) {
+        report.endKeeping();
+        throw;
+    }
+    report.endKeeping();
+    return drawn;
+}
+
+DbError cannotWrite(const QString& path, const QSaveFile& file)
+{
+    return DbError(
+        reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+}
+
+} // namespace
+
 int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     const std::function<bool(int page, int count)>& progress)
 {
-    // A report not read yet goes page by page; one read already (on screen) prints what it shows.
-    const bool outline = report.isOutline() || (!report.hasData() && report.readOutline());
-    report.layout();
-    report.readRest();
+    const PageRange range = preparePages(report, from, to);
     ReportLayout& layout = report.layout();
-    const int count = layout.pageCount();
-    const int first = from > 0 ? std::min(from, count) : 1;
-    const int last = to > 0 ? std::min(to, count) : count;
     device.setPageLayout(pageLayout(report.definition()));
     QPainter painter;
     if (!painter.begin(&device))
@@ -767,26 +794,17 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
             reporterr::Output, QStringLiteral("The report cannot be printed: the output could not be opened."));
     int printed = 0;
     try {
-        for (int p = first; p <= last; ++p) {
-            if (progress && !progress(p, last))
-                break;
-            if (printed > 0)
+        printed = drawPages(report, range, progress, [&](int index, int drawn) {
+            if (drawn > 0)
                 device.newPage();
-            if (outline) {
-                const auto [from, to] = layout.recordRange(p - 1);
-                if (to >= 0)
-                    report.keepRecords(from, to);
-            }
-            layout.paintPage(painter, p - 1, device.logicalDpiX(), device.logicalDpiY());
-            ++printed;
-        }
+            layout.paintPage(painter, index, device.logicalDpiX(), device.logicalDpiY());
+            return true;
+        });
     } catch (...) {
         painter.end();
-        report.endKeeping();
         throw;
     }
     painter.end();
-    report.endKeeping();
     return printed;
 }
 
@@ -795,10 +813,35 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
     checkOutputPath(path);
     // The PDF is written beside the file and takes its place only when complete: a failed or
     // stopped export leaves any earlier file as it was and no half-written one.
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw cannotWrite(path, file);
+        PdfDocument pdf(file, report.definition().name, QStringLiteral("Kinmora"));
+        const PageRange range = preparePages(report, 0, 0);
+        ReportLayout& layout = report.layout();
+        bool refused = false;
+        const int written = drawPages(report, range, progress, [&](int index, int) {
+            refused = !pdf.addPage(layout.pageSizeTwips(), layout.page(index));
+            return !refused;
+        });
+        if (!refused) {
+            if (written < layout.pageCount()) {
+                // Stopped part way: no half a report is left behind.
+                file.cancelWriting();
+                return false;
+            }
+            if (!pdf.finish() || !file.commit())
+                throw cannotWrite(path, file);
+            return true;
+        }
+        file.cancelWriting();
+    }
+    // A text needs Qt's text layout (a character the report's font lacks, say): Qt's PDF engine
+    // draws the report instead.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw DbError(
-            reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+        throw cannotWrite(path, file);
     int written = 0;
     {
         QPdfWriter writer(&file);
@@ -808,13 +851,11 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
         written = renderReport(report, writer, 0, 0, progress);
     }
     if (written < report.layout().pageCount()) {
-        // Stopped part way: no half a report is left behind.
         file.cancelWriting();
         return false;
     }
     if (!file.commit())
-        throw DbError(
-            reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+        throw cannotWrite(path, file);
     return true;
 }
 
