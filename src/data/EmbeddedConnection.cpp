@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <mutex>
 #include <csignal>
 
 namespace kinmora {
@@ -288,14 +289,30 @@ QStringList columnNames(sqlite3_stmt* stmt)
     return names;
 }
 
+} // namespace
+
+// Read-only handles of finished cursors, kept for the next: a new handle reads the file's schema
+// and attaches the Inventory file on its first statement, some milliseconds, as long as reading
+// a report's whole first page.
+struct ReaderPool
+{
+    static constexpr size_t kKept = 1;
+    std::mutex mutex;
+    std::vector<SqliteDb> idle;
+};
+
+namespace {
+
 // A read-only procedure stepped chunk by chunk on a private read-only handle of its own: the
 // shared connection's statements, transactions and writes go on undisturbed, and the rows come
-// from one snapshot of the files. The handle closes when the rows are done or the cursor goes.
+// from one snapshot of the files. The handle is given back when the rows are done or the cursor
+// goes (closed when nobody keeps it).
 class EmbeddedCursor : public RowCursor
 {
 public:
-    EmbeddedCursor(int timeoutSeconds)
+    EmbeddedCursor(int timeoutSeconds, std::weak_ptr<ReaderPool> pool)
         : m_timeout(timeoutSeconds)
+        , m_pool(std::move(pool))
     {
     }
     ~EmbeddedCursor() override { close(); }
@@ -306,16 +323,20 @@ public:
         m_procedure = procedureName;
         m_named = named;
         try {
-            m_handle = openHandle(path, SQLITE_OPEN_READONLY, &m_watch);
-            m_db = m_handle.get();
-            {
-                sqlite3_stmt* raw = nullptr;
-                if (sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS inventory", -1, &raw, nullptr) != SQLITE_OK)
-                    throwError(m_db, sqlite3_errcode(m_db), {});
-                const SqliteStatement attach(raw);
-                bindValue(raw, 1, EmbeddedConnection::inventoryPath(path));
-                if (const int rc = sqlite3_step(raw); rc != SQLITE_DONE)
-                    throwError(m_db, rc, {});
+            if (auto pool = m_pool.lock()) {
+                const std::lock_guard lock(pool->mutex);
+                if (!pool->idle.empty()) {
+                    m_handle = std::move(pool->idle.back());
+                    pool->idle.pop_back();
+                }
+            }
+            if (m_handle) {
+                m_db = m_handle.get();
+                sqlite3_progress_handler(m_db, 1000, &progress, &m_watch);
+            } else {
+                m_handle = openHandle(path, SQLITE_OPEN_READONLY, &m_watch);
+                m_db = m_handle.get();
+                attachInventory(path);
             }
             // One read transaction: every statement of the procedure sees the same snapshot.
             if (const int b = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr); b != SQLITE_OK)
@@ -384,6 +405,17 @@ public:
 private:
     void armDeadline() { m_watch.deadline = m_timeout > 0 ? nowMs() + qint64(m_timeout) * 1000 : 0; }
 
+    void attachInventory(const QString& path)
+    {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS inventory", -1, &raw, nullptr) != SQLITE_OK)
+            throwError(m_db, sqlite3_errcode(m_db), {});
+        const SqliteStatement attach(raw);
+        bindValue(raw, 1, EmbeddedConnection::inventoryPath(path));
+        if (const int rc = sqlite3_step(raw); rc != SQLITE_DONE)
+            throwError(m_db, rc, {});
+    }
+
     void runWhole(sqlite3_stmt* stmt)
     {
         bindNamed(stmt, m_named, m_procedure);
@@ -396,13 +428,25 @@ private:
     void close()
     {
         m_statements.clear();
-        if (m_db)
+        if (m_db) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // A handle back out of its transaction is kept for the next cursor.
+            if (sqlite3_get_autocommit(m_db)) {
+                if (auto pool = m_pool.lock()) {
+                    const std::lock_guard lock(pool->mutex);
+                    if (pool->idle.size() < ReaderPool::kKept) {
+                        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+                        pool->idle.push_back(std::move(m_handle));
+                    }
+                }
+            }
+        }
         m_handle.reset();
         m_db = nullptr;
     }
 
     int m_timeout = 0;
+    std::weak_ptr<ReaderPool> m_pool;
     StatementWatch m_watch;
     SqliteDb m_handle;
     sqlite3* m_db = nullptr; // m_handle's
@@ -419,6 +463,7 @@ private:
 EmbeddedConnection::EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog)
     : m_path(path)
     , m_catalog(catalog)
+    , m_readers(std::make_shared<ReaderPool>())
 {
 }
 
@@ -427,6 +472,7 @@ EmbeddedConnection::~EmbeddedConnection()
     // The prepared statements go before the handle they belong to.
     m_cache.clear();
     m_handle.reset();
+    m_readers.reset();
     if (m_registered)
         unregisterDatabaseFiles(databaseFiles(m_path));
 }
@@ -873,7 +919,7 @@ std::unique_ptr<RowCursor> EmbeddedConnection::openCursor(const Statement& state
     const Procedure& p = resolveProcedure(statement, named);
     if (writes(p))
         return Connection::openCursor(statement);
-    auto cursor = std::make_unique<EmbeddedCursor>(m_commandTimeout);
+    auto cursor = std::make_unique<EmbeddedCursor>(m_commandTimeout, m_readers);
     cursor->start(m_path, p.sql, p.name, named);
     return cursor;
 }

@@ -12,6 +12,8 @@
 
 namespace kinmora {
 
+struct ReaderPool;
+
 namespace err {
 constexpr int Cancelled = 3712; // ADO: Operation cancelled by user (a progress window's Cancel)
 } // namespace err
@@ -126,6 +128,8 @@ private:
     StatementWatch m_watch;
     StatementProgress m_statementProgress;
     bool m_registered = false;
+    // The read-only handle of the last finished cursor, kept for the next one (see openCursor).
+    std::shared_ptr<ReaderPool> m_readers;
 };
 
 } // namespace kinmora

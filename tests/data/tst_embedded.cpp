@@ -475,3 +475,26 @@ TEST_F(Cursor, AHalfReadCursorAndTheSharedConnectionDoNotDisturbEachOther)
     EXPECT_NO_THROW(db->exec("DELETE FROM tbMaster WHERE HospNum LIKE 'A5%'"));
     EXPECT_NO_THROW(db->runScript("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
+
+// A cursor may read on the handle an earlier cursor finished with, but always on the files as
+// they are when it opens; two cursors open at once each read on their own.
+TEST_F(Cursor, ACursorAfterAnotherReadsTheRowsAsTheyAreNow)
+{
+    const Statement list = StatementParser::parse("PATIENT_DATA..sp_Test_List 'A'");
+    QList<QVariantList> rows;
+    EXPECT_EQ(drain(*db->openCursor(list), 100, rows), 0);
+    EXPECT_EQ(rows.size(), 25);
+
+    db->exec("INSERT INTO tbMaster (HospNum, LastName) VALUES ('A998', 'LATER')");
+    rows.clear();
+    EXPECT_EQ(drain(*db->openCursor(list), 100, rows), 0);
+    ASSERT_EQ(rows.size(), 26);
+    EXPECT_EQ(rows.last()[1].toString(), "LATER");
+
+    auto a = db->openCursor(list);
+    auto b = db->openCursor(list);
+    QList<QVariantList> fromA, fromB;
+    while (a->fetch(4, fromA) | b->fetch(3, fromB)) { }
+    EXPECT_EQ(fromA.size(), 26);
+    EXPECT_EQ(fromB.size(), 26);
+}
