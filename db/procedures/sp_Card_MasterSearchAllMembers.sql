@@ -17,33 +17,33 @@ found AS (
       AND p.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND p.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
       AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
     UNION ALL
-    -- By last name (or no name at all): a range of the last-name key index, walked in its order.
+    -- By last name (or no name at all): a range of the members' last-name key index, walked in its order.
     SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, m.Active, m.MembershipType
-        FROM tbMaster p
-        CROSS JOIN tbMembers m ON m.HospNum = p.HospNum
+        FROM tbMembers m
+        CROSS JOIN tbMaster p ON p.HospNum = m.HospNum
         WHERE trim(IFNULL(@HospNum, '')) = ''
           AND (replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') <> '' OR (replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') = ''))
-          AND p.LastKey >= replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') AND p.LastKey < replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') || char(1114111)
-          AND p.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND p.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
-          AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
-        ORDER BY p.LastKey, p.FirstKey, p.MiddleKey, p.HospNum LIMIT 1000)
+          AND m.LastKey >= replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') AND m.LastKey < replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') || char(1114111)
+          AND m.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND m.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
+          AND m.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND m.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+        ORDER BY m.LastKey, m.FirstKey, m.MiddleKey, m.HospNum LIMIT 1000)
     UNION ALL
-    -- By first name, no last name: the first-name key index, in first then last name order.
+    -- By first name, no last name: the members' first-name key index, in first then last name order.
     SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, m.Active, m.MembershipType
-        FROM tbMaster p
-        CROSS JOIN tbMembers m ON m.HospNum = p.HospNum
+        FROM tbMembers m
+        CROSS JOIN tbMaster p ON p.HospNum = m.HospNum
         WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') <> ''
-          AND p.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND p.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
-          AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
-        ORDER BY p.FirstKey, p.LastKey, p.MiddleKey, p.HospNum LIMIT 1000)
+          AND m.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND m.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
+          AND m.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND m.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+        ORDER BY m.FirstKey, m.LastKey, m.MiddleKey, m.HospNum LIMIT 1000)
     UNION ALL
-    -- By middle name alone: the middle-name key index, in middle then last name order.
+    -- By middle name alone: the members' middle-name key index, in middle then last name order.
     SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, m.Active, m.MembershipType
-        FROM tbMaster p
-        CROSS JOIN tbMembers m ON m.HospNum = p.HospNum
+        FROM tbMembers m
+        CROSS JOIN tbMaster p ON p.HospNum = m.HospNum
         WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') <> ''
-          AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
-        ORDER BY p.MiddleKey, p.LastKey, p.FirstKey, p.HospNum LIMIT 1000)
+          AND m.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND m.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+        ORDER BY m.MiddleKey, m.LastKey, m.FirstKey, m.HospNum LIMIT 1000)
 )
 SELECT f.LastName, f.FirstName, f.MiddleName, f.HospNum,
        CASE WHEN f.BirthDate IS NULL THEN ''

@@ -290,3 +290,44 @@ CREATE TRIGGER trMasterQualifiedUpdate AFTER UPDATE OF HospNum ON tbMaster
 BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
 -- END name keys and kept lists.
 -- ---------------------------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------------------------
+-- BEGIN member name keys. Run on a new file, and once on a file made before them.
+--
+-- Each member's name keys, copied from the master file and kept by the triggers below, with an
+-- index per search field: a search among the members (the status and upgrade windows' lists)
+-- walks the members only. Walking the master file's index and keeping the members found reads
+-- some thirty patients for every member, which on ten million patients took a tenth of a second.
+ALTER TABLE tbMembers ADD COLUMN LastKey TEXT NOT NULL DEFAULT '' COLLATE NOCASE;
+ALTER TABLE tbMembers ADD COLUMN FirstKey TEXT NOT NULL DEFAULT '' COLLATE NOCASE;
+ALTER TABLE tbMembers ADD COLUMN MiddleKey TEXT NOT NULL DEFAULT '' COLLATE NOCASE;
+UPDATE tbMembers SET LastKey = p.LastKey, FirstKey = p.FirstKey, MiddleKey = p.MiddleKey
+FROM tbMaster p WHERE p.HospNum = tbMembers.HospNum;
+CREATE TRIGGER trMembersNameKeysInsert AFTER INSERT ON tbMembers
+BEGIN
+    UPDATE tbMembers SET LastKey = p.LastKey, FirstKey = p.FirstKey, MiddleKey = p.MiddleKey
+    FROM tbMaster p WHERE p.HospNum = NEW.HospNum AND tbMembers.HospNum = NEW.HospNum;
+END;
+CREATE TRIGGER trMembersNameKeysUpdate AFTER UPDATE OF HospNum, LastKey, FirstKey, MiddleKey ON tbMembers
+WHEN EXISTS (SELECT 1 FROM tbMaster p WHERE p.HospNum = NEW.HospNum
+             AND (p.LastKey IS NOT NEW.LastKey OR p.FirstKey IS NOT NEW.FirstKey OR p.MiddleKey IS NOT NEW.MiddleKey))
+BEGIN
+    UPDATE tbMembers SET LastKey = p.LastKey, FirstKey = p.FirstKey, MiddleKey = p.MiddleKey
+    FROM tbMaster p WHERE p.HospNum = NEW.HospNum AND tbMembers.HospNum = NEW.HospNum;
+END;
+-- A patient's keys change with his names (trMasterNameKeysUpdate), or come with his row.
+CREATE TRIGGER trMasterMemberKeysUpdate AFTER UPDATE OF HospNum, LastKey, FirstKey, MiddleKey ON tbMaster
+BEGIN
+    UPDATE tbMembers SET LastKey = NEW.LastKey, FirstKey = NEW.FirstKey, MiddleKey = NEW.MiddleKey
+    WHERE HospNum = NEW.HospNum;
+END;
+CREATE TRIGGER trMasterMemberKeysInsert AFTER INSERT ON tbMaster
+BEGIN
+    UPDATE tbMembers SET LastKey = NEW.LastKey, FirstKey = NEW.FirstKey, MiddleKey = NEW.MiddleKey
+    WHERE HospNum = NEW.HospNum;
+END;
+CREATE INDEX ixMembersNameKeys ON tbMembers (LastKey, FirstKey, MiddleKey, HospNum);
+CREATE INDEX ixMembersFirstKeys ON tbMembers (FirstKey, LastKey, MiddleKey, HospNum);
+CREATE INDEX ixMembersMiddleKeys ON tbMembers (MiddleKey, LastKey, FirstKey, HospNum);
+-- END member name keys.
+-- ---------------------------------------------------------------------------------------------

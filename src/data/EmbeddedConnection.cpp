@@ -655,31 +655,51 @@ void EmbeddedConnection::openFiles(bool create)
 
 bool EmbeddedConnection::hasNameKeys()
 {
-    return query(QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo('tbMaster') WHERE name = 'LastKey'"))
+    return hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastKey"))
+        && hasColumn(QStringLiteral("tbMembers"), QStringLiteral("LastKey"));
+}
+
+bool EmbeddedConnection::hasColumn(const QString& table, const QString& column)
+{
+    return query(QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo(?1) WHERE name = ?2"), { table, column })
                .field(0)
                .toInt()
         > 0;
 }
 
-// A file made before the name keys and the kept All Qualified list gets them once, when it is
-// first opened: the block at the end of the schema script, then the list counted in full (some
-// seconds on a million patients). Another program opening the file at the same time waits for
-// the write lock and then finds the work done.
+namespace {
+
+// The statements between "-- BEGIN name" and "-- END name" of a schema script.
+QString schemaBlock(const QString& schema, const QString& name)
+{
+    const qsizetype begin = schema.indexOf(QStringLiteral("-- BEGIN ") + name);
+    const qsizetype end = schema.indexOf(QStringLiteral("-- END ") + name);
+    if (begin < 0 || end < begin)
+        throw DbError(err::DatabaseFile, QStringLiteral("The program's database schema has no %1 block.").arg(name));
+    return schema.mid(begin, end - begin);
+}
+
+} // namespace
+
+// A file made before the name keys (the master file's, then the members') and the kept All
+// Qualified list gets them once, when it is first opened: the blocks at the end of the schema
+// script, then the list counted in full (some seconds on a million patients). Another program
+// opening the file at the same time waits for the write lock and then finds the work done.
 void EmbeddedConnection::addNameKeys()
 {
     if (hasNameKeys())
         return;
     const QString schema = schemaScript(QStringLiteral("patient_data.sql"));
-    const qsizetype begin = schema.indexOf(QLatin1String("-- BEGIN name keys and kept lists"));
-    const qsizetype end = schema.indexOf(QLatin1String("-- END name keys and kept lists"));
-    if (begin < 0 || end < begin)
-        throw DbError(err::DatabaseFile, QStringLiteral("The program's database schema has no name-key block."));
+    const QString masterKeys = schemaBlock(schema, QStringLiteral("name keys and kept lists"));
+    const QString memberKeys = schemaBlock(schema, QStringLiteral("member name keys"));
     runScript(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        if (!hasNameKeys()) {
-            runScript(schema.mid(begin, end - begin));
+        if (!hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastKey"))) {
+            runScript(masterKeys);
             runScript(schemaScript(QStringLiteral("all_qualified_rebuild.sql")));
         }
+        if (!hasColumn(QStringLiteral("tbMembers"), QStringLiteral("LastKey")))
+            runScript(memberKeys);
         runScript(QStringLiteral("COMMIT"));
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -103,6 +103,7 @@ private:
     void openFiles(bool create);
     void addSecurityIndexes();
     bool hasNameKeys();
+    bool hasColumn(const QString& table, const QString& column);
     void addNameKeys();
     QString check(const QString& pragma);
     Recordset run(const Statement& statement);

@@ -94,11 +94,15 @@ TEST_F(AllQualified, KeptListEqualsAFullCountAfterAnyMixOfWrites)
                 db->exec("DELETE FROM tbMembers WHERE HospNum = (SELECT HospNum FROM tbMembers ORDER BY random() "
                          "LIMIT 1)");
             break;
-        case 10: { // a patient registered after his history, or removed
+        case 10: { // a patient registered after his history (or his membership), renamed, or removed
             const QString h = patient();
-            if (below(2))
+            const int what = below(3);
+            if (what == 0)
                 db->exec(
                     "INSERT OR IGNORE INTO tbMaster (HospNum, LastName, FirstName) VALUES (?1, 'LATE', 'ANA')", { h });
+            else if (what == 1)
+                db->exec("UPDATE tbMaster SET LastName = 'O''NEIL', MiddleName = 'DE LA ' || ?2 WHERE HospNum = ?1",
+                    { h, QString::number(below(100)) });
             else
                 db->exec("DELETE FROM tbMaster WHERE HospNum = ?1", { h });
             break;
@@ -117,6 +121,14 @@ TEST_F(AllQualified, KeptListEqualsAFullCountAfterAnyMixOfWrites)
             const QStringList list = kept();
             EXPECT_EQ(list, rebuilt()) << "after step " << step;
             EXPECT_FALSE(list.isEmpty());
+            // The members' copies of the name keys are their patients' keys.
+            EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMembers m JOIN tbMaster p ON p.HospNum = m.HospNum "
+                                "WHERE m.LastKey IS NOT p.LastKey OR m.FirstKey IS NOT p.FirstKey "
+                                "OR m.MiddleKey IS NOT p.MiddleKey")
+                          .field(0)
+                          .toInt(),
+                0)
+                << "after step " << step;
         }
     }
     // The menu's refresh still answers with the number listed, and the report lists them.
@@ -155,8 +167,15 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-1', '1000002', "
              "'2026-01-01')");
     db->exec("UPDATE tbMaster SET LastName = 'O''BRIEN' WHERE HospNum = '1000002'");
+    db->exec("INSERT INTO tbMembers (HospNum, MembershipType, Registered, RegisteredBy) VALUES ('1000003', 'P', "
+             "'2026-03-03 10:00:00', 'E1')");
     // Take the file back to how it was: no keys, no triggers, the old list table.
     db->runScript(R"(
+        DROP TRIGGER trMembersNameKeysInsert; DROP TRIGGER trMembersNameKeysUpdate;
+        DROP TRIGGER trMasterMemberKeysUpdate; DROP TRIGGER trMasterMemberKeysInsert;
+        DROP INDEX ixMembersNameKeys; DROP INDEX ixMembersFirstKeys; DROP INDEX ixMembersMiddleKeys;
+        ALTER TABLE tbMembers DROP COLUMN LastKey; ALTER TABLE tbMembers DROP COLUMN FirstKey;
+        ALTER TABLE tbMembers DROP COLUMN MiddleKey;
         DROP VIEW vwAllQualifiedRecount;
         DROP TRIGGER trAdmissionsQualifiedInsert; DROP TRIGGER trAdmissionsQualifiedDelete;
         DROP TRIGGER trAdmissionsQualifiedUpdate; DROP TRIGGER trOutPatientQualifiedInsert;
@@ -179,6 +198,9 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
     EXPECT_EQ(kept(), QStringList { "1000002 1 0" });
     EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'OBRIEN','','','', '0'")), "HospNum"),
         QStringList { "1000002" });
+    EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchAllMembers '','ANA','',''")),
+                  "HospNum"),
+        QStringList { "1000003" });
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-2', '1000004', "
              "'2026-01-01')");
     EXPECT_EQ(kept(), QStringList({ "1000002 1 0", "1000004 1 0" }));

@@ -250,16 +250,21 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
         return details.join(" | ");
     };
     // Each way into the master search has its index, walked in order: nothing is sorted.
+    // The member searches walk the members' own key indexes: most patients are no members.
     for (const char* procedure :
         { "sp_Card_MasterSearch", "sp_Card_MasterSearchAllMembers", "sp_Card_MasterSearchExtensionMember" }) {
+        const bool members = std::string_view(procedure) != "sp_Card_MasterSearch";
         const QString search = plan(procedure, { "SANT", "", "", "", "0" });
-        for (const char* index :
-            { "INDEX ixMasterNameKeys (LastKey>? AND LastKey<?)", "INDEX ixMasterFirstKeys (FirstKey>? AND FirstKey<?)",
-                "INDEX ixMasterMiddleKeys (MiddleKey>? AND MiddleKey<?)",
-                "INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)" })
-            EXPECT_TRUE(search.contains(index)) << procedure << ": " << index << "\n" << search.toStdString();
+        for (const char* index : { "INDEX ix%1NameKeys (LastKey>? AND LastKey<?)",
+                 "INDEX ix%1FirstKeys (FirstKey>? AND FirstKey<?)", "INDEX ix%1MiddleKeys (MiddleKey>? AND MiddleKey<?)",
+                 "INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)" }) {
+            QString wanted = QString::fromLatin1(index);
+            wanted.replace(QLatin1String("%1"), QLatin1String(members ? "Members" : "Master"));
+            EXPECT_TRUE(search.contains(wanted)) << procedure << ": " << wanted.toStdString() << "\n" << search.toStdString();
+        }
         EXPECT_FALSE(search.contains("TEMP B-TREE")) << procedure << ": " << search.toStdString();
-        EXPECT_FALSE(search.contains("SCAN p") || search.contains("SCAN tbMaster")) << search.toStdString();
+        EXPECT_FALSE(search.contains("SCAN p") || search.contains("SCAN m") || search.contains("SCAN tbMaster"))
+            << search.toStdString();
     }
     EXPECT_TRUE(plan("sp_Card_MasterSearch", { "SANT", "", "", "", "0" })
                     .contains("SEARCH p USING COVERING INDEX ixMasterNameKeys (LastKey>? AND LastKey<?)"));
