@@ -212,6 +212,14 @@ QStringList membersFirstNamePrefix()
 {
     return { "", hospital().first.left(3), "", "" };
 }
+QStringList membersLastNamePrefix()
+{
+    return { hospital().last.left(4), "", "", "" };
+}
+QStringList membersMiddleName()
+{
+    return { "", "", hospital().middle.left(4), "" };
+}
 QStringList noValues()
 {
     return {};
@@ -242,6 +250,9 @@ KINMORA_PAIR(MasterSearchFirstAndMiddle, "sp_Card_MasterSearch", firstAndMiddle)
 KINMORA_PAIR(MasterSearchApostrophe, "sp_Card_MasterSearch", apostropheName)
 KINMORA_PAIR(AllMembersFirstNameNoMatch, "sp_Card_MasterSearchAllMembers", membersFirstNameNoMatch)
 KINMORA_PAIR(AllMembersFirstNamePrefix, "sp_Card_MasterSearchAllMembers", membersFirstNamePrefix)
+KINMORA_PAIR(AllMembersLastNamePrefix, "sp_Card_MasterSearchAllMembers", membersLastNamePrefix)
+KINMORA_PAIR(AllMembersMiddleName, "sp_Card_MasterSearchAllMembers", membersMiddleName)
+KINMORA_PAIR(ExtensionMemberFirstNamePrefix, "sp_Card_MasterSearchExtensionMember", membersFirstNamePrefix)
 // The All Qualified refresh the Report menu sends: the database keeps the list, so it only counts.
 KINMORA_PAIR(AllQualifiedRefresh, "sp_Card_InsertAllQualified", noValues)
 
