@@ -71,12 +71,14 @@ CREATE INDEX ixMasterNames ON tbMaster (LastName, FirstName, MiddleName, HospNum
                                         HouseStreet, Barangay, ZipCode);
 
 -- ---- Near-duplicate check of the registration (sp_Card_SearchNearDuplicates) ----
+-- BEGIN name sounds. Run on a new file, and once on a file made before them.
 -- How the last and first names sound (kn_sound_key), kept by the database itself: generated
 -- columns, computed whatever writes the row, and indexed with the birth date so that the check
 -- reads a few index entries even on a million patients.
 ALTER TABLE tbMaster ADD COLUMN LastNameSound TEXT GENERATED ALWAYS AS (kn_sound_key(LastName)) VIRTUAL;
 ALTER TABLE tbMaster ADD COLUMN FirstNameSound TEXT GENERATED ALWAYS AS (kn_sound_key(FirstName)) VIRTUAL;
 CREATE INDEX ixMasterNameSounds ON tbMaster (LastNameSound, FirstNameSound, BirthDate);
+-- END name sounds.
 -- ---- end of the near-duplicate check ----
 
 -- In-patient confinements.

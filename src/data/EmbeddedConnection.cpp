@@ -655,7 +655,8 @@ void EmbeddedConnection::openFiles(bool create)
 
 bool EmbeddedConnection::hasNameKeys()
 {
-    return hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastKey"))
+    return hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastNameSound"))
+        && hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastKey"))
         && hasColumn(QStringLiteral("tbMembers"), QStringLiteral("LastKey"));
 }
 
@@ -681,8 +682,8 @@ QString schemaBlock(const QString& schema, const QString& name)
 
 } // namespace
 
-// A file made before the name keys (the master file's, then the members') and the kept All
-// Qualified list gets them once, when it is first opened: the blocks at the end of the schema
+// A file made before the name sounds, the name keys (the master file's, then the members') and
+// the kept All Qualified list gets them once, when it is first opened: their blocks of the schema
 // script, then the list counted in full (some seconds on a million patients). Another program
 // opening the file at the same time waits for the write lock and then finds the work done.
 void EmbeddedConnection::addNameKeys()
@@ -690,10 +691,13 @@ void EmbeddedConnection::addNameKeys()
     if (hasNameKeys())
         return;
     const QString schema = schemaScript(QStringLiteral("patient_data.sql"));
+    const QString sounds = schemaBlock(schema, QStringLiteral("name sounds"));
     const QString masterKeys = schemaBlock(schema, QStringLiteral("name keys and kept lists"));
     const QString memberKeys = schemaBlock(schema, QStringLiteral("member name keys"));
     runScript(QStringLiteral("BEGIN IMMEDIATE"));
     try {
+        if (!hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastNameSound")))
+            runScript(sounds);
         if (!hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastKey"))) {
             runScript(masterKeys);
             runScript(schemaScript(QStringLiteral("all_qualified_rebuild.sql")));

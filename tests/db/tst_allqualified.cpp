@@ -161,7 +161,8 @@ TEST_F(AllQualified, ReportReadsNamesAndAddressesFromTheMasterFileInNameOrder)
     EXPECT_TRUE(r.value(1, 3).isNull()); // 1000001 has no birth date
 }
 
-// A file made before the name keys and the kept list gets both when it is first opened.
+// A file made before the name sounds, the name keys and the kept list gets them when it is first
+// opened.
 TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
 {
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-1', '1000002', "
@@ -176,6 +177,8 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
         DROP INDEX ixMembersNameKeys; DROP INDEX ixMembersFirstKeys; DROP INDEX ixMembersMiddleKeys;
         ALTER TABLE tbMembers DROP COLUMN LastKey; ALTER TABLE tbMembers DROP COLUMN FirstKey;
         ALTER TABLE tbMembers DROP COLUMN MiddleKey;
+        DROP INDEX ixMasterNameSounds; ALTER TABLE tbMaster DROP COLUMN LastNameSound;
+        ALTER TABLE tbMaster DROP COLUMN FirstNameSound;
         DROP VIEW vwAllQualifiedRecount;
         DROP TRIGGER trAdmissionsQualifiedInsert; DROP TRIGGER trAdmissionsQualifiedDelete;
         DROP TRIGGER trAdmissionsQualifiedUpdate; DROP TRIGGER trOutPatientQualifiedInsert;
@@ -201,6 +204,11 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
     EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchAllMembers '','ANA','',''")),
                   "HospNum"),
         QStringList { "1000003" });
+    EXPECT_EQ(column(db->open(QStringLiteral(
+                         "PATIENT_DATA..sp_Card_SearchNearDuplicates 'PATIENT02','ANA','CRUZ','03/04/1952'")),
+                  "HospNum")
+                  .value(0),
+        "1000003");
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-2', '1000004', "
              "'2026-01-01')");
     EXPECT_EQ(kept(), QStringList({ "1000002 1 0", "1000004 1 0" }));
