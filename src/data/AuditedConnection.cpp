@@ -32,6 +32,10 @@ AuditedConnection::Kind AuditedConnection::kindOf(const Statement& s)
     if (s.kind() != Statement::Kind::Call)
         return Kind::None;
     const QString& n = s.name();
+    // The All Qualified refresh only counts the list the database keeps: it writes nothing, and
+    // must not wait for the write lock another workstation holds.
+    if (n.compare(QLatin1String("sp_Card_InsertAllQualified"), Qt::CaseInsensitive) == 0)
+        return Kind::None;
     for (const char* prefix : { "sp_Card_Insert", "sp_Card_Delete", "sp_Card_Update", "sp_Card_Upgrade",
              "sp_Card_Register", "Drug_AddStockCard" })
         if (startsWith(n, prefix))

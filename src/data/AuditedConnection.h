@@ -45,6 +45,10 @@ public:
     bool inTransaction() const override;
 
     void setCommandTimeout(int seconds) override;
+    bool watchStatements(std::function<bool()> progress) override
+    {
+        return m_inner->watchStatements(std::move(progress));
+    }
     QString connectionString() const override;
 
     void recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber = 0) override;

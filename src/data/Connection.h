@@ -4,6 +4,7 @@
 #include "data/Statement.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace kinmora {
@@ -68,6 +69,15 @@ public:
 
     // Reads like an ODBC connection string with a "Server=NAME;" entry on both backends.
     virtual QString connectionString() const = 0;
+
+    // Has `progress` asked now and then while a statement runs or waits for the database (a
+    // progress window: false stops the statement with err::Cancelled); empty stops the asking.
+    // False when this connection's statements cannot be watched (ODBC: the driver waits alone).
+    virtual bool watchStatements(std::function<bool()> progress)
+    {
+        (void)progress;
+        return false;
+    }
 
     // Records an event that is not a statement (a card printed, a report run, a patient's record
     // opened) in the audit trail, for the signed-on user (AuditedConnection). event is one of

@@ -607,6 +607,7 @@ void EmbeddedConnection::openFiles(bool create)
 {
     m_handle = openHandle(m_path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), &m_watch);
     m_db = m_handle.get();
+    sqlite3_busy_handler(m_db, &EmbeddedConnection::busyWait, this);
     // From now on no output of the program may be written over these files.
     registerDatabaseFiles(databaseFiles(m_path));
     m_registered = true;
@@ -757,7 +758,26 @@ QString EmbeddedConnection::check(const QString& pragma)
 
 void EmbeddedConnection::setBusyTimeout(int milliseconds)
 {
-    sqlite3_busy_timeout(m_db, milliseconds);
+    m_busyTimeoutMs = milliseconds;
+}
+
+// SQLite's busy handler on the shared connection: waits for another workstation's write to end,
+// up to the busy time-out, in short sleeps; between them whoever watches the connection (a
+// progress window: it keeps painting, and its Cancel ends the wait) is asked as during a long
+// statement.
+int EmbeddedConnection::busyWait(void* self, int count)
+{
+    auto& c = *static_cast<EmbeddedConnection*>(self);
+    if (count == 0)
+        c.m_busySince = nowMs();
+    if (c.m_busyTimeoutMs <= 0 || nowMs() - c.m_busySince >= c.m_busyTimeoutMs)
+        return 0;
+    if (c.m_statementProgress && !c.m_statementProgress()) {
+        c.m_watch.cancelled = true;
+        return 0;
+    }
+    sqlite3_sleep(count < 10 ? 5 : 25);
+    return 1;
 }
 
 QString EmbeddedConnection::connectionString() const
@@ -767,8 +787,10 @@ QString EmbeddedConnection::connectionString() const
 
 void EmbeddedConnection::fail(int rc, const QString& context)
 {
-    if (rc == SQLITE_INTERRUPT && m_watch.cancelled)
+    if ((rc == SQLITE_INTERRUPT || rc == SQLITE_BUSY) && m_watch.cancelled) {
+        m_watch.cancelled = false;
         throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user."));
+    }
     throwError(m_db, rc, context);
 }
 
@@ -780,7 +802,12 @@ void EmbeddedConnection::runScript(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString msg = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_free(error);
-        // BEGIN IMMEDIATE, COMMIT and the pragmas meet a busy database like any statement does.
+        // BEGIN IMMEDIATE, COMMIT and the pragmas meet a busy database like any statement does;
+        // a wait the progress window's Cancel ended is a cancel.
+        if (rc == SQLITE_BUSY && m_watch.cancelled) {
+            m_watch.cancelled = false;
+            throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user."));
+        }
         throwCode(rc, msg, {});
     }
 }

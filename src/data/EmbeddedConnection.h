@@ -65,10 +65,15 @@ public:
     using Connection::open;
 
     // Asked now and then while a statement of this connection runs (every few thousand steps of
-    // the engine); returning false stops the statement, which then fails with err::Cancelled and
-    // keeps nothing it wrote. Empty: nobody is asked.
+    // the engine) or waits for another workstation's write to end; returning false stops the
+    // statement, which then fails with err::Cancelled and keeps nothing it wrote. Empty: nobody
+    // is asked.
     using StatementProgress = std::function<bool()>;
-    void setStatementProgress(StatementProgress progress) { m_statementProgress = std::move(progress); }
+    bool watchStatements(StatementProgress progress) override
+    {
+        m_statementProgress = std::move(progress);
+        return true;
+    }
     const StatementProgress& statementProgress() const { return m_statementProgress; }
 
     QString connectionString() const override;
@@ -128,6 +133,11 @@ private:
     std::map<QString, SqliteStatements> m_cache;
     StatementWatch m_watch;
     StatementProgress m_statementProgress;
+    // How long a statement waits for another workstation's write (setBusyTimeout), and since when
+    // the present wait lasts.
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+    qint64 m_busySince = 0;
+    static int busyWait(void* self, int count);
     bool m_registered = false;
     // The read-only handle of the last finished cursor, kept for the next one (see openCursor).
     std::shared_ptr<ReaderPool> m_readers;

@@ -125,19 +125,20 @@ void openReportEntry(QWidget* parent, const QString& menuName)
     };
 
     if (menuName == QLatin1String("mnuReportAllQualified")) {
-        // Should the refresh take a while (a large master file), the clerk sees what is going on
-        // and may cancel it; then no report opens.
+        // Should the refresh take a while (a large master file), or the report's entry in the
+        // audit trail wait for another workstation's write, the clerk sees what is going on and
+        // may cancel; then no report opens.
         try {
             StatementProgressDialog progress(
                 parent, sqlconnection(), QStringLiteral("Refreshing the list of qualified patients..."));
             sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
+            OpenReportWithLogon(programPath(QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt")), {});
         } catch (const DbError& e) {
             if (e.number() == err::Cancelled)
                 return;
             throw;
         }
-        openAndShow(
-            QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt"), {}, QStringLiteral("All Qualified Patient"));
+        ShowReport(false, QStringLiteral("All Qualified Patient"), false, false);
         return;
     }
     for (const MemberList& list : lists) {

@@ -1,6 +1,6 @@
 #include "reports/StatementProgressDialog.h"
 
-#include "data/EmbeddedConnection.h"
+#include "data/Connection.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -13,18 +13,18 @@ constexpr int kLookEveryMs = 50; // how often the window is redrawn and Cancel l
 
 StatementProgressDialog::StatementProgressDialog(QWidget* parent, Connection& connection, const QString& text)
     : m_parent(parent)
-    , m_connection(dynamic_cast<EmbeddedConnection*>(&connection))
+    , m_connection(&connection)
     , m_text(text)
 {
     m_started.start();
-    if (m_connection)
-        m_connection->setStatementProgress([this] { return stillWanted(); });
+    if (!m_connection->watchStatements([this] { return stillWanted(); }))
+        m_connection = nullptr;
 }
 
 StatementProgressDialog::~StatementProgressDialog()
 {
     if (m_connection)
-        m_connection->setStatementProgress({});
+        m_connection->watchStatements({});
     delete m_dialog.data();
 }
 

@@ -9,7 +9,6 @@ class QWidget;
 
 namespace kinmora {
 class Connection;
-class EmbeddedConnection;
 } // namespace kinmora
 
 namespace kinmora::reports {
@@ -33,7 +32,7 @@ private:
     bool stillWanted();
 
     QWidget* m_parent;
-    EmbeddedConnection* m_connection; // null: a connection that cannot be watched
+    Connection* m_connection; // null: a connection that cannot be watched
     QString m_text;
     QElapsedTimer m_started;
     qint64 m_lastLook = 0;

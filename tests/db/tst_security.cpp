@@ -6,6 +6,7 @@
 #include "data/DatabaseBackup.h"
 #include "data/Users.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <sqlite3.h>
 
@@ -177,6 +178,24 @@ TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
     // The program has no statement that changes a row, and the file refuses one too.
     EXPECT_NE(errorNumberOf([&] { trailDb->exec("DELETE FROM tbAuditTrail WHERE AuditID = 1"); }), 0);
     EXPECT_NE(errorNumberOf([&] { trailDb->exec("UPDATE tbAuditTrail SET UserID = 'X'"); }), 0);
+}
+
+// The All Qualified refresh reads: while another workstation holds the write lock it still
+// answers at once, and leaves no row in the trail.
+TEST_F(Security, TheQualifiedListRefreshNeitherWaitsForTheWriteLockNorIsRecorded)
+{
+    addPatient("0001", "CRUZ", "ANA", "");
+    db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-1', '0001', '2026-01-01')");
+    EmbeddedConnection* trailDb = db.get();
+    AuditedConnection shared(std::move(db), trailDb, { "CLERK1", "E-017", "DESK-3" });
+    auto other = EmbeddedConnection::openFile(path);
+    other->runScript("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(shared.open(Statement::call("PATIENT_DATA..sp_Card_InsertAllQualified")).field(0).toInt(), 1);
+    EXPECT_LT(clock.elapsed(), 5000);
+    other->runScript("ROLLBACK");
+    EXPECT_TRUE(audit::read(*trailDb).isEmpty());
 }
 
 TEST_F(Security, TheChainFindsARowChangedOrTakenOut)

@@ -1,5 +1,6 @@
 // The progress window of a long statement: it shows after half a second, Cancel stops the
 // statement (nothing it wrote is kept), and the connection goes on as before.
+#include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/hospital/HospitalSetup.h"
@@ -84,6 +85,49 @@ private slots:
         m_db->exec(QStringLiteral("INSERT INTO tbSequences (Name, LastValue) VALUES ('After', 1)"));
         QCOMPARE(
             m_db->query(QStringLiteral("SELECT LastValue FROM tbSequences WHERE Name = 'After'")).field(0).toInt(), 1);
+    }
+
+    // Another workstation holds the write lock: the clerk's write waits for it under the same
+    // window, whose Cancel ends the wait; through the audited connection the program uses.
+    void aWaitForAnotherWritersLockShowsTheWindowAndCancelEndsIt()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("hospital.db"));
+        auto other = EmbeddedConnection::openFile(path);
+        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('Held', 1);"));
+        auto inner = EmbeddedConnection::openFile(path);
+        EmbeddedConnection* trail = inner.get();
+        AuditedConnection audited(std::move(inner), trail, { QStringLiteral("CLERK1"), QStringLiteral("E-017"), {} });
+        QWidget main;
+        main.show();
+        bool shown = false;
+        std::function<void()> lookForWindow = [&] {
+            auto* dialog = main.findChild<QProgressDialog*>(QStringLiteral("StatementProgress"));
+            if (dialog && dialog->isVisible()) {
+                shown = true;
+                dialog->findChild<QPushButton*>()->click();
+                return;
+            }
+            QTimer::singleShot(20, lookForWindow);
+        };
+        QTimer::singleShot(0, lookForWindow);
+        QElapsedTimer clock;
+        clock.start();
+        int error = 0;
+        {
+            reports::StatementProgressDialog progress(&main, audited, QStringLiteral("Refreshing..."));
+            try {
+                audited.execute(Statement::giveCardNumber(QStringLiteral("1000001")));
+            } catch (const DbError& e) {
+                error = e.number();
+            }
+        }
+        QCOMPARE(error, err::Cancelled);
+        QVERIFY(shown);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        other->runScript(QStringLiteral("ROLLBACK"));
+        // Nobody is asked any more, and the connection writes again.
+        QVERIFY(!trail->statementProgress());
+        audited.execute(Statement::giveCardNumber(QStringLiteral("1000001")));
     }
 
     void aShortStatementShowsNothing()
