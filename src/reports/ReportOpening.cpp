@@ -98,9 +98,18 @@ struct MemberList
     const char* caption;
 };
 
-void openAndShow(const QString& file, const QStringList& values, const QString& caption)
+// Opens a report of the menu and shows it. The run's entry in the audit trail may wait for
+// another workstation's write: then the clerk sees a window with Cancel, which opens nothing.
+void openAndShow(QWidget* parent, const QString& file, const QStringList& values, const QString& caption)
 {
-    modRuvendo::OpenReportWithLogon(programPath(file), values);
+    try {
+        StatementProgressDialog progress(parent, modRuvendo::sqlconnection(), QStringLiteral("Opening the report..."));
+        modRuvendo::OpenReportWithLogon(programPath(file), values);
+    } catch (const DbError& e) {
+        if (e.number() == err::Cancelled)
+            return;
+        throw;
+    }
     modRuvendo::ShowReport(false, caption, false, false);
 }
 
@@ -143,7 +152,7 @@ void openReportEntry(QWidget* parent, const QString& menuName)
     }
     for (const MemberList& list : lists) {
         if (menuName == QLatin1String(list.menu)) {
-            openAndShow(QString::fromLatin1(list.file), list.values, QString::fromLatin1(list.caption));
+            openAndShow(parent, QString::fromLatin1(list.file), list.values, QString::fromLatin1(list.caption));
             return;
         }
     }
@@ -156,7 +165,7 @@ void openReportEntry(QWidget* parent, const QString& menuName)
             return;
         if (!CurrentUser)
             throw DbError(err::LoginFailed, QStringLiteral("Nobody is signed on to the hospital database."));
-        openAndShow(QStringLiteral("\\Reports\\rptPrintHospitalCard.rpt"),
+        openAndShow(parent, QStringLiteral("\\Reports\\rptPrintHospitalCard.rpt"),
             { CurrentUser->EmployeeCode(), startDate, endDate }, QStringLiteral("Patient Card Report"));
         return;
     }
