@@ -208,6 +208,8 @@ SqliteDb openHandle(const QString& path, int flags, StatementWatch* watch)
                            "it); nothing was changed. Try again in a moment."));
     if (rc == SQLITE_NOTADB)
         throw DbError(err::DatabaseFile, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
+    if (rc == SQLITE_CORRUPT)
+        throw DbError(err::DatabaseDamaged, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
     throw DbError(err::Engine, context.isEmpty() ? msg : QStringLiteral("%1: %2").arg(context, msg));
 }
 

@@ -180,7 +180,7 @@ bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& passwo
     try {
         db = EmbeddedConnection::openFile(m_settings.databaseFile);
     } catch (const DbError& e) {
-        if (e.description().contains(QLatin1String("malformed")))
+        if (e.number() == err::DatabaseDamaged)
             return damaged(e.description());
         throw;
     }
