@@ -63,6 +63,12 @@ DrawnFont::DrawnFont(const ItemFont& f)
         && m_raw.fontTable("head").size() >= 54 && !m_raw.fontTable("loca").isEmpty()
         && m_raw.fontTable("maxp").size() >= 6;
     readKerning();
+    // A font that kerns only through its layout tables, without a kerning table, is drawn without
+    // kerning everywhere: Qt's drawing of it on the screen and on paper then matches these widths.
+    if (m_nearKerning.empty() && m_kerning.isEmpty() && !m_raw.fontTable("GPOS").isEmpty()) {
+        m_font.setKerning(false);
+        m_metrics = QFontMetricsF(m_font);
+    }
 }
 
 // The pairs of the font's kerning table (the horizontal ones, format 0), as Qt's text layout
