@@ -39,6 +39,8 @@ void appendNumber(QByteArray& out, double v, int decimals = 2)
         res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, decimals);
         while (res.ptr[-1] == '0')
             --res.ptr;
+        if (res.ptr[-1] == '.')
+            --res.ptr;
     }
     out.append(buf, res.ptr - buf);
 }
