@@ -58,6 +58,7 @@ constexpr int NoCurrentRecord = 3021; // Either BOF or EOF is True ...
 constexpr int ItemNotFound = 3265; // Item cannot be found in the collection ...
 constexpr int ObjectClosed = 3704; // Operation is not allowed when the object is closed.
 constexpr int ConnectionUnusable = 3709; // The connection cannot be used to perform this operation.
+constexpr int Cancelled = 3712; // Operation cancelled by user (a progress window's Cancel)
 constexpr int Timeout = -2147217871; // Query timeout expired
 constexpr int Unspecified = -2147467259; // a driver failure that carries no server error number (0x80004005)
 // The embedded database

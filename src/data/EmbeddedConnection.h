@@ -14,10 +14,6 @@ namespace kinmora {
 
 struct ReaderPool;
 
-namespace err {
-constexpr int Cancelled = 3712; // ADO: Operation cancelled by user (a progress window's Cancel)
-} // namespace err
-
 // What stops a running statement on a SQLite handle: its deadline (ms since the epoch, 0: none)
 // and whoever watches it (returns false to cancel it; sets `cancelled`).
 struct StatementWatch
