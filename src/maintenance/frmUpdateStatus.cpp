@@ -122,21 +122,6 @@ void frmUpdateStatus::Form_Load()
     m_status = QStringLiteral("1");
 }
 
-QTabWidget* frmUpdateStatus::tabSearch() const
-{
-    return m_panel->tabSearch();
-}
-
-QLineEdit* frmUpdateStatus::txtName(int index) const
-{
-    return m_panel->txtName(index);
-}
-
-QLineEdit* frmUpdateStatus::txtHospNum() const
-{
-    return m_panel->txtHospNum();
-}
-
 QTableView* frmUpdateStatus::gridMembers() const
 {
     return m_panel->grid();

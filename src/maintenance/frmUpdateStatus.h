@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PatientSearchPanel.h"
+
 #include <QDialog>
 #include <QString>
 #include <array>
@@ -15,14 +17,13 @@ class QTableView;
 namespace kinmora {
 
 struct GridFormat;
-class PatientSearchPanel;
 class RecordsetModel;
 class WindowKeyRule;
 
 // Update Status: finds registered members by name or hospital number; choosing one in the list
 // copies his number, name and status into the update panel, where the clerk sets him active or
 // inactive.
-class frmUpdateStatus : public QDialog
+class frmUpdateStatus : public QDialog, public PatientSearchFields
 {
     Q_OBJECT
 public:
@@ -36,9 +37,6 @@ public:
     void setSearchText(const QString& text);
 
     // The controls, by their names.
-    QTabWidget* tabSearch() const;
-    QLineEdit* txtName(int index) const;
-    QLineEdit* txtHospNum() const;
     QPushButton* cmdOption(int index) const { return m_cmdOption.at(index); }
     QTableView* gridMembers() const;
     RecordsetModel* membersModel() const;
@@ -65,7 +63,6 @@ private:
     void update();
     void optStatus_Click(int index);
 
-    PatientSearchPanel* m_panel = nullptr;
     QGroupBox* m_fraUpdate = nullptr;
     QLabel* m_lbluHospNum = nullptr;
     QLabel* m_lbluFullName = nullptr;

@@ -81,21 +81,6 @@ void frmUpgradeMembership::Form_Load()
     m_cmdOption[2]->setEnabled(false);
 }
 
-QTabWidget* frmUpgradeMembership::tabSearch() const
-{
-    return m_panel->tabSearch();
-}
-
-QLineEdit* frmUpgradeMembership::txtName(int index) const
-{
-    return m_panel->txtName(index);
-}
-
-QLineEdit* frmUpgradeMembership::txtHospNum() const
-{
-    return m_panel->txtHospNum();
-}
-
 QTableView* frmUpgradeMembership::gridMembers() const
 {
     return m_panel->grid();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PatientSearchPanel.h"
+
 #include <QDialog>
 #include <array>
 
@@ -10,14 +12,13 @@ class QTableView;
 
 namespace kinmora {
 
-class PatientSearchPanel;
 class RecordsetModel;
 class WindowKeyRule;
 
 // Upgrade Membership: finds registered extension members by name or hospital number and makes the
 // one chosen in the list a primary member of his own. The member to upgrade is always the row
 // highlighted in the list on screen; every search starts without one.
-class frmUpgradeMembership : public QDialog
+class frmUpgradeMembership : public QDialog, public PatientSearchFields
 {
     Q_OBJECT
 public:
@@ -29,9 +30,6 @@ public:
     void setSearchText(const QString& text);
 
     // The controls, by their names.
-    QTabWidget* tabSearch() const;
-    QLineEdit* txtName(int index) const;
-    QLineEdit* txtHospNum() const;
     QPushButton* cmdOption(int index) const { return m_cmdOption.at(index); }
     QTableView* gridMembers() const;
     RecordsetModel* membersModel() const;
@@ -53,7 +51,6 @@ private:
     void newSearch();
     void upgrade();
 
-    PatientSearchPanel* m_panel = nullptr;
     std::array<QPushButton*, 4> m_cmdOption {};
     WindowKeyRule* m_keyRule = nullptr;
 };

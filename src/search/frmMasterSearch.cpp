@@ -116,21 +116,6 @@ void frmMasterSearch::open(QWidget* parent, const MasterSearchRequest& request)
     window->exec();
 }
 
-QTabWidget* frmMasterSearch::tabSearch() const
-{
-    return m_panel->tabSearch();
-}
-
-QLineEdit* frmMasterSearch::txtName(int index) const
-{
-    return m_panel->txtName(index);
-}
-
-QLineEdit* frmMasterSearch::txtHospNum() const
-{
-    return m_panel->txtHospNum();
-}
-
 QTableView* frmMasterSearch::gridPatients() const
 {
     return m_panel->grid();

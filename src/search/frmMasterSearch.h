@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PatientSearchPanel.h"
 #include "ui/WindowOpeners.h"
 
 #include <QDialog>
@@ -14,7 +15,6 @@ class QTableView;
 
 namespace kinmora {
 
-class PatientSearchPanel;
 class RecordsetModel;
 class WindowKeyRule;
 
@@ -22,7 +22,7 @@ class WindowKeyRule;
 // picks one. Choosing a row gives the patient a card number if he has none, leaves the hospital
 // number in SelectedHospNum and, unless the window was opened as a picker, shows the card window;
 // then the window closes.
-class frmMasterSearch : public QDialog
+class frmMasterSearch : public QDialog, public PatientSearchFields
 {
     Q_OBJECT
 public:
@@ -50,9 +50,6 @@ public:
     void Form_Load();
 
     // The controls, by their names.
-    QTabWidget* tabSearch() const;
-    QLineEdit* txtName(int index) const;
-    QLineEdit* txtHospNum() const;
     QRadioButton* optPrintOption(int index) const { return m_optPrintOption.at(index); }
     QPushButton* cmdOption(int index) const { return m_cmdOption.at(index); }
     QTableView* gridPatients() const;
@@ -77,7 +74,6 @@ private:
     void chooseRow();
     void giveCardNumber(const QString& hospNum);
 
-    PatientSearchPanel* m_panel = nullptr;
     QGroupBox* m_frame1 = nullptr;
     std::array<QRadioButton*, 2> m_optPrintOption {};
     std::array<QPushButton*, 3> m_cmdOption {};

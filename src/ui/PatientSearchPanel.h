@@ -101,4 +101,16 @@ private:
     FocusValidation* m_validation = nullptr;
 };
 
+// The search fields of a window built on a PatientSearchPanel, by their names.
+class PatientSearchFields
+{
+public:
+    QTabWidget* tabSearch() const { return m_panel->tabSearch(); }
+    QLineEdit* txtName(int index) const { return m_panel->txtName(index); }
+    QLineEdit* txtHospNum() const { return m_panel->txtHospNum(); }
+
+protected:
+    PatientSearchPanel* m_panel = nullptr;
+};
+
 } // namespace kinmora
