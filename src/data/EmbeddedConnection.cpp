@@ -787,12 +787,19 @@ QString EmbeddedConnection::connectionString() const
     return QStringLiteral("Driver=Kinmora Embedded;Server=(local);Database=%1;").arg(m_path);
 }
 
-void EmbeddedConnection::fail(int rc, const QString& context)
+// A statement, or a wait for another workstation's write, that the watcher (a progress window's
+// Cancel) stopped is a cancel, whatever SQLite answered.
+void EmbeddedConnection::throwIfCancelled(int rc)
 {
     if ((rc == SQLITE_INTERRUPT || rc == SQLITE_BUSY) && m_watch.cancelled) {
         m_watch.cancelled = false;
         throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user."));
     }
+}
+
+void EmbeddedConnection::fail(int rc, const QString& context)
+{
+    throwIfCancelled(rc);
     throwError(m_db, rc, context);
 }
 
@@ -804,12 +811,8 @@ void EmbeddedConnection::runScript(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString msg = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_free(error);
-        // BEGIN IMMEDIATE, COMMIT and the pragmas meet a busy database like any statement does;
-        // a wait the progress window's Cancel ended is a cancel.
-        if (rc == SQLITE_BUSY && m_watch.cancelled) {
-            m_watch.cancelled = false;
-            throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user."));
-        }
+        // BEGIN IMMEDIATE, COMMIT and the pragmas meet a busy database like any statement does.
+        throwIfCancelled(rc);
         throwCode(rc, msg, {});
     }
 }

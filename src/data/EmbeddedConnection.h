@@ -118,6 +118,7 @@ private:
     Recordset runStatements(const SqliteStatements& statements, const QString& procedureName,
         const QHash<QString, QVariant>& named, bool writes);
     SqliteStatements& prepared(const QString& key, const QString& sql);
+    void throwIfCancelled(int rc);
     [[noreturn]] void fail(int rc, const QString& context = {});
     void checkDatabase(const Statement& statement, const QString& expected) const;
 

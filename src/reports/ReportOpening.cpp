@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <functional>
 
 namespace kinmora::modRuvendo {
 
@@ -98,12 +99,16 @@ struct MemberList
     const char* caption;
 };
 
-// Opens a report of the menu and shows it. The run's entry in the audit trail may wait for
-// another workstation's write: then the clerk sees a window with Cancel, which opens nothing.
-void openAndShow(QWidget* parent, const QString& file, const QStringList& values, const QString& caption)
+// Opens a report of the menu and shows it. What comes first (`before`, and the run's entry in the
+// audit trail) may take a while or wait for another workstation's write: then the clerk sees
+// `waiting` with Cancel, which opens nothing.
+void openAndShow(QWidget* parent, const QString& file, const QStringList& values, const QString& caption,
+    const QString& waiting = QStringLiteral("Opening the report..."), const std::function<void()>& before = {})
 {
     try {
-        StatementProgressDialog progress(parent, modRuvendo::sqlconnection(), QStringLiteral("Opening the report..."));
+        StatementProgressDialog progress(parent, modRuvendo::sqlconnection(), waiting);
+        if (before)
+            before();
         modRuvendo::OpenReportWithLogon(programPath(file), values);
     } catch (const DbError& e) {
         if (e.number() == err::Cancelled)
@@ -134,20 +139,13 @@ void openReportEntry(QWidget* parent, const QString& menuName)
     };
 
     if (menuName == QLatin1String("mnuReportAllQualified")) {
-        // Should the refresh take a while (a large master file), or the report's entry in the
-        // audit trail wait for another workstation's write, the clerk sees what is going on and
-        // may cancel; then no report opens.
-        try {
-            StatementProgressDialog progress(
-                parent, sqlconnection(), QStringLiteral("Refreshing the list of qualified patients..."));
-            sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
-            OpenReportWithLogon(programPath(QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt")), {});
-        } catch (const DbError& e) {
-            if (e.number() == err::Cancelled)
-                return;
-            throw;
-        }
-        ShowReport(false, QStringLiteral("All Qualified Patient"), false, false);
+        // The list is refreshed first; should that take a while (a large master file), the clerk
+        // sees what is going on and may cancel.
+        openAndShow(parent, QStringLiteral("\\Reports\\rptAllQualifiedPatient.rpt"), {},
+            QStringLiteral("All Qualified Patient"), QStringLiteral("Refreshing the list of qualified patients..."),
+            [] {
+                sqlconnection().execute(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified")));
+            });
         return;
     }
     for (const MemberList& list : lists) {
