@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRawFont>
+#include <QtEndian>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -45,16 +46,19 @@ void appendNumber(QByteArray& out, double v, int decimals = 2)
     out.append(buf, res.ptr - buf);
 }
 
+// Numbers, each followed by a blank, then what takes them (an operator and its line end).
+void appendOperation(QByteArray& out, std::initializer_list<double> numbers, const char* op, int decimals = 2)
+{
+    for (double v : numbers) {
+        appendNumber(out, v, decimals);
+        out.append(' ');
+    }
+    out.append(op);
+}
+
 void appendColor(QByteArray& out, const QColor& c, const char* op)
 {
-    appendNumber(out, c.redF(), 3);
-    out.append(' ');
-    appendNumber(out, c.greenF(), 3);
-    out.append(' ');
-    appendNumber(out, c.blueF(), 3);
-    out.append(' ');
-    out.append(op);
-    out.append('\n');
+    appendOperation(out, { c.redF(), c.greenF(), c.blueF() }, op, 3);
 }
 
 void appendHex16(QByteArray& out, quint16 v)
@@ -93,32 +97,22 @@ QByteArray deflate(const QByteArray& data, int level)
     return qCompress(data, level).mid(4);
 }
 
+// Font tables are big-endian.
 quint16 u16(const QByteArray& b, qsizetype at)
 {
-    return quint16((uchar(b[at]) << 8) | uchar(b[at + 1]));
+    return qFromBigEndian<quint16>(b.constData() + at);
 }
 
 quint32 u32(const QByteArray& b, qsizetype at)
 {
-    return (quint32(u16(b, at)) << 16) | u16(b, at + 2);
+    return qFromBigEndian<quint32>(b.constData() + at);
 }
 
-void put16(QByteArray& b, quint16 v)
+template <typename T> void put(QByteArray& b, T v)
 {
-    b.append(char(v >> 8));
-    b.append(char(v & 0xff));
-}
-
-void put32(QByteArray& b, quint32 v)
-{
-    put16(b, quint16(v >> 16));
-    put16(b, quint16(v & 0xffff));
-}
-
-void set16(QByteArray& b, qsizetype at, quint16 v)
-{
-    b[at] = char(v >> 8);
-    b[at + 1] = char(v & 0xff);
+    const qsizetype at = b.size();
+    b.resize(at + qsizetype(sizeof(T)));
+    qToBigEndian(v, b.data() + at);
 }
 
 quint32 tableChecksum(const QByteArray& padded)
@@ -131,7 +125,7 @@ quint32 tableChecksum(const QByteArray& padded)
 
 // The font file with only the glyphs a document uses (and the glyphs those are built from); the
 // others keep their numbers but no outlines, so the text needs no new glyph numbers.
-QByteArray trueTypeSubset(const QRawFont& raw, const std::set<quint16>& used)
+QByteArray trueTypeSubset(const QRawFont& raw, const std::vector<quint16>& used)
 {
     QByteArray head = raw.fontTable("head");
     const QByteArray maxp = raw.fontTable("maxp");
@@ -185,15 +179,15 @@ QByteArray trueTypeSubset(const QRawFont& raw, const std::set<quint16>& used)
     QByteArray newGlyf;
     QByteArray newLoca;
     for (int g = 0; g < numGlyphs; ++g) {
-        put32(newLoca, quint32(newGlyf.size()));
+        put<quint32>(newLoca, quint32(newGlyf.size()));
         if (keep.count(g)) {
             newGlyf.append(glyphData(g));
             while (newGlyf.size() % 4)
                 newGlyf.append('\0');
         }
     }
-    put32(newLoca, quint32(newGlyf.size()));
-    set16(head, 50, 1); // long offsets
+    put<quint32>(newLoca, quint32(newGlyf.size()));
+    qToBigEndian<quint16>(1, head.data() + 50); // long offsets
     head[8] = head[9] = head[10] = head[11] = 0; // checksum adjustment, not checked by readers
 
     // The tables a PDF reader needs, in the order of their tags.
@@ -218,11 +212,11 @@ QByteArray trueTypeSubset(const QRawFont& raw, const std::set<quint16>& used)
         ++log2;
     }
     QByteArray out;
-    put32(out, 0x00010000);
-    put16(out, quint16(n));
-    put16(out, quint16(power * 16));
-    put16(out, quint16(log2));
-    put16(out, quint16(n * 16 - power * 16));
+    put<quint32>(out, 0x00010000);
+    put<quint16>(out, quint16(n));
+    put<quint16>(out, quint16(power * 16));
+    put<quint16>(out, quint16(log2));
+    put<quint16>(out, quint16(n * 16 - power * 16));
     quint32 at = quint32(12 + 16 * n);
     QByteArray body;
     for (auto& [tag, data] : tables) {
@@ -230,9 +224,9 @@ QByteArray trueTypeSubset(const QRawFont& raw, const std::set<quint16>& used)
         while (data.size() % 4)
             data.append('\0');
         out.append(tag);
-        put32(out, tableChecksum(data));
-        put32(out, at + quint32(body.size()));
-        put32(out, length);
+        put<quint32>(out, tableChecksum(data));
+        put<quint32>(out, at + quint32(body.size()));
+        put<quint32>(out, length);
         body.append(data);
     }
     return out + body;
@@ -301,11 +295,16 @@ void PdfDocument::writeStream(int id, const QByteArray& data, const QByteArray& 
 
 PdfDocument::Face* PdfDocument::faceOf(const DrawnFont& font)
 {
+    // Asked for every text: by the drawn font, then (its first time) by the font file it draws
+    // with, which the sizes of one look share.
+    if (Face* known = m_faceByFont.value(&font))
+        return known;
     const QRawFont& raw = font.raw();
     const QString name = raw.familyName() + QLatin1Char('|') + raw.styleName();
-    auto it = m_faceByName.find(name);
-    if (it != m_faceByName.end())
-        return *it;
+    if (Face* shared = m_faceByName.value(name)) {
+        m_faceByFont.insert(&font, shared);
+        return shared;
+    }
     auto face = std::make_unique<Face>();
     face->raw = raw;
     face->pixelSize = font.pixelSize();
@@ -323,45 +322,51 @@ PdfDocument::Face* PdfDocument::faceOf(const DrawnFont& font)
     Face* p = face.get();
     m_faces.push_back(std::move(face));
     m_faceByName.insert(name, p);
+    m_faceByFont.insert(&font, p);
     return p;
 }
+
+namespace {
+
+// An image's pixels in `format` (one to three bytes a pixel), row after row without padding,
+// and the start of its image dictionary.
+QByteArray packedRows(const QImage& image, QImage::Format format, int bytesPerPixel)
+{
+    const QImage converted = image.convertToFormat(format);
+    const int bytesPerRow = image.width() * bytesPerPixel;
+    QByteArray rows;
+    rows.reserve(qsizetype(bytesPerRow) * image.height());
+    for (int y = 0; y < image.height(); ++y)
+        rows.append(reinterpret_cast<const char*>(converted.constScanLine(y)), bytesPerRow);
+    return rows;
+}
+
+QByteArray imageDictionary(const QImage& image, const char* colorSpace)
+{
+    return QByteArray(" /Type /XObject /Subtype /Image /Width ") + QByteArray::number(image.width()) + " /Height "
+        + QByteArray::number(image.height()) + " /ColorSpace /" + colorSpace + " /BitsPerComponent 8";
+}
+
+} // namespace
 
 int PdfDocument::imageOf(const QImage& image)
 {
     auto it = m_imageByKey.find(image.cacheKey());
     if (it != m_imageByKey.end())
         return *it;
-    const int w = image.width();
-    const int h = image.height();
-    const bool gray = image.allGray();
-    const QImage rgb = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    const int bytesPerRow = gray ? w : w * 3;
-    QByteArray pixels;
-    pixels.reserve(qsizetype(bytesPerRow) * h);
-    for (int y = 0; y < h; ++y)
-        pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), bytesPerRow);
+    // Pictures are few and small: compressed at the usual level.
     int mask = 0;
     if (image.hasAlphaChannel()) {
-        const QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
-        QByteArray a;
-        a.reserve(qsizetype(w) * h);
-        for (int y = 0; y < h; ++y)
-            a.append(reinterpret_cast<const char*>(alpha.constScanLine(y)), w);
         mask = reserveObject();
-        writeStream(mask, a,
-            QByteArray(" /Type /XObject /Subtype /Image /Width ") + QByteArray::number(w) + " /Height "
-                + QByteArray::number(h) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
-            6);
+        writeStream(mask, packedRows(image, QImage::Format_Alpha8, 1), imageDictionary(image, "DeviceGray"), 6);
     }
+    const bool gray = image.allGray();
     const int id = reserveObject();
-    QByteArray dict = QByteArray(" /Type /XObject /Subtype /Image /Width ") + QByteArray::number(w) + " /Height "
-        + QByteArray::number(h) + (gray ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB")
-        + " /BitsPerComponent 8 /Interpolate true";
+    QByteArray dict = imageDictionary(image, gray ? "DeviceGray" : "DeviceRGB") + " /Interpolate true";
     if (mask)
         dict += " /SMask " + QByteArray::number(mask) + " 0 R";
-    // Compressed at the usual level: pictures are few and small.
-    writeStream(id, pixels, dict, 6);
-    m_images.insert("Im" + QByteArray::number(id), id);
+    writeStream(id,
+        gray ? packedRows(image, QImage::Format_Grayscale8, 1) : packedRows(image, QImage::Format_RGB888, 3), dict, 6);
     m_imageByKey.insert(image.cacheKey(), id);
     return id;
 }
@@ -375,9 +380,8 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
     QByteArray c;
     c.reserve(16384);
     // Twips, measured down from the top of the page.
-    c.append("q 0.05 0 0 -0.05 0 ");
-    appendNumber(c, sizeTwips.height() / 20.0);
-    c.append(" cm 2 J 2 j\n");
+    c.append("q ");
+    appendOperation(c, { 0.05, 0, 0, -0.05, 0, sizeTwips.height() / 20.0 }, "cm 2 J 2 j\n");
     bool inText = false;
     const Face* currentFace = nullptr;
     qreal currentSize = -1;
@@ -391,18 +395,17 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
     };
     const auto setFill = [&](const QColor& color) {
         if (fill != color) {
-            appendColor(c, color, "rg");
+            appendColor(c, color, "rg\n");
             fill = color;
         }
     };
     const auto setStroke = [&](const QColor& color, qreal width) {
         if (stroke != color) {
-            appendColor(c, color, "RG");
+            appendColor(c, color, "RG\n");
             stroke = color;
         }
         if (strokeWidth != width) {
-            appendNumber(c, width);
-            c.append(" w\n");
+            appendOperation(c, { width }, "w\n");
             strokeWidth = width;
         }
     };
@@ -431,17 +434,12 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
                     c.append('/');
                     c.append(face->resource);
                     c.append(' ');
-                    appendNumber(c, font.pixelSize());
-                    c.append(" Tf\n");
+                    appendOperation(c, { font.pixelSize() }, "Tf\n");
                     currentFace = face;
                     currentSize = font.pixelSize();
                 }
                 setFill(op.color);
-                c.append("1 0 0 -1 ");
-                appendNumber(c, placed.origins[i].x());
-                c.append(' ');
-                appendNumber(c, placed.origins[i].y());
-                c.append(" Tm [<");
+                appendOperation(c, { 1, 0, 0, -1, placed.origins[i].x(), placed.origins[i].y() }, "Tm [<");
                 std::vector<std::pair<quint16, char16_t>> fresh;
                 for (size_t k = 0; k < glyphs.size(); ++k) {
                     if (kerning[k] != 0) {
@@ -460,14 +458,10 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
                     newGlyphs.emplace_back(face, std::move(fresh));
                 if (font.underline()) {
                     endText();
-                    appendNumber(c, placed.origins[i].x());
-                    c.append(' ');
-                    appendNumber(c, placed.origins[i].y() + font.underlinePos() - font.lineWidth() / 2);
-                    c.append(' ');
-                    appendNumber(c, font.width(line));
-                    c.append(' ');
-                    appendNumber(c, font.lineWidth());
-                    c.append(" re f\n");
+                    appendOperation(c,
+                        { placed.origins[i].x(), placed.origins[i].y() + font.underlinePos() - font.lineWidth() / 2,
+                            font.width(line), font.lineWidth() },
+                        "re f\n");
                 }
             }
             break;
@@ -475,14 +469,9 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
         case PageOp::Kind::Line:
             endText();
             setStroke(op.color, op.lineWidth);
-            appendNumber(c, op.rect.left());
-            c.append(' ');
-            appendNumber(c, op.rect.top());
-            c.append(" m ");
-            appendNumber(c, op.rect.left() + op.rect.width());
-            c.append(' ');
-            appendNumber(c, op.rect.top() + op.rect.height());
-            c.append(" l S\n");
+            appendOperation(c, { double(op.rect.left()), double(op.rect.top()) }, "m ");
+            appendOperation(
+                c, { double(op.rect.left() + op.rect.width()), double(op.rect.top() + op.rect.height()) }, "l S\n");
             break;
         case PageOp::Kind::Box: {
             endText();
@@ -494,14 +483,11 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
                 setStroke(op.color, op.lineWidth);
             if (filled)
                 setFill(op.fill);
-            appendNumber(c, op.rect.left());
-            c.append(' ');
-            appendNumber(c, op.rect.top());
-            c.append(' ');
-            appendNumber(c, op.rect.width());
-            c.append(' ');
-            appendNumber(c, op.rect.height());
-            c.append(stroked && filled ? " re B\n" : stroked ? " re S\n" : " re f\n");
+            appendOperation(c,
+                { double(op.rect.left()), double(op.rect.top()), double(op.rect.width()), double(op.rect.height()) },
+                stroked && filled ? "re B\n"
+                    : stroked     ? "re S\n"
+                                  : "re f\n");
             break;
         }
         case PageOp::Kind::Picture:
@@ -510,14 +496,10 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
             endText();
             pictures.append(op.picture);
             c.append("q ");
-            appendNumber(c, op.rect.width());
-            c.append(" 0 0 ");
-            appendNumber(c, -op.rect.height());
-            c.append(' ');
-            appendNumber(c, op.rect.left());
-            c.append(' ');
-            appendNumber(c, op.rect.top() + op.rect.height());
-            c.append(" cm /Im@");
+            appendOperation(c,
+                { double(op.rect.width()), 0, 0, double(-op.rect.height()), double(op.rect.left()),
+                    double(op.rect.top() + op.rect.height()) },
+                "cm /Im@");
             c.append(QByteArray::number(pictures.size() - 1));
             c.append("@ Do Q\n");
             break;
@@ -542,10 +524,7 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
     const int pageObject = reserveObject();
     beginObject(pageObject);
     QByteArray p("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
-    appendNumber(p, sizeTwips.width() / 20.0);
-    p.append(' ');
-    appendNumber(p, sizeTwips.height() / 20.0);
-    p.append("] /Resources 3 0 R /Contents ");
+    appendOperation(p, { sizeTwips.width() / 20.0, sizeTwips.height() / 20.0 }, "] /Resources 3 0 R /Contents ");
     p.append(QByteArray::number(content));
     p.append(" 0 R >>\nendobj\n");
     write(p);
@@ -556,10 +535,10 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
 void PdfDocument::writeFace(Face& face)
 {
     const QRawFont& raw = face.raw;
-    std::set<quint16> used;
+    std::vector<quint16> used; // in glyph order
     for (size_t g = 0; g < face.unicode.size(); ++g) {
         if (face.unicode[g])
-            used.insert(quint16(g));
+            used.push_back(quint16(g));
     }
     const QByteArray file = trueTypeSubset(raw, used);
     const int fileObject = reserveObject();
@@ -611,15 +590,14 @@ void PdfDocument::writeFace(Face& face)
                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
-    const std::vector<quint16> glyphs(used.begin(), used.end());
-    for (size_t from = 0; from < glyphs.size(); from += 100) {
-        const size_t to = std::min(glyphs.size(), from + 100);
+    for (size_t from = 0; from < used.size(); from += 100) {
+        const size_t to = std::min(used.size(), from + 100);
         cmap += QByteArray::number(qsizetype(to - from)) + " beginbfchar\n";
         for (size_t i = from; i < to; ++i) {
             cmap += '<';
-            appendHex16(cmap, glyphs[i]);
+            appendHex16(cmap, used[i]);
             cmap += "> <";
-            appendHex16(cmap, face.unicode[glyphs[i]]);
+            appendHex16(cmap, face.unicode[used[i]]);
             cmap += ">\n";
         }
         cmap += "endbfchar\n";
@@ -643,8 +621,10 @@ bool PdfDocument::finish()
     for (const auto& face : m_faces)
         resources += " /" + face->resource + " " + QByteArray::number(face->object) + " 0 R";
     resources += " >> /XObject <<";
-    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it)
-        resources += " /" + it.key() + " " + QByteArray::number(it.value()) + " 0 R";
+    QList<int> images = m_imageByKey.values();
+    std::sort(images.begin(), images.end());
+    for (int id : images)
+        resources += " /Im" + QByteArray::number(id) + " " + QByteArray::number(id) + " 0 R";
     resources += " >> >>\nendobj\n";
     beginObject(kResources);
     write(resources);

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QIODevice>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -55,9 +54,9 @@ private:
     std::vector<qint64> m_offsets; // by object number; 0 while not written
     QList<int> m_pages;
     std::vector<std::unique_ptr<Face>> m_faces;
+    QHash<const DrawnFont*, Face*> m_faceByFont;
     QHash<QString, Face*> m_faceByName;
-    QHash<qint64, int> m_imageByKey; // QImage::cacheKey -> object
-    QMap<QByteArray, int> m_images; // resource name -> object
+    QHash<qint64, int> m_imageByKey; // QImage::cacheKey -> object (resource name "Im" and its number)
 };
 
 } // namespace kinmora::report
