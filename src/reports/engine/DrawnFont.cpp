@@ -140,31 +140,36 @@ const DrawnFont::Glyph& DrawnFont::glyph(char16_t c) const
     return g;
 }
 
-qreal DrawnFont::width(const QString& text) const
+bool DrawnFont::simpleWidth(const QString& text, qreal& width) const
 {
-    qreal w = 0;
+    width = 0;
     quint16 previous = 0;
     for (QChar c : text) {
         const Glyph& g = glyph(c.unicode());
         if (g.advance < 0)
-            return m_metrics.horizontalAdvance(text);
-        w += g.advance;
+            return false;
+        width += g.advance;
         if (previous)
-            w += kerning(previous, g.index);
+            width += kerning(previous, g.index);
         previous = g.index;
     }
-    return w;
+    return true;
+}
+
+qreal DrawnFont::width(const QString& text) const
+{
+    qreal w = 0;
+    return simpleWidth(text, w) ? w : m_metrics.horizontalAdvance(text);
 }
 
 QString DrawnFont::elided(const QString& text, qreal width) const
 {
+    qreal whole = 0;
+    if (!simpleWidth(text, whole))
+        return m_metrics.elidedText(text, Qt::ElideRight, width);
     // A single character is never cut.
-    if (text.size() <= 1 || this->width(text) <= width)
+    if (text.size() <= 1 || whole <= width)
         return text;
-    for (QChar c : text) {
-        if (glyph(c.unicode()).advance < 0)
-            return m_metrics.elidedText(text, Qt::ElideRight, width);
-    }
     const Glyph& dots = glyph(0x2026);
     const QString ellipsis = dots.advance >= 0 ? QString(QChar(0x2026)) : QStringLiteral("...");
     // As Qt's text layout cuts: characters are kept while the width up to and including each,

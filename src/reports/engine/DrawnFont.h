@@ -53,6 +53,8 @@ private:
         quint16 index = 0;
     };
     const Glyph& glyph(char16_t c) const;
+    // The width from the advances and kerning pairs; false when the text needs shaping.
+    bool simpleWidth(const QString& text, qreal& width) const;
     float kerning(quint16 left, quint16 right) const; // twips
     void readKerning();
 

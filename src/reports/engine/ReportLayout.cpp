@@ -808,47 +808,20 @@ int renderReport(Report& report, QPagedPaintDevice& device, int from, int to,
     return printed;
 }
 
-bool exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress)
+namespace {
+
+// Writes a file through `write` beside `path` and puts it in place only when every page is in:
+// a failed or stopped export leaves any earlier file as it was and no half-written one. `write`
+// returns the pages written, or -1 when it refused the report (nothing is left then either).
+std::optional<bool> saveWhole(Report& report, const QString& path, const std::function<int(QSaveFile&)>& write)
 {
-    checkOutputPath(path);
-    // The PDF is written beside the file and takes its place only when complete: a failed or
-    // stopped export leaves any earlier file as it was and no half-written one.
-    {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw cannotWrite(path, file);
-        PdfDocument pdf(file, report.definition().name, QStringLiteral("Kinmora"));
-        const PageRange range = preparePages(report, 0, 0);
-        ReportLayout& layout = report.layout();
-        bool refused = false;
-        const int written = drawPages(report, range, progress, [&](int index, int) {
-            refused = !pdf.addPage(layout.pageSizeTwips(), layout.page(index));
-            return !refused;
-        });
-        if (!refused) {
-            if (written < layout.pageCount()) {
-                // Stopped part way: no half a report is left behind.
-                file.cancelWriting();
-                return false;
-            }
-            if (!pdf.finish() || !file.commit())
-                throw cannotWrite(path, file);
-            return true;
-        }
-        file.cancelWriting();
-    }
-    // A text needs Qt's text layout (a character the report's font lacks, say): Qt's PDF engine
-    // draws the report instead.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw cannotWrite(path, file);
-    int written = 0;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(1200);
-        writer.setCreator(QStringLiteral("Kinmora"));
-        writer.setTitle(report.definition().name);
-        written = renderReport(report, writer, 0, 0, progress);
+    const int written = write(file);
+    if (written < 0) {
+        file.cancelWriting();
+        return std::nullopt;
     }
     if (written < report.layout().pageCount()) {
         file.cancelWriting();
@@ -857,6 +830,39 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
     if (!file.commit())
         throw cannotWrite(path, file);
     return true;
+}
+
+} // namespace
+
+bool exportPdf(Report& report, const QString& path, const std::function<bool(int page, int count)>& progress)
+{
+    checkOutputPath(path);
+    const std::optional<bool> ours = saveWhole(report, path, [&](QSaveFile& file) {
+        PdfDocument pdf(file, report.definition().name, QStringLiteral("Kinmora"));
+        const PageRange range = preparePages(report, 0, 0);
+        ReportLayout& layout = report.layout();
+        bool refused = false;
+        const int written = drawPages(report, range, progress, [&](int index, int) {
+            refused = !pdf.addPage(layout.pageSizeTwips(), layout.page(index));
+            return !refused;
+        });
+        if (refused)
+            return -1;
+        if (written == layout.pageCount() && !pdf.finish())
+            throw cannotWrite(path, file);
+        return written;
+    });
+    if (ours)
+        return *ours;
+    // A text needs Qt's text layout (a character the report's font lacks, say): Qt's PDF engine
+    // draws the report instead.
+    return *saveWhole(report, path, [&](QSaveFile& file) {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Kinmora"));
+        writer.setTitle(report.definition().name);
+        return renderReport(report, writer, 0, 0, progress);
+    });
 }
 
 namespace {
