@@ -1,5 +1,6 @@
 #include "reports/engine/DrawnFont.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <memory>
 
@@ -79,8 +80,9 @@ void DrawnFont::readKerning()
     const QByteArray kern = m_raw.fontTable("kern");
     if (head.size() < 54 || kern.size() < 4)
         return;
-    const auto u16 = [&kern](qsizetype at) { return quint16((uchar(kern[at]) << 8) | uchar(kern[at + 1])); };
-    const double unitsPerEm = quint16((uchar(head[18]) << 8) | uchar(head[19]));
+    // Font tables are big-endian.
+    const auto u16 = [&kern](qsizetype at) { return qFromBigEndian<quint16>(kern.constData() + at); };
+    const double unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
     if (unitsPerEm <= 0 || u16(0) != 0)
         return;
     const int tables = u16(2);
