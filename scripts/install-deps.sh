@@ -9,7 +9,7 @@ PACKAGES=(
     unixodbc unixodbc-dev odbcinst tdsodbc libsqliteodbc libsqlite3-dev sqlite3
     libsodium-dev libgtest-dev libbenchmark-dev libzint-dev
     xvfb xauth xdotool fonts-dejavu-core fonts-liberation poppler-utils imagemagick
-    zbar-tools
+    zbar-tools python3 clang-format
 )
 
 SUDO=""

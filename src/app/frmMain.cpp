@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/MainBackground.h"
+#include "application/ApplicationOpening.h"
 #include "data/AuditedConnection.h"
 #include "data/Clock.h"
 #include "data/modRuvendo.h"

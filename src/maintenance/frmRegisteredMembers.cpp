@@ -1,5 +1,6 @@
 #include "maintenance/frmRegisteredMembers.h"
 
+#include "application/ApplicationOpening.h"
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"

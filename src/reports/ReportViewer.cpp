@@ -107,11 +107,20 @@ ReportViewer::ReportViewer(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildToolbar());
+    layout->addWidget(buildPageArea(), 1);
+    layout->addWidget(buildReadingBar());
+    connectControls();
+    addShortcuts();
+    updateControls();
+}
 
+QToolBar* ReportViewer::buildToolbar()
+{
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("toolbar"));
-    QAction* first = toolAction(m_toolbar, QStringLiteral("|<"), QStringLiteral("actFirstPage"), tr("First page"));
-    QAction* previous
+    m_firstAction = toolAction(m_toolbar, QStringLiteral("|<"), QStringLiteral("actFirstPage"), tr("First page"));
+    m_previousAction
         = toolAction(m_toolbar, QStringLiteral("<"), QStringLiteral("actPreviousPage"), tr("Previous page"));
     m_pageBox = new QLineEdit(m_toolbar);
     m_pageBox->setObjectName(QStringLiteral("txtPage"));
@@ -122,8 +131,8 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_pageCountLabel = new QLabel(m_toolbar);
     m_pageCountLabel->setObjectName(QStringLiteral("lblPageCount"));
     m_toolbar->addWidget(m_pageCountLabel);
-    QAction* next = toolAction(m_toolbar, QStringLiteral(">"), QStringLiteral("actNextPage"), tr("Next page"));
-    QAction* last = toolAction(m_toolbar, QStringLiteral(">|"), QStringLiteral("actLastPage"), tr("Last page"));
+    m_nextAction = toolAction(m_toolbar, QStringLiteral(">"), QStringLiteral("actNextPage"), tr("Next page"));
+    m_lastAction = toolAction(m_toolbar, QStringLiteral(">|"), QStringLiteral("actLastPage"), tr("Last page"));
     m_toolbar->addSeparator();
     m_zoomBox = new QComboBox(m_toolbar);
     m_zoomBox->setObjectName(QStringLiteral("cboZoom"));
@@ -140,13 +149,16 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_searchBox->setPlaceholderText(tr("Find text"));
     m_searchBox->setFixedWidth(160);
     m_toolbar->addWidget(m_searchBox);
-    QAction* find = toolAction(m_toolbar, tr("Find"), QStringLiteral("actFind"), tr("Find the text in the report"));
+    m_findAction = toolAction(m_toolbar, tr("Find"), QStringLiteral("actFind"), tr("Find the text in the report"));
     m_findStatus = new QLabel(m_toolbar);
     m_findStatus->setObjectName(QStringLiteral("lblFindStatus"));
     m_findStatus->setContentsMargins(8, 0, 8, 0);
     m_toolbar->addWidget(m_findStatus);
-    layout->addWidget(m_toolbar);
+    return m_toolbar;
+}
 
+QSplitter* ReportViewer::buildPageArea()
+{
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_groupTree = new QTreeWidget(m_splitter);
     m_groupTree->setObjectName(QStringLiteral("groupTree"));
@@ -165,9 +177,11 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_scroll->viewport()->installEventFilter(this);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({ 200, 800 });
-    layout->addWidget(m_splitter, 1);
+    return m_splitter;
+}
 
-    // The progress line of a report still reading its records.
+QWidget* ReportViewer::buildReadingBar()
+{
     m_readingBar = new QWidget(this);
     m_readingBar->setObjectName(QStringLiteral("readingBar"));
     auto* readingLayout = new QHBoxLayout(m_readingBar);
@@ -179,21 +193,32 @@ ReportViewer::ReportViewer(QWidget* parent)
     m_cancelReading->setObjectName(QStringLiteral("cmdCancelReading"));
     readingLayout->addWidget(m_cancelReading);
     m_readingBar->setVisible(false);
-    layout->addWidget(m_readingBar);
-    connect(m_cancelReading, &QPushButton::clicked, this, &ReportViewer::CancelReading);
+    return m_readingBar;
+}
 
-    connect(first, &QAction::triggered, this, &ReportViewer::ShowFirstPage);
-    connect(previous, &QAction::triggered, this, &ReportViewer::ShowPreviousPage);
-    connect(next, &QAction::triggered, this, &ReportViewer::ShowNextPage);
-    connect(last, &QAction::triggered, this, &ReportViewer::ShowLastPage);
+void ReportViewer::connectControls()
+{
+    connect(m_cancelReading, &QPushButton::clicked, this, &ReportViewer::CancelReading);
+    connect(m_firstAction, &QAction::triggered, this, &ReportViewer::ShowFirstPage);
+    connect(m_previousAction, &QAction::triggered, this, &ReportViewer::ShowPreviousPage);
+    connect(m_nextAction, &QAction::triggered, this, &ReportViewer::ShowNextPage);
+    connect(m_lastAction, &QAction::triggered, this, &ReportViewer::ShowLastPage);
     connect(m_pageBox, &QLineEdit::returnPressed, this, [this] { ShowNthPage(m_pageBox->text().toInt()); });
     connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { Zoom(m_zoomBox->itemData(index).toInt()); });
     connect(m_printAction, &QAction::triggered, this, [this] { PrintReport(); });
     connect(m_exportAction, &QAction::triggered, this, &ReportViewer::ExportReport);
-    connect(find, &QAction::triggered, this, &ReportViewer::FindNext);
+    connect(m_findAction, &QAction::triggered, this, &ReportViewer::FindNext);
     connect(m_searchBox, &QLineEdit::returnPressed, this, &ReportViewer::FindNext);
     connect(m_searchBox, &QLineEdit::textEdited, this, [this] { m_findStatus->clear(); });
-    // The keys of a document viewer: Ctrl+P prints, Ctrl+F finds, Ctrl+PgUp/PgDn/Home/End turn pages.
+    connect(m_groupTree, &QTreeWidget::itemActivated, this,
+        [this](QTreeWidgetItem* item, int) { ShowNthPage(item->data(0, Qt::UserRole).toInt() + 1); });
+    connect(m_groupTree, &QTreeWidget::itemClicked, this,
+        [this](QTreeWidgetItem* item, int) { ShowNthPage(item->data(0, Qt::UserRole).toInt() + 1); });
+}
+
+// The keys of a document viewer: Ctrl+P prints, Ctrl+F finds, Ctrl+PgUp/PgDn/Home/End turn pages.
+void ReportViewer::addShortcuts()
+{
     const auto shortcut = [this](const QKeySequence& keys, auto slot) {
         auto* s = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, slot);
@@ -209,11 +234,6 @@ ReportViewer::ReportViewer(QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { ShowPreviousPage(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { ShowFirstPage(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { ShowLastPage(); });
-    connect(m_groupTree, &QTreeWidget::itemActivated, this,
-        [this](QTreeWidgetItem* item, int) { ShowNthPage(item->data(0, Qt::UserRole).toInt() + 1); });
-    connect(m_groupTree, &QTreeWidget::itemClicked, this,
-        [this](QTreeWidgetItem* item, int) { ShowNthPage(item->data(0, Qt::UserRole).toInt() + 1); });
-    updateControls();
 }
 
 ReportViewer::~ReportViewer()
@@ -589,7 +609,7 @@ bool ReportViewer::SearchForText(const QString& text, bool backwards)
                 page = next;
             }
         }
-        const QList<QRectF> matches = report::ReportLayout::matchRects(layout.page(page), text);
+        const QList<QRectF> matches = report::matchRects(layout.page(page), text);
         const int wanted = backwards ? std::min(match, int(matches.size())) - 1 : match + 1;
         if (wanted >= 0 && wanted < matches.size()) {
             m_matches = matches;
@@ -626,7 +646,7 @@ void ReportViewer::findMatchesOnPage()
     m_match = -1;
     m_matches.clear();
     if (!m_lastSearch.isEmpty() && ready() && pageCount() > 0)
-        m_matches = report::ReportLayout::matchRects(m_report->layout().page(m_page), m_lastSearch);
+        m_matches = report::matchRects(m_report->layout().page(m_page), m_lastSearch);
 }
 
 QString ReportViewer::documentName() const

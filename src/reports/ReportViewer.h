@@ -127,6 +127,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's steps, top to bottom.
+    QToolBar* buildToolbar();
+    QSplitter* buildPageArea();
+    QWidget* buildReadingBar();
+    void connectControls();
+    void addShortcuts();
     bool ready() const;
     // Draws the current page; keepScroll leaves the page where the clerk scrolled it (a redraw
     // while records arrive).
@@ -168,6 +174,11 @@ private:
     QLabel* m_pageCountLabel = nullptr;
     QComboBox* m_zoomBox = nullptr;
     QLineEdit* m_searchBox = nullptr;
+    QAction* m_firstAction = nullptr;
+    QAction* m_previousAction = nullptr;
+    QAction* m_nextAction = nullptr;
+    QAction* m_lastAction = nullptr;
+    QAction* m_findAction = nullptr;
     QAction* m_printAction = nullptr;
     QAction* m_exportAction = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -1,8 +1,5 @@
 #include "ui/WindowOpeners.h"
 
-#include "application/Qualification.h"
-#include "data/Statement.h"
-#include "data/modRuvendo.h"
 #include "ui/MessageBox.h"
 
 namespace kinmora {
@@ -17,31 +14,6 @@ void notAvailableYet(QWidget* parent)
 {
     MessageBox::show(QStringLiteral("This window is not available yet."), MessageBox::Icon::Information,
         MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), parent);
-}
-
-void openApplicationUpdate(const WindowOpeners& openers, QWidget* parent, const QString& hospNum)
-{
-    if (!openers.application) {
-        notAvailableYet(parent);
-        return;
-    }
-    modRuvendo::ApplicationMode = QStringLiteral("U");
-    modRuvendo::SelectedHospNum = hospNum;
-    Connection& connection = modRuvendo::sqlconnection();
-    Recordset rs
-        = connection.open(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchMembershipType")).text(hospNum));
-    const bool member = !rs.eof();
-    if (member)
-        modRuvendo::MemberType = rs.text(QStringLiteral("MembershipType"));
-    rs.close();
-    // A patient who is no member has no application to update: an empty window would save one
-    // without a hospital number.
-    if (!member) {
-        MessageBox::show(application::notAMemberMessage(connection, hospNum), MessageBox::Icon::Information,
-            MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), parent);
-        return;
-    }
-    openers.application(parent);
 }
 
 } // namespace kinmora

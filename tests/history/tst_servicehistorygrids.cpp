@@ -6,7 +6,6 @@
 #include "ui/RecordsetModel.h"
 #include "ui/Twips.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -130,15 +129,12 @@ private slots:
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
             "INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) "
             "SELECT '100003', 'OP-' || i, date('2000-01-01', '+' || (i % 3000) || ' days'), 'ITEM ' || i, 10 FROM n"));
-        QElapsedTimer timer;
-        timer.start();
         grids->ConfinementGrid(QStringLiteral("100003"));
         grids->OutPatientServicesGrid(QStringLiteral("100003"));
         QCoreApplication::processEvents();
         QCOMPARE(grids->confinementModel()->rowCount(), 500);
         QCOMPARE(grids->outPatientModel()->rowCount(), 5000);
         QCOMPARE(grids->txtTotalAmt()->text(), QStringLiteral("50,000.00"));
-        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
 
 private:

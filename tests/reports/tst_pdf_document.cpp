@@ -104,7 +104,7 @@ void writeWithQt(const QString& path, const PageContent& page)
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter(&writer);
     painter.scale(writer.logicalDpiX() / 1440.0, writer.logicalDpiY() / 1440.0);
-    ReportLayout::paint(painter, page);
+    paint(painter, page);
 }
 
 void writeOurs(const QString& path, const QList<PageContent>& pages)

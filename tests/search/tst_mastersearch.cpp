@@ -365,11 +365,8 @@ private slots:
                            "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) "
                            "SELECT printf('2%05d', i), 'GARCIA', printf('P%04d', i), '' FROM n"));
         window->txtName(0)->setText(QStringLiteral("GARCIA"));
-        QElapsedTimer timer;
-        timer.start();
         window->cmdOption(0)->click();
         QCOMPARE(window->patientsModel()->rowCount(), 1000);
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/CodeList.h"
 #include "data/Components.h"
 
 #include <QStringList>
@@ -8,13 +9,6 @@
 class QWidget;
 
 namespace kinmora {
-
-// One code list as the look-up shows it: the code column first, then its descriptions.
-struct CodeList {
-    QString title;
-    QStringList headers;
-    QList<QStringList> rows;
-};
 
 // CodeLookup.clsCodeLookup: the zip code, religion, company and nationality lists.
 // A text that is exactly one code is taken at once; otherwise the clerk picks from the list.

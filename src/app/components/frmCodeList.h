@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/clsCodeLookup.h"
+#include "app/components/CodeList.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

@@ -371,35 +371,50 @@ int PdfDocument::imageOf(const QImage& image)
     return id;
 }
 
-bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
+// One page's content stream as it is built: the graphics state already set (so each change is
+// written once), the glyphs first used on the page and its pictures. Nothing reaches the file
+// until the whole page has been accepted.
+struct PdfDocument::PageStream
 {
-    // The page is built whole before anything is written, so that a refused page leaves no trace.
-    std::vector<quint16> glyphs;
-    std::vector<float> kerning;
-    std::vector<std::pair<Face*, std::vector<std::pair<quint16, char16_t>>>> newGlyphs;
+    PdfDocument& document;
     QByteArray c;
-    c.reserve(16384);
-    // Twips, measured down from the top of the page.
-    c.append("q ");
-    appendOperation(c, { 0.05, 0, 0, -0.05, 0, sizeTwips.height() / 20.0 }, "cm 2 J 2 j\n");
     bool inText = false;
     const Face* currentFace = nullptr;
     qreal currentSize = -1;
     QColor fill;
     QColor stroke;
     qreal strokeWidth = -1;
-    const auto endText = [&] {
+    std::vector<quint16> glyphs;
+    std::vector<float> kerning;
+    std::vector<std::pair<Face*, std::vector<std::pair<quint16, char16_t>>>> newGlyphs;
+    QList<QImage> pictures;
+
+    PageStream(PdfDocument& owner, const QSize& sizeTwips)
+        : document(owner)
+    {
+        c.reserve(16384);
+        // Twips, measured down from the top of the page.
+        c.append("q ");
+        appendOperation(c, { 0.05, 0, 0, -0.05, 0, sizeTwips.height() / 20.0 }, "cm 2 J 2 j\n");
+    }
+
+    void endText()
+    {
         if (inText)
             c.append("ET\n");
         inText = false;
-    };
-    const auto setFill = [&](const QColor& color) {
+    }
+
+    void setFill(const QColor& color)
+    {
         if (fill != color) {
             appendColor(c, color, "rg\n");
             fill = color;
         }
-    };
-    const auto setStroke = [&](const QColor& color, qreal width) {
+    }
+
+    void setStroke(const QColor& color, qreal width)
+    {
         if (stroke != color) {
             appendColor(c, color, "RG\n");
             stroke = color;
@@ -408,119 +423,166 @@ bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
             appendOperation(c, { width }, "w\n");
             strokeWidth = width;
         }
-    };
-    QList<QImage> pictures;
-    for (const PageOp& op : page.ops) {
-        switch (op.kind) {
-        case PageOp::Kind::Text: {
-            if (op.text.isEmpty())
-                break;
-            const PlacedText placed = ReportLayout::placeText(op);
-            const DrawnFont& font = DrawnFont::of(placed.font);
-            if (!font.embeddable())
-                return false;
-            Face* face = faceOf(font);
-            for (int i = 0; i < placed.lines.size(); ++i) {
-                const QString& line = placed.lines[i];
-                if (!font.glyphs(line, glyphs, kerning))
-                    return false;
-                if (line.isEmpty())
-                    continue;
-                if (!inText) {
-                    c.append("BT\n");
-                    inText = true;
-                }
-                if (currentFace != face || currentSize != font.pixelSize()) {
-                    c.append('/');
-                    c.append(face->resource);
-                    c.append(' ');
-                    appendOperation(c, { font.pixelSize() }, "Tf\n");
-                    currentFace = face;
-                    currentSize = font.pixelSize();
-                }
-                setFill(op.color);
-                appendOperation(c, { 1, 0, 0, -1, placed.origins[i].x(), placed.origins[i].y() }, "Tm [<");
-                std::vector<std::pair<quint16, char16_t>> fresh;
-                for (size_t k = 0; k < glyphs.size(); ++k) {
-                    if (kerning[k] != 0) {
-                        // A kerned pair: the next glyph moves by the pair's value, in thousandths
-                        // of the font size (a positive number moves it back).
-                        c.append("> ");
-                        appendNumber(c, -kerning[k] * 1000.0 / font.pixelSize());
-                        c.append(" <");
-                    }
-                    appendHex16(c, glyphs[k]);
-                    if (!face->unicode[glyphs[k]])
-                        fresh.emplace_back(glyphs[k], line[qsizetype(k)].unicode());
-                }
-                c.append(">] TJ\n");
-                if (!fresh.empty())
-                    newGlyphs.emplace_back(face, std::move(fresh));
-                if (font.underline()) {
-                    endText();
-                    appendOperation(c,
-                        { placed.origins[i].x(), placed.origins[i].y() + font.underlinePos() - font.lineWidth() / 2,
-                            font.width(line), font.lineWidth() },
-                        "re f\n");
-                }
-            }
-            break;
-        }
-        case PageOp::Kind::Line:
-            endText();
-            setStroke(op.color, op.lineWidth);
-            appendOperation(c, { double(op.rect.left()), double(op.rect.top()) }, "m ");
-            appendOperation(
-                c, { double(op.rect.left() + op.rect.width()), double(op.rect.top() + op.rect.height()) }, "l S\n");
-            break;
-        case PageOp::Kind::Box: {
-            endText();
-            const bool stroked = op.lineWidth > 0;
-            const bool filled = op.fill.isValid();
-            if (!stroked && !filled)
-                break;
-            if (stroked)
-                setStroke(op.color, op.lineWidth);
-            if (filled)
-                setFill(op.fill);
-            appendOperation(c,
-                { double(op.rect.left()), double(op.rect.top()), double(op.rect.width()), double(op.rect.height()) },
-                stroked && filled ? "re B\n"
-                    : stroked     ? "re S\n"
-                                  : "re f\n");
-            break;
-        }
-        case PageOp::Kind::Picture:
-            if (op.picture.isNull() || op.rect.isEmpty())
-                break;
-            endText();
-            pictures.append(op.picture);
-            c.append("q ");
-            appendOperation(c,
-                { double(op.rect.width()), 0, 0, double(-op.rect.height()), double(op.rect.left()),
-                    double(op.rect.top() + op.rect.height()) },
-                "cm /Im@");
-            c.append(QByteArray::number(pictures.size() - 1));
-            c.append("@ Do Q\n");
-            break;
-        }
     }
-    endText();
-    c.append("Q\n");
 
-    // Accepted: the glyphs join their fonts, the pictures are written, then the page.
-    for (auto& [face, fresh] : newGlyphs) {
-        for (const auto& [g, ch] : fresh) {
-            if (!face->unicode[g])
-                face->unicode[g] = ch;
+    void setFont(Face* face, const DrawnFont& font)
+    {
+        if (currentFace == face && currentSize == font.pixelSize())
+            return;
+        c.append('/');
+        c.append(face->resource);
+        c.append(' ');
+        appendOperation(c, { font.pixelSize() }, "Tf\n");
+        currentFace = face;
+        currentSize = font.pixelSize();
+    }
+
+    // One line of glyphs with its kerning; the glyphs the face has not used yet are noted.
+    void glyphRun(Face* face, const DrawnFont& font, const QString& line, const QPointF& origin)
+    {
+        appendOperation(c, { 1, 0, 0, -1, origin.x(), origin.y() }, "Tm [<");
+        std::vector<std::pair<quint16, char16_t>> fresh;
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+            if (kerning[k] != 0) {
+                // A kerned pair: the next glyph moves by the pair's value, in thousandths of the
+                // font size (a positive number moves it back).
+                c.append("> ");
+                appendNumber(c, -kerning[k] * 1000.0 / font.pixelSize());
+                c.append(" <");
+            }
+            appendHex16(c, glyphs[k]);
+            if (!face->unicode[glyphs[k]])
+                fresh.emplace_back(glyphs[k], line[qsizetype(k)].unicode());
+        }
+        c.append(">] TJ\n");
+        if (!fresh.empty())
+            newGlyphs.emplace_back(face, std::move(fresh));
+    }
+
+    // False when a line cannot be drawn as it was measured.
+    bool text(const PageOp& op)
+    {
+        if (op.text.isEmpty())
+            return true;
+        const PlacedText placed = placeText(op);
+        const DrawnFont& font = DrawnFont::of(placed.font);
+        if (!font.embeddable())
+            return false;
+        Face* face = document.faceOf(font);
+        for (int i = 0; i < placed.lines.size(); ++i) {
+            const QString& line = placed.lines[i];
+            if (!font.glyphs(line, glyphs, kerning))
+                return false;
+            if (line.isEmpty())
+                continue;
+            if (!inText) {
+                c.append("BT\n");
+                inText = true;
+            }
+            setFont(face, font);
+            setFill(op.color);
+            glyphRun(face, font, line, placed.origins[i]);
+            if (font.underline()) {
+                endText();
+                appendOperation(c,
+                    { placed.origins[i].x(), placed.origins[i].y() + font.underlinePos() - font.lineWidth() / 2,
+                        font.width(line), font.lineWidth() },
+                    "re f\n");
+            }
+        }
+        return true;
+    }
+
+    void line(const PageOp& op)
+    {
+        endText();
+        setStroke(op.color, op.lineWidth);
+        appendOperation(c, { double(op.rect.left()), double(op.rect.top()) }, "m ");
+        appendOperation(
+            c, { double(op.rect.left() + op.rect.width()), double(op.rect.top() + op.rect.height()) }, "l S\n");
+    }
+
+    void box(const PageOp& op)
+    {
+        endText();
+        const bool stroked = op.lineWidth > 0;
+        const bool filled = op.fill.isValid();
+        if (!stroked && !filled)
+            return;
+        if (stroked)
+            setStroke(op.color, op.lineWidth);
+        if (filled)
+            setFill(op.fill);
+        appendOperation(c,
+            { double(op.rect.left()), double(op.rect.top()), double(op.rect.width()), double(op.rect.height()) },
+            stroked && filled ? "re B\n"
+                : stroked     ? "re S\n"
+                              : "re f\n");
+    }
+
+    // A picture is named by a placeholder until the page is accepted and its image written.
+    void picture(const PageOp& op)
+    {
+        if (op.picture.isNull() || op.rect.isEmpty())
+            return;
+        endText();
+        pictures.append(op.picture);
+        c.append("q ");
+        appendOperation(c,
+            { double(op.rect.width()), 0, 0, double(-op.rect.height()), double(op.rect.left()),
+                double(op.rect.top() + op.rect.height()) },
+            "cm /Im@");
+        c.append(QByteArray::number(pictures.size() - 1));
+        c.append("@ Do Q\n");
+    }
+
+    bool add(const PageOp& op)
+    {
+        switch (op.kind) {
+        case PageOp::Kind::Text:
+            return text(op);
+        case PageOp::Kind::Line:
+            line(op);
+            break;
+        case PageOp::Kind::Box:
+            box(op);
+            break;
+        case PageOp::Kind::Picture:
+            picture(op);
+            break;
+        }
+        return true;
+    }
+
+    // Accepted: the glyphs join their fonts and the pictures are written.
+    void accept()
+    {
+        endText();
+        c.append("Q\n");
+        for (auto& [face, fresh] : newGlyphs) {
+            for (const auto& [g, ch] : fresh) {
+                if (!face->unicode[g])
+                    face->unicode[g] = ch;
+            }
+        }
+        for (int i = 0; i < pictures.size(); ++i) {
+            const int id = document.imageOf(pictures[i]);
+            c.replace("/Im@" + QByteArray::number(i) + "@", "/Im" + QByteArray::number(id));
         }
     }
-    for (int i = 0; i < pictures.size(); ++i) {
-        const int id = imageOf(pictures[i]);
-        c.replace("/Im@" + QByteArray::number(i) + "@", "/Im" + QByteArray::number(id));
+};
+
+bool PdfDocument::addPage(const QSize& sizeTwips, const PageContent& page)
+{
+    // The page is built whole before anything is written, so that a refused page leaves no trace.
+    PageStream stream(*this, sizeTwips);
+    for (const PageOp& op : page.ops) {
+        if (!stream.add(op))
+            return false;
     }
+    stream.accept();
     const int content = reserveObject();
-    writeStream(content, c, {}, kPageCompression);
+    writeStream(content, stream.c, {}, kPageCompression);
     const int pageObject = reserveObject();
     beginObject(pageObject);
     QByteArray p("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/engine/ReportLayout.h"
+#include "reports/engine/PageContent.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -38,6 +38,7 @@ public:
 
 private:
     struct Face;
+    struct PageStream;
     Face* faceOf(const DrawnFont& font);
     int imageOf(const QImage& image);
     int reserveObject();

@@ -2,7 +2,6 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
-#include "reports/engine/ReportLayout.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -543,15 +542,6 @@ const Recordset* Report::tableRows(const QString& alias) const
         return &m_records;
     const auto it = m_otherTables.constFind(alias.toLower());
     return it == m_otherTables.constEnd() ? nullptr : &*it;
-}
-
-ReportLayout& Report::layout(const ParameterPrompt& prompt)
-{
-    if (!m_hasData)
-        readData(prompt);
-    if (!m_layout)
-        m_layout = std::make_unique<ReportLayout>(*this);
-    return *m_layout;
 }
 
 } // namespace kinmora::report

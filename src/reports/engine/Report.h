@@ -21,6 +21,16 @@ namespace kinmora::report {
 class Report;
 class ReportLayout;
 
+// What a report's laid-out pages hear from it: its rows changed (more arrived, or reading
+// stopped), so the page breaks are found again. The layout lives above the report and is made by
+// it on demand; the report knows it only through this.
+class PagesOfReport
+{
+public:
+    virtual ~PagesOfReport() = default;
+    virtual void refresh() = 0;
+};
+
 // The logon a table was given with SetLogOnInfo. The password lives in memory only.
 struct LogOnInfo
 {
@@ -207,7 +217,8 @@ public:
     // Every record back to outline; the second reading ends.
     void endKeeping();
 
-    // The laid-out pages (reads the data first when it has not been read).
+    // The laid-out pages (reads the data first when it has not been read). Made with the layout,
+    // in ReportLayout.cpp.
     ReportLayout& layout(const ParameterPrompt& prompt = {});
 
     // Forgets the rows and pages (a location, logon or value changed).
@@ -231,7 +242,7 @@ private:
     std::unique_ptr<RowCursor> m_cursor; // the first table's records still to be read
     bool m_stopped = false;
     QMap<QString, Recordset> m_otherTables;
-    std::unique_ptr<ReportLayout> m_layout;
+    std::unique_ptr<PagesOfReport> m_layout;
     // Where the first table's records come from, for the second reading of an outline.
     Statement m_firstStatement;
     Connection* m_firstConnection = nullptr;

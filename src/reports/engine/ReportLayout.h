@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/engine/PageContent.h"
+#include "reports/engine/Report.h"
 #include "reports/engine/ReportDefinition.h"
 
 #include <QDateTime>
@@ -18,39 +20,6 @@ namespace kinmora::report {
 
 class Report;
 
-// One thing drawn on a page, in twips from the page's top left corner.
-struct PageOp
-{
-    enum class Kind { Text, Line, Box, Picture };
-    Kind kind = Kind::Text;
-    QRect rect;
-    QString text;
-    ItemFont font;
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor color = Qt::black;
-    QColor fill;
-    int lineWidth = 15;
-    double minPointSize = 0; // text: shrink down to this size before wrapping (0: never)
-    int maxLines = 1; // text: wrap onto up to this many lines
-    QImage picture;
-};
-
-// A text item as it is drawn: the font size it got and its lines, each with its baseline origin,
-// in twips.
-struct PlacedText
-{
-    ItemFont font;
-    QStringList lines;
-    QList<QPointF> origins;
-};
-
-struct PageContent
-{
-    int number = 0; // 1-based
-    QList<PageOp> ops;
-    QString text() const; // the page's texts, one line each (search, tests)
-};
-
 // A group value and the page it starts on, for the viewer's group tree.
 struct GroupNode
 {
@@ -62,18 +31,18 @@ struct GroupNode
 // Lays a report's rows out into pages. Sections have fixed heights, so the page breaks of every
 // record are found by arithmetic when the layout is made (100,000 rows take milliseconds); the
 // drawing of a page (and the format hooks of its sections) happens only when the page is asked for.
-class ReportLayout
+class ReportLayout : public PagesOfReport
 {
 public:
     explicit ReportLayout(Report& report);
-    ~ReportLayout();
+    ~ReportLayout() override;
 
     // While records are still being read the pages end with the last record read so far (no
     // closing group footers, no report footer) and page totals read "N+".
     int pageCount() const { return int(m_pages.size()); }
     bool isComplete() const;
     // Finds the page breaks again (more records arrived, or reading stopped).
-    void refresh() { paginate(); }
+    void refresh() override { paginate(); }
     // Page size in twips (orientation applied).
     QSize pageSizeTwips() const { return m_pageSize; }
     // The time printed by print date/time fields: the moment the data was read.
@@ -84,12 +53,6 @@ public:
     // The first and last record a page shows or totals (0-based; -1, -1 for none).
     std::pair<int, int> recordRange(int index) const;
 
-    // Paints one page with the painter's current transform mapping twips to the device.
-    static void paint(QPainter& painter, const PageContent& page);
-    // How a text item is drawn: shrunk, wrapped and cut as its item allows, placed by its alignment.
-    static PlacedText placeText(const PageOp& op);
-    // Where each occurrence of `text` (any case) is drawn on a laid-out page, in twips, in reading order.
-    static QList<QRectF> matchRects(const PageContent& page, const QString& text);
     // Paints one page scaled into a device of the given resolution (dots per inch).
     void paintPage(QPainter& painter, int index, double dpiX, double dpiY);
 
