@@ -6,6 +6,10 @@ A class is its .h and .cpp together; the check fails when
 - folders include each other in a loop, or
 - a file of a shared layer (data, ui, reports/engine) includes one from a folder above it.
 
+Loops still being untied are listed in scripts/include-loops.known, one a line as this script
+prints them; they are reported but do not fail the check. A loop not in the list fails it, and so
+does a listed loop that is gone (take its line out: the list only shrinks).
+
 Run from anywhere: scripts/check-includes.py [SRC_DIR]. Exit 0 when clean, 1 with the findings.
 """
 import os
@@ -125,12 +129,23 @@ def main():
     for comp in scc(folders):
         problems.append("folders include each other in a loop: " + ", ".join(comp))
 
+    known_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "include-loops.known")
+    known = set()
+    if os.path.exists(known_path):
+        with open(known_path, encoding="utf-8") as f:
+            known = {line.strip() for line in f if line.strip() and not line.startswith("#")}
+    failures = [p for p in problems if p not in known]
     for p in problems:
-        print(p)
-    if problems:
-        print(f"include check: {len(problems)} problem(s)")
+        print(("known, still to untie: " if p in known else "") + p)
+    for gone in sorted(known - set(problems)):
+        failures.append(gone)
+        print(f"untied, take it out of {os.path.basename(known_path)}: {gone}")
+    if failures:
+        print(f"include check: {len(failures)} problem(s)")
         return 1
-    print(f"include check: {len(files)} files, every include points down")
+    left = f" ({len(problems)} known loop(s) still to untie)" if problems else ""
+    print(f"include check: {len(files)} files, every other include points down{left}" if problems
+          else f"include check: {len(files)} files, every include points down")
     return 0
 
 
