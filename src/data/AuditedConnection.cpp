@@ -213,6 +213,8 @@ Recordset AuditedConnection::run(const Statement& s, bool wantRows)
             && result.columns().contains(QStringLiteral("HospNum"), Qt::CaseInsensitive))
             hospNum = result.text(QStringLiteral("HospNum"));
         AuditRecord row = record(event, object, hospNum, audit::outcome::Ok, 0, details);
+        if (kind == Kind::Read)
+            row.at = at;
         if (kind == Kind::Write) {
             audit::append(*m_trail, row);
             if (own) {
@@ -225,7 +227,6 @@ Recordset AuditedConnection::run(const Statement& s, bool wantRows)
             m_afterTransaction.append(row);
         } else {
             // A view never waits for the write lock, nor fails for it.
-            row.at = at;
             keep(row);
         }
         return result;
@@ -265,7 +266,16 @@ std::unique_ptr<RowCursor> AuditedConnection::openCursor(const Statement& statem
 
 void AuditedConnection::beginTrans()
 {
-    m_inner->beginTrans();
+    try {
+        m_inner->beginTrans();
+    } catch (const DbError& e) {
+        // The writes that were to follow never ran: the trail says a write was tried and why it
+        // could not start (another workstation's lock, the clerk's Cancel).
+        AuditRecord r = record(audit::event::Write, QStringLiteral("BEGIN TRANSACTION"), QString(),
+            audit::outcome::Failed, e.number());
+        keep(r);
+        throw;
+    }
     m_doneInTransaction.clear();
     m_afterTransaction.clear();
 }

@@ -69,7 +69,7 @@ struct Road
 
 const QString kLongName = QStringLiteral("VILLANUEVA-MACARAEG DE LOS SANTOS").left(30);
 
-Road registration()
+Road registrationRoad()
 {
     Road r;
     r.open = [](Desk&) -> QWidget* {
@@ -98,7 +98,7 @@ Road registration()
     return r;
 }
 
-Road updateStatus()
+Road updateStatusRoad()
 {
     Road r;
     r.open = [](Desk&) -> QWidget* {
@@ -121,13 +121,17 @@ Road updateStatus()
     return r;
 }
 
-Road upgrade()
+Road upgradeRoad()
 {
     Road r;
     r.open = [](Desk&) -> QWidget* {
         auto* w = new frmUpgradeMembership;
         w->show();
-        w->cmdOption(0)->click();
+        if (!QTest::qWaitForWindowExposed(w))
+            return w;
+        w->txtName(1)->setText(QStringLiteral("-"));
+        w->txtName(1)->clear();
+        QTest::mouseClick(w->cmdOption(0), Qt::LeftButton);
         const QRect cell = w->gridMembers()->visualRect(w->gridMembers()->model()->index(1, 1));
         QTest::mouseClick(w->gridMembers()->viewport(), Qt::LeftButton, {}, cell.center());
         return w;
@@ -146,7 +150,7 @@ Road upgrade()
     return r;
 }
 
-Road cardPrint()
+Road cardPrintRoad()
 {
     Road r;
     r.open = [](Desk& d) -> QWidget* {
@@ -199,11 +203,11 @@ private slots:
     {
         QTest::addColumn<Road>("road");
         QTest::addColumn<bool>("cancel"); // false: the time-out ends the wait
-        QTest::newRow("registration, Cancel") << registration() << true;
-        QTest::newRow("registration, time-out") << registration() << false;
-        QTest::newRow("update status, Cancel") << updateStatus() << true;
-        QTest::newRow("upgrade, Cancel") << upgrade() << true;
-        QTest::newRow("card print, Cancel") << cardPrint() << true;
+        QTest::newRow("registration, Cancel") << registrationRoad() << true;
+        QTest::newRow("registration, time-out") << registrationRoad() << false;
+        QTest::newRow("update status, Cancel") << updateStatusRoad() << true;
+        QTest::newRow("upgrade, Cancel") << upgradeRoad() << true;
+        QTest::newRow("card print, Cancel") << cardPrintRoad() << true;
     }
     void aHeldLockWaitsUnderTheProgressWindowAndLosesNothing()
     {
