@@ -257,7 +257,10 @@ TEST_F(Security, EveryProcedureDeclaresWhetherItWritesOrShowsARecord)
         { "sp_PatientCard", A::Lookup },
     };
     const ProcedureCatalog& catalog = ProcedureCatalog::builtIn();
-    EXPECT_EQ(catalog.names(), QStringList(declared.keys())) << "a procedure the table does not name, or one gone";
+    QStringList names = declared.keys();
+    names.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(catalog.names().join(' ').toStdString(), names.join(' ').toStdString())
+        << "a procedure the table does not name, or one gone";
     for (const QString& name : catalog.names()) {
         SCOPED_TRACE(name.toStdString());
         const Procedure* p = catalog.find(name);
