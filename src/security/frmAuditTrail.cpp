@@ -116,7 +116,7 @@ frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
     layout->addLayout(filters);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
-    resize(1000, 560);
+    resize(1280, 600);
     cmdShow_Click();
 }
 
@@ -158,7 +158,7 @@ void frmAuditTrail::cmdShow_Click()
     rows.reserve(m_rows.size());
     for (const AuditRecord& r : m_rows)
         rows.append({ r.id, r.at.left(19), r.userId, r.employeeCode, r.workstation, r.event, r.object, r.hospNum,
-            r.outcome, r.errorNumber == 0 ? QVariant(QString()) : QVariant(r.errorNumber) });
+            r.outcome, r.errorNumber == 0 ? QVariant(QString()) : QVariant(r.errorNumber), r.details });
     m_model->setRecordset(Recordset(
         { QStringLiteral("AuditID"), QStringLiteral("At"), QStringLiteral("UserID"), QStringLiteral("EmployeeCode"),
             QStringLiteral("Workstation"), QStringLiteral("Event"), QStringLiteral("Object"), QStringLiteral("HospNum"),
