@@ -31,7 +31,7 @@ bool KinmoraApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
-        // A busy database, a cancelled wait or a statement's time-out is no fault of the program:
+        // A busy database or a cancelled wait is no fault of the program:
         // the clerk is told and goes on in his window, whose values are as he left them.
         if (busy::isRetryable(e.number())) {
             busy::tell(QApplication::activeWindow(), e.number());

@@ -73,7 +73,7 @@ ICurrentUser& currentUser()
 // file (1205), the server's lock time-out (1222) or the statement's own time-out.
 bool databaseBusy(const DbError& e)
 {
-    return busy::isRetryable(e.number()) || e.number() == 1222;
+    return busy::isRetryable(e.number()) || e.number() == 1222 || e.number() == err::Timeout;
 }
 
 } // namespace

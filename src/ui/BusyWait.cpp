@@ -9,14 +9,12 @@ namespace kinmora::busy {
 
 bool isRetryable(int errorNumber)
 {
-    return errorNumber == err::Busy || errorNumber == err::Cancelled || errorNumber == err::Timeout;
+    return errorNumber == err::Busy || errorNumber == err::Cancelled;
 }
 
 QString message(int errorNumber)
 {
-    if (errorNumber == err::Timeout)
-        return QStringLiteral("The hospital database did not answer in time (another workstation may be holding "
-                              "it); nothing was changed. Try again in a moment.");
+    (void)errorNumber; // busy and a cancelled wait read alike to the clerk
     return QStringLiteral("The hospital database is busy (another workstation or a maintenance task is writing to "
                           "it); nothing was changed. Try again in a moment.");
 }

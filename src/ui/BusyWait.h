@@ -17,8 +17,7 @@ namespace busy {
 
 inline const QString WaitingText = QStringLiteral("Waiting for another workstation to finish ...");
 
-// The errors an action may end with and be tried again: busy (1205), cancelled (3712) and a
-// statement's time-out.
+// The errors an action may end with and be tried again: busy (1205) and a cancelled wait (3712).
 bool isRetryable(int errorNumber);
 // What the clerk is told for one of them.
 QString message(int errorNumber);

@@ -181,8 +181,8 @@ TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
     }
     EXPECT_FALSE(reg.text("HospNum").isEmpty());
     EXPECT_TRUE(audit::verify(*trailDb).intact);
-    EXPECT_EQ(audit::read(*trailDb, { {}, {}, "0001", {} }).size(), 6);
-    EXPECT_EQ(audit::read(*trailDb, { {}, {}, {}, "clerk2" }).size(), 0);
+    EXPECT_EQ(audit::read(*trailDb, { {}, {}, "0001", {}, {} }).size(), 6);
+    EXPECT_EQ(audit::read(*trailDb, { {}, {}, {}, "clerk2", {} }).size(), 0);
     // The program has no statement that changes a row, and the file refuses one too.
     EXPECT_NE(errorNumberOf([&] { trailDb->exec("DELETE FROM tbAuditTrail WHERE AuditID = 1"); }), 0);
     EXPECT_NE(errorNumberOf([&] { trailDb->exec("UPDATE tbAuditTrail SET UserID = 'X'"); }), 0);

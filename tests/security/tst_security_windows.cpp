@@ -118,7 +118,7 @@ private slots:
         QVERIFY(MessageBox::history().last().text.contains("already belongs to the user DORA"));
         QCOMPARE(model->rowCount(), 3);
 
-        const QList<AuditRecord> rows = audit::read(db, { {}, {}, {}, "BOSS" });
+        const QList<AuditRecord> rows = audit::read(db, { {}, {}, {}, "BOSS", {} });
         QStringList changes;
         for (const AuditRecord& r : rows)
             changes << r.object;
