@@ -1,3 +1,4 @@
+-- @access write
 -- @database Inventory
 -- One stock-card row per call: the 33 values exactly as sent, and the time they were stored.
 -- @param TransType

@@ -1,5 +1,6 @@
 -- Patients already registered with the same last, first and middle name (trimmed, any letter
 -- case) and the same birth date, or with no birth date when none is given ("  /  /    ").
+-- @access lookup
 -- @param LastName = ''
 -- @param FirstName = ''
 -- @param MiddleName = ''

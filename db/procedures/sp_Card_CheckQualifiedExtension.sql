@@ -2,6 +2,7 @@
 -- in the master file; Qualified 1 when he is not yet a member, is not the primary member
 -- himself and the primary is an active primary member; else 0. The healthcare code is taken
 -- for the call's sake: the primary member's own coverage applies.
+-- @access lookup
 -- @param HospNum
 -- @param HealthCare = NULL
 -- @param PrimaryHospNum = ''

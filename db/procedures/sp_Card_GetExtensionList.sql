@@ -1,5 +1,6 @@
 -- A primary member's family list, in the order entered: last, first and middle name, birth
 -- date (mm/dd/yyyy, '' when none), address, relationship, gender, age.
+-- @access lookup
 -- @param HospNum
 SELECT f.LastName, f.FirstName, f.MiddleName,
        CASE WHEN f.BirthDate IS NULL THEN ''

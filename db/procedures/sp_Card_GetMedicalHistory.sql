@@ -1,4 +1,5 @@
 -- One stored medical history item (1 to 7) of a member: MedicalHistoryID 1 ticks its box.
+-- @access lookup
 -- @param HospNum
 -- @param MedicalHistoryID
 SELECT 1 AS MedicalHistoryID, Others

@@ -3,4 +3,5 @@
 -- as admissions, charges, memberships and patients are written (see the end of
 -- schema/patient_data.sql), so the refresh has nothing left to rebuild: it returns the number of
 -- patients listed.
+-- @access lookup
 SELECT COUNT(*) AS Qualified FROM tbAllQualified;

@@ -1,5 +1,6 @@
 -- Adds one family member to a primary member's list. The birth date arrives as mm/dd/yyyy or
 -- "/  /" for none. Note the order of the last three arguments: age, gender, relationship.
+-- @access write
 -- @param HospNum
 -- @param LastName
 -- @param FirstName = ''

@@ -1,4 +1,5 @@
 -- Stores one medical history item (1 to 7) with its specify text.
+-- @access write
 -- @param HospNum
 -- @param MedicalHistoryID
 -- @param Others = ''

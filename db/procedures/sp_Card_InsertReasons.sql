@@ -1,4 +1,5 @@
 -- Stores one reason (1 to 13) for choosing the hospital with its specify text.
+-- @access write
 -- @param HospNum
 -- @param ReasonID
 -- @param Others = ''

@@ -1,4 +1,5 @@
 -- Inserts or updates a member's work address.
+-- @access write
 -- @param HospNum
 -- @param TelNum = ''
 -- @param Street = ''

@@ -1,4 +1,5 @@
 -- Links an extension member to his primary member (inserted, or updated when the link exists).
+-- @access write
 -- @param HospNum
 -- @param PrimaryHospNum
 -- @param Active = 1

@@ -2,6 +2,7 @@
 -- An update keeps who registered the member and when, and records who changed it and when;
 -- the active flag is set only when the member is registered (sp_Card_UpdateStatus changes it).
 -- The time stamp arrives as "MM/dd/yyyy hh:mm AM" and is stored as yyyy-mm-dd hh:mm:00.
+-- @access write
 -- @param HospNum
 -- @param CellNum = ''
 -- @param EmailAddr = ''

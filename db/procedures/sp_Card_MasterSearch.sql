@@ -6,6 +6,7 @@
 -- as DELACRUZ); an empty text matches every name. Whichever field is filled first (last, first,
 -- middle name) leads the search through its own index, and the rows come in that field's order:
 -- last name first, or first name first when no last name was typed, or middle name first.
+-- @access lookup
 -- @param LastName = ''
 -- @param FirstName = ''
 -- @param MiddleName = ''

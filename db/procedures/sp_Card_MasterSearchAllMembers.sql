@@ -1,6 +1,7 @@
 -- Every member, active or not, matched as sp_Card_MasterSearch matches (name keys, hospital
 -- number; at most 1,000 rows, in the order of the field that leads). Column 6 is the status, "1"
 -- active or "0" inactive; column 7 the membership type.
+-- @access lookup
 -- @param LastName = ''
 -- @param FirstName = ''
 -- @param MiddleName = ''

@@ -1,6 +1,7 @@
 -- Qualified extensions of a primary member: patients of the master file who are in his
 -- family list (the same names as keys: any letter case, apostrophes and blanks aside; and the
 -- same birth date or none on both sides) and are not yet members. The healthcare code is taken for the call's sake.
+-- @access lookup
 -- @param PrimaryHospNum
 -- @param HealthCare = NULL
 WITH today AS MATERIALIZED (SELECT kn_today() AS d) -- asked once, not once a row

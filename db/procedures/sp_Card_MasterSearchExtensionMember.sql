@@ -1,6 +1,7 @@
 -- Active extension members, matched as sp_Card_MasterSearch matches (name keys, hospital
 -- number; at most 1,000 rows, in the order of the field that leads); the columns of the master
 -- search.
+-- @access lookup
 -- @param LastName = ''
 -- @param FirstName = ''
 -- @param MiddleName = ''

@@ -2,6 +2,7 @@
 -- The number comes from tbSequences, bumped inside this call's write transaction, so
 -- concurrent registrations get distinct numbers. The first argument is not used (the window
 -- sends an empty text). Names and codes are stored trimmed; the birth date as yyyy-mm-dd.
+-- @access write
 -- @param HospNum = ''
 -- @param LastName
 -- @param FirstName

@@ -1,6 +1,7 @@
 -- The registered members of one category, for the Registered Members window: "A" every member,
 -- "P" primary members, "E" extension members, active or not, by name. Membership and status come
 -- as words; Registered as mm/dd/yyyy; an extension member carries his primary member's name.
+-- @access lookup
 -- @param Category
 SELECT kn_raise(50142, 'The category ''' || IFNULL(@Category, '') || ''' is not A (all), P (primary) or E (extension).')
 WHERE upper(trim(IFNULL(@Category, ''))) NOT IN ('A', 'P', 'E');

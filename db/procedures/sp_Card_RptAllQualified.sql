@@ -2,6 +2,7 @@
 -- their names, birth date and address as the master file holds them now. The walk follows the
 -- name index, so the first page's rows come at once however long the list is (no sort of the
 -- whole list first). Age is whole years as of today, from one reading of the date.
+-- @access lookup
 WITH today(day) AS MATERIALIZED (SELECT kn_today())
 SELECT p.HospNum AS HospNum,
        rtrim(p.LastName || ', ' || p.FirstName || ' ' || p.MiddleName) AS PatientName,

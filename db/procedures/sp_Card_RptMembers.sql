@@ -3,6 +3,7 @@
 -- title line (the report prints its parameter; the procedure takes it and leaves it). Extension
 -- members carry their primary member's number and name. Ages are whole years as of today,
 -- worked out here rather than by kn_age, which costs more than the rest of the row on long lists.
+-- @access lookup
 -- @param MemberType
 -- @param Active
 -- @param Heading = ''

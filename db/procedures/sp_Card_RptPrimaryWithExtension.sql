@@ -2,6 +2,7 @@
 -- his primary member, for primary members of the given kind and active flag that have at least
 -- one registered (linked, not ended) extension member. Sorted by primary member, so the report
 -- groups on PrimaryHospNum. Ages are whole years as of today, from one reading of the date.
+-- @access lookup
 -- @param MemberType = 'P'
 -- @param Active = '1'
 -- @param Heading = ''

@@ -5,6 +5,7 @@
 -- day.month.year, year/month/day and a month written as a name ("1 Mar 2026", "Mar 1, 2026"); a
 -- two-digit year is read as 1950-2049. A date that cannot be read fails with error 241.
 -- EmployeeCode is the clerk who asks for the report, returned for its heading.
+-- @access lookup
 -- @param EmployeeCode = ''
 -- @param StartDate
 -- @param EndDate

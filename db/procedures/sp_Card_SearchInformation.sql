@@ -1,5 +1,6 @@
 -- What the master file knows about a patient, for the application window and the service
 -- history viewer. Texts are never NULL; BirthDate is mm/dd/yyyy ('' when unknown).
+-- @access view
 -- @param HospNum
 SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName,
        CASE WHEN p.BirthDate IS NULL THEN ''

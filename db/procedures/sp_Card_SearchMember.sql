@@ -1,5 +1,6 @@
 -- A member's stored application with his master-file data, work address and primary member.
 -- Texts are never NULL; BirthDate is mm/dd/yyyy ('' when unknown); Age in whole years today.
+-- @access view
 -- @param HospNum
 SELECT p.HospNum AS HospitalNumber, p.LastName, p.FirstName, p.MiddleName,
        CASE WHEN p.BirthDate IS NULL THEN ''

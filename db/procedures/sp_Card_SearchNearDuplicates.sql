@@ -4,6 +4,7 @@
 -- day and month swapped, one digit off; no date on both sides), or the same three names with any
 -- birth date. At most 50 rows, the closest first: same names, then by name and number.
 -- Address is house and street, barangay and town, as one line.
+-- @access lookup
 -- @param LastName = ''
 -- @param FirstName = ''
 -- @param MiddleName = ''

@@ -1,4 +1,5 @@
 -- Sets a member active ("1") or inactive ("0").
+-- @access write
 -- @param HospNum
 -- @param Status
 SELECT kn_raise(50121, 'The status ''' || IFNULL(@Status, '') || ''' is not 1 (active) or 0 (inactive).')

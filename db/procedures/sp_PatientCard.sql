@@ -1,5 +1,6 @@
 -- The data printed on the membership card: one row for the patient, none for an unknown number.
 -- BirthDate is yyyy-mm-dd (NULL when unknown); name reads LAST, FIRST MIDDLE.
+-- @access lookup
 -- @param HospNum
 SELECT IFNULL(p.ContactTelNum, '') AS ContactTelNum,
        IFNULL(p.ContactName, '') AS ContactName,

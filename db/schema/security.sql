@@ -35,7 +35,8 @@ CREATE TABLE IF NOT EXISTS tbAuditTrail (
     Outcome      TEXT NOT NULL,     -- ok, failed, rolled back
     ErrorNumber  INTEGER NOT NULL,  -- 0 when it went through
     PrevHash     TEXT NOT NULL,
-    Hash         TEXT NOT NULL
+    Hash         TEXT NOT NULL,
+    Details      TEXT NOT NULL DEFAULT ''  -- the values the statement was given (older rows: '')
 );
 CREATE INDEX IF NOT EXISTS ixAuditTrailHospNum ON tbAuditTrail (HospNum);
 CREATE INDEX IF NOT EXISTS ixAuditTrailUserID ON tbAuditTrail (UserID COLLATE NOCASE);

@@ -11,7 +11,7 @@ namespace kinmora::admin {
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "kinmora-admin --db FILE audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--verify]");
+    "kinmora-admin --db FILE audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] [--verify]");
 
 } // namespace
 
@@ -20,7 +20,8 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     QStringList rest = args;
     const bool verifyOnly = rest.removeAll(QStringLiteral("--verify")) > 0;
     const CommandLine line
-        = parseCommandLine(rest, { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user") });
+        = parseCommandLine(rest,
+            { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user"), QStringLiteral("--kind") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
     if (!line.words.isEmpty())
@@ -33,17 +34,20 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     filter.hospNum = line.option(QStringLiteral("--patient"));
     filter.userId = line.option(QStringLiteral("--user"));
+    filter.kind = line.option(QStringLiteral("--kind")).trimmed().toLower();
+    if (line.has(QStringLiteral("--kind")) && !audit::kinds().contains(filter.kind))
+        return usageError(err, QStringLiteral("--kind is one of %1").arg(audit::kinds().join(QStringLiteral(", "))), kUsage);
 
     auto db = openDatabase(line.database, err);
     if (!db)
         return ExitFailure;
     try {
         if (!verifyOnly) {
-            out << "AuditID\tAt\tUserID\tEmployeeCode\tWorkstation\tEvent\tObject\tHospNum\tOutcome\tError\n";
+            out << "AuditID\tAt\tUserID\tEmployeeCode\tWorkstation\tEvent\tObject\tHospNum\tOutcome\tError\tValues\n";
             for (const AuditRecord& r : audit::read(*db, filter))
                 out << r.id << '\t' << r.at << '\t' << r.userId << '\t' << r.employeeCode << '\t' << r.workstation
                     << '\t' << r.event << '\t' << r.object << '\t' << r.hospNum << '\t' << r.outcome << '\t'
-                    << r.errorNumber << "\n";
+                    << r.errorNumber << '\t' << r.details << "\n";
         }
         // The chain is checked whole whatever the filter: a row taken out anywhere shows.
         const audit::Verification v = audit::verify(*db);

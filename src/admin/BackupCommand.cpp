@@ -1,8 +1,11 @@
 #include "admin/Commands.h"
 
+#include "data/AuditTrail.h"
 #include "data/DatabaseBackup.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+
+#include <QFileInfo>
 
 namespace kinmora::admin {
 
@@ -43,12 +46,16 @@ int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& er
     auto db = openDatabase(line.database, err);
     if (!db)
         return ExitFailure;
+    const QString values = QStringLiteral("backup='%1'").arg(audit::keptValue(QFileInfo(source).absoluteFilePath()));
     try {
         backup::restore(*db, source);
     } catch (const DbError& e) {
+        recordShellWrite(*db, QStringLiteral("restore"), values, e.number(), err);
         err << "Msg " << e.number() << ": " << e.description() << "\n";
         return ExitFailure;
     }
+    // Recorded in the trail the database holds now, the backup's.
+    recordShellWrite(*db, QStringLiteral("restore"), values, 0, err);
     out << "Restored " << line.database << " from " << source << ".\n";
     return ExitOk;
 }

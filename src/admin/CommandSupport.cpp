@@ -1,7 +1,11 @@
 #include "admin/Commands.h"
 
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace kinmora::admin {
 
@@ -64,6 +68,36 @@ int failure(QTextStream& err, const QString& message)
     err << "kinmora-admin: " << message << "\n";
     err.flush();
     return ExitFailure;
+}
+
+QString shellUser()
+{
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("uid %1").arg(geteuid());
+}
+
+void recordShellWrite(
+    EmbeddedConnection& db, const QString& object, const QString& details, int errorNumber, QTextStream& err)
+{
+    AuditRecord r;
+    r.userId = shellUser();
+    r.employeeCode = ToolName;
+    r.workstation = audit::workstationName();
+    r.event = audit::event::Write;
+    r.object = object;
+    r.outcome = errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed;
+    r.errorNumber = errorNumber;
+    r.details = details;
+    const int busyTimeout = db.busyTimeout();
+    if (errorNumber != 0)
+        db.setBusyTimeout(0);
+    try {
+        audit::append(db, r);
+    } catch (const DbError& e) {
+        err << "kinmora-admin: the audit trail did not take the row for " << object << ": " << e.description() << "\n";
+    }
+    db.setBusyTimeout(busyTimeout);
 }
 
 std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err)

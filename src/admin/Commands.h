@@ -58,6 +58,16 @@ int usageError(QTextStream& err, const QString& problem, const QString& usage);
 // Prints "kinmora-admin: MESSAGE"; returns ExitFailure.
 int failure(QTextStream& err, const QString& message);
 
+// Who the audit trail names for a write made from the shell: the operating-system user, with the
+// tool's name, kinmora-admin, as the employee code.
+QString shellUser();
+inline const QString ToolName = QStringLiteral("kinmora-admin");
+// Records a write made from the shell (object: what was done, details: its values) in the audit
+// trail; errorNumber 0 when it went through. A failed write is recorded without waiting for
+// another writer; a trail that cannot be written is reported on `err`.
+void recordShellWrite(EmbeddedConnection& db, const QString& object, const QString& details, int errorNumber,
+    QTextStream& err);
+
 // Opens the embedded hospital database with the --timeout of the last parsed command line (the
 // connection's 30 s when none was given); prints why and returns null when it cannot.
 std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err);

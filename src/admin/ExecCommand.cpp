@@ -1,5 +1,6 @@
 #include "admin/Commands.h"
 
+#include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 
@@ -58,9 +59,12 @@ int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     auto db = openDatabase(line.database, err);
     if (!db)
         return ExitFailure;
+    // Its writes and views go into the audit trail as the program's do, under the shell's user.
+    EmbeddedConnection* trail = db.get();
+    AuditedConnection audited(std::move(db), trail, { shellUser(), ToolName, audit::workstationName() });
     try {
         // Exactly as the program sends it: parsed into a call, then run with its values bound.
-        const Recordset r = db->open(line.words.first());
+        const Recordset r = audited.open(line.words.first());
         if (r.columnCount() == 0)
             return ExitOk;
         QStringList header;

@@ -1,5 +1,6 @@
 #include "admin/Commands.h"
 
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/hospital/HospitalSetup.h"
@@ -38,7 +39,15 @@ int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& e
                 identity.name = line.option(QStringLiteral("--name"));
             if (line.has(QStringLiteral("--address")))
                 identity.address = line.option(QStringLiteral("--address"));
-            setHospitalIdentity(*db, identity);
+            const QString values = QStringLiteral("name='%1', address='%2'")
+                                       .arg(audit::keptValue(identity.name), audit::keptValue(identity.address));
+            try {
+                setHospitalIdentity(*db, identity);
+            } catch (const DbError& e) {
+                recordShellWrite(*db, QStringLiteral("hospital set"), values, e.number(), err);
+                throw;
+            }
+            recordShellWrite(*db, QStringLiteral("hospital set"), values, 0, err);
             identity = hospitalIdentity(*db);
         }
         out << "Name: " << identity.name << "\n"

@@ -1,5 +1,6 @@
 #include "admin/Commands.h"
 
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/hospital/HospitalSetup.h"
@@ -33,10 +34,14 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     auto db = openDatabase(line.database, err);
     if (!db)
         return ExitFailure;
+    const QString object = QStringLiteral("import %1").arg(kind);
+    const QString values = QStringLiteral("file='%1'").arg(audit::keptValue(QFileInfo(csv).absoluteFilePath()));
     try {
         const int rows = importCodeList(*db, kind, csv);
+        recordShellWrite(*db, object, values + QStringLiteral(", rows=%1").arg(rows), 0, err);
         out << "Imported " << rows << (rows == 1 ? " row" : " rows") << " into " << kind << ".\n";
     } catch (const DbError& e) {
+        recordShellWrite(*db, object, values, e.number(), err);
         return failure(err, QStringLiteral("%1 was not imported: %2").arg(csv, e.description()));
     }
     return ExitOk;

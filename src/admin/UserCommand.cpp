@@ -113,16 +113,32 @@ std::optional<QString> readPassword(QTextStream& err)
 
 namespace {
 
-// An account change made from the shell goes into the audit trail like one made in the program.
-void recordAccountChange(EmbeddedConnection& db, const QString& what, const QString& userId)
+// An account change made from the shell goes into the audit trail like one made in the program,
+// under the shell's user and the tool's name; a failed one with its error number.
+void recordAccountChange(EmbeddedConnection& db, const QString& what, const QString& userId, int errorNumber = 0,
+    const QString& details = {})
 {
     AuditRecord r;
-    r.userId = QStringLiteral("kinmora-admin");
+    r.userId = shellUser();
+    r.employeeCode = ToolName;
     r.workstation = audit::workstationName();
     r.event = audit::event::Account;
     r.object = QStringLiteral("%1 %2").arg(what, userId.trimmed());
-    r.outcome = audit::outcome::Ok;
-    audit::append(db, r);
+    r.outcome = errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed;
+    r.errorNumber = errorNumber;
+    r.details = details;
+    if (errorNumber == 0) {
+        audit::append(db, r);
+        return;
+    }
+    // A failure is recorded without waiting for another writer.
+    const int busyTimeout = db.busyTimeout();
+    db.setBusyTimeout(0);
+    try {
+        audit::append(db, r);
+    } catch (const DbError&) {
+    }
+    db.setBusyTimeout(busyTimeout);
 }
 
 int listUsers(EmbeddedConnection& db, QTextStream& out)
@@ -187,7 +203,9 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             if (!password)
                 return ExitFailure;
             users::addUser(*db, user, *password);
-            recordAccountChange(*db, admin ? QStringLiteral("add administrator") : QStringLiteral("add"), id);
+            recordAccountChange(*db, admin ? QStringLiteral("add administrator") : QStringLiteral("add"), id, 0,
+                QStringLiteral("name='%1', employee code='%2'")
+                    .arg(audit::keptValue(user.name.trimmed()), audit::keptValue(user.employeeCode.trimmed())));
             out << "Added the user " << id << " (" << user.name.trimmed() << ", employee code "
                 << user.employeeCode.trimmed() << (admin ? ", administrator" : "") << ").\n";
             return ExitOk;
@@ -216,6 +234,8 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                                                      : "Enabled")
             << " the user " << id << ".\n";
     } catch (const DbError& e) {
+        if (action != QLatin1String("list"))
+            recordAccountChange(*db, action, id, e.number());
         return failure(err, QStringLiteral("user %1 %2: %3").arg(action, id, e.description()));
     }
     return ExitOk;

@@ -54,7 +54,7 @@ const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] C
                            "  report REPORT.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]\n"
                            "      render a report file with its parameter values (a bare name such as\n"
                            "      rptRegisteredMembers.rpt is one of the program's installed reports)\n"
-                           "  audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--verify]\n"
+                           "  audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] [--verify]\n"
                            "      print the audit trail and check its chain (exit 1 when it is broken)\n"
                            "  check\n"
                            "      run the database's integrity check on both files\n"

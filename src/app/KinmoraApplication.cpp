@@ -1,6 +1,7 @@
 #include "app/KinmoraApplication.h"
 
 #include "data/DbError.h"
+#include "ui/BusyWait.h"
 #include "ui/MessageBox.h"
 
 #include <QIcon>
@@ -30,6 +31,12 @@ bool KinmoraApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
+        // A busy database or a cancelled wait is no fault of the program:
+        // the clerk is told and goes on in his window, whose values are as he left them.
+        if (busy::isRetryable(e.number())) {
+            busy::tell(QApplication::activeWindow(), e.number());
+            return false;
+        }
         unhandled({ e.number(), e.description() });
     } catch (const std::exception& e) {
         unhandled({ 0, QString::fromLocal8Bit(e.what()) });

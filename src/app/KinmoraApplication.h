@@ -9,7 +9,8 @@ namespace kinmora {
 // The program's application object. It carries the program-wide error rule: an error raised by
 // the database, a component or the report engine while an event or a slot runs is not caught by
 // the window; it arrives here, the program shows one box with the error's number and description,
-// titled "Kinmora", and ends.
+// titled "Kinmora", and ends. A busy database (1205) and a cancelled wait (3712) are the
+// exception: the clerk is told the database is busy and the program goes on.
 class KinmoraApplication : public QApplication {
     Q_OBJECT
 public:

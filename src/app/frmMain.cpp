@@ -159,6 +159,9 @@ void frmMain::mnuAuditTrail_Click()
 {
     if (!modRuvendo::CurrentUser || !modRuvendo::CurrentUser->isAdministrator())
         return;
+    // Rows kept while another workstation held the lock are shown too, once it is free.
+    if (auto* audited = dynamic_cast<AuditedConnection*>(&modRuvendo::sqlconnection()))
+        audited->writeKeptRows(false);
     frmAuditTrail window(AuditedConnection::embeddedDatabase(&modRuvendo::sqlconnection()), this);
     window.exec();
 }

@@ -7,6 +7,7 @@
 #include "data/modRuvendo.h"
 #include "data/rules/DataEntryRules.h"
 #include "history/ServiceHistoryGrids.h"
+#include "ui/BusyWait.h"
 #include "ui/FirstShow.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
@@ -367,12 +368,16 @@ bool frmApplication::eventFilter(QObject* watched, QEvent* event)
 
 void frmApplication::cmdMainSearch_Click()
 {
-    m_actions->mainSearch(*this);
+    busy::run(this, [&] {
+        m_actions->mainSearch(*this);
+    });
 }
 
 void frmApplication::cmdSearchPrimary_Click()
 {
-    m_actions->searchPrimary(*this);
+    busy::run(this, [&] {
+        m_actions->searchPrimary(*this);
+    });
 }
 
 void frmApplication::txtPrimary_KeyDown(int index, int keyCode)
@@ -388,7 +393,9 @@ void frmApplication::txtPatientName_Change(int)
 
 void frmApplication::cmdSave_Click()
 {
-    m_actions->save(*this);
+    busy::run(this, [&] {
+        m_actions->save(*this);
+    });
 }
 
 void frmApplication::FamilyMembersGrid()

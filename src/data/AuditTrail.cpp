@@ -18,8 +18,12 @@ namespace {
 
 QStringList hashedValues(const AuditRecord& r)
 {
-    return { r.prevHash, QString::number(r.id), r.at, r.userId, r.employeeCode, r.workstation, r.event, r.object,
-        r.hospNum, r.outcome, QString::number(r.errorNumber) };
+    QStringList values { r.prevHash, QString::number(r.id), r.at, r.userId, r.employeeCode, r.workstation, r.event,
+        r.object, r.hospNum, r.outcome, QString::number(r.errorNumber) };
+    // Rows written before the values were kept have none: their hash stays what it was.
+    if (!r.details.isEmpty())
+        values << r.details;
+    return values;
 }
 
 AuditRecord fromRow(const QVariantList& row)
@@ -37,11 +41,12 @@ AuditRecord fromRow(const QVariantList& row)
     r.errorNumber = row[9].toInt();
     r.prevHash = row[10].toString();
     r.hash = row[11].toString();
+    r.details = row[12].toString();
     return r;
 }
 
 const QString kColumns = QStringLiteral(
-    "AuditID, At, UserID, EmployeeCode, Workstation, Event, Object, HospNum, Outcome, ErrorNumber, PrevHash, Hash");
+    "AuditID, At, UserID, EmployeeCode, Workstation, Event, Object, HospNum, Outcome, ErrorNumber, PrevHash, Hash, Details");
 
 } // namespace
 
@@ -55,7 +60,8 @@ QString rowHash(const AuditRecord& record)
 
 void append(EmbeddedConnection& db, AuditRecord record)
 {
-    record.at = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (record.at.isEmpty())
+        record.at = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     // The id and the previous hash are read and the row added in one transaction, so two
     // workstations adding at once still make one chain.
     std::optional<TransactionGuard> tx;
@@ -66,10 +72,10 @@ void append(EmbeddedConnection& db, AuditRecord record)
     record.id = last.eof() ? 1 : last.field(0).toLongLong() + 1;
     record.prevHash = last.eof() ? QString() : last.text(QStringLiteral("Hash"));
     record.hash = rowHash(record);
-    db.exec(QStringLiteral("INSERT INTO tbAuditTrail (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)")
+    db.exec(QStringLiteral("INSERT INTO tbAuditTrail (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
                 .arg(kColumns),
         { record.id, record.at, record.userId, record.employeeCode, record.workstation, record.event, record.object,
-            record.hospNum, record.outcome, record.errorNumber, record.prevHash, record.hash });
+            record.hospNum, record.outcome, record.errorNumber, record.prevHash, record.hash, record.details });
     if (tx)
         tx->commit();
 }
@@ -90,6 +96,19 @@ QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter)
         add(QStringLiteral("HospNum = ?%1"), filter.hospNum.trimmed());
     if (!filter.userId.trimmed().isEmpty())
         add(QStringLiteral("UserID = ?%1 COLLATE NOCASE"), filter.userId.trimmed());
+    if (!filter.kind.isEmpty()) {
+        // The kinds are fixed conditions; only known ones are accepted.
+        if (filter.kind == kind::Failed)
+            where << QStringLiteral("Outcome <> 'ok'");
+        else if (filter.kind == kind::View)
+            where << QStringLiteral("Event = 'read'");
+        else if (filter.kind == kind::SignOn)
+            where << QStringLiteral("Event IN ('signon', 'signon-failed')");
+        else if (kinds().contains(filter.kind))
+            add(QStringLiteral("Event = ?%1"), filter.kind);
+        else
+            throw DbError(err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
+    }
     const Recordset r = db.query(
         QStringLiteral("SELECT %1 FROM tbAuditTrail%2 ORDER BY AuditID")
             .arg(kColumns,
@@ -158,10 +177,10 @@ void exportCsv(const QList<AuditRecord>& rows, const QString& path)
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     out.setGenerateByteOrderMark(true);
-    out << "AuditID,At,UserID,EmployeeCode,Workstation,Event,Object,HospNum,Outcome,ErrorNumber,Hash\n";
+    out << "AuditID,At,UserID,EmployeeCode,Workstation,Event,Object,HospNum,Outcome,ErrorNumber,Hash,Values\n";
     for (const AuditRecord& r : rows) {
         const QStringList fields = { QString::number(r.id), r.at, r.userId, r.employeeCode, r.workstation, r.event,
-            r.object, r.hospNum, r.outcome, QString::number(r.errorNumber), r.hash };
+            r.object, r.hospNum, r.outcome, QString::number(r.errorNumber), r.hash, r.details };
         QStringList line;
         for (const QString& f : fields)
             line << csvField(f);
@@ -171,6 +190,37 @@ void exportCsv(const QList<AuditRecord>& rows, const QString& path)
     if (out.status() != QTextStream::Ok || !file.commit())
         throw DbError(
             err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+}
+
+QStringList kinds()
+{
+    return { kind::Write, kind::View, kind::Print, kind::Report, kind::SignOn, kind::Account, kind::Failed };
+}
+
+QString keptValue(const QString& value, int maxChars)
+{
+    QString out;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == '\\')
+            out += QLatin1String("\\\\");
+        else if (u == '\n')
+            out += QLatin1String("\\n");
+        else if (u == '\r')
+            out += QLatin1String("\\r");
+        else if (u == '\t')
+            out += QLatin1String("\\t");
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+            || (u >= 0x2066 && u <= 0x2069))
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+        if (out.size() > maxChars)
+            return out.left(maxChars) + QLatin1String("...");
+    }
+    return out;
 }
 
 QString workstationName()

@@ -24,6 +24,9 @@ struct AuditRecord
     QString hospNum;
     QString outcome; // ok, failed, rolled back
     int errorNumber = 0;
+    // What the statement was given ("@HospNum='1000001', @Status='0'"; see valuesText), "" for
+    // rows that record no statement.
+    QString details;
     QString prevHash;
     QString hash;
 };
@@ -51,8 +54,9 @@ inline const QString RolledBack = QStringLiteral("rolled back");
 // The chain's hash of a row: SHA-256 (hex) of the previous row's hash and the row's own values.
 QString rowHash(const AuditRecord& record);
 
-// Adds one row (its id, time, previous hash and hash are filled here) as one statement: inside
-// the caller's transaction when one is open, otherwise on its own.
+// Adds one row (its id, previous hash and hash are filled here, and its time unless the record
+// carries the time it happened, as a row kept until the lock was free does) as one statement:
+// inside the caller's transaction when one is open, otherwise on its own.
 void append(EmbeddedConnection& db, AuditRecord record);
 
 struct Filter
@@ -61,7 +65,20 @@ struct Filter
     QDate until; // null: to the last row
     QString hospNum;
     QString userId;
+    QString kind; // "" every row, else one of the kinds below
 };
+// The kinds a reader can ask for: writes, views of a record, prints, report runs, sign-ons
+// (failed ones too), account changes, and every row that did not go through.
+namespace kind {
+inline const QString Write = QStringLiteral("write");
+inline const QString View = QStringLiteral("view");
+inline const QString Print = QStringLiteral("print");
+inline const QString Report = QStringLiteral("report");
+inline const QString SignOn = QStringLiteral("signon");
+inline const QString Account = QStringLiteral("account");
+inline const QString Failed = QStringLiteral("failed");
+} // namespace kind
+QStringList kinds();
 QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter = {});
 
 struct Verification
@@ -78,6 +95,10 @@ Verification verify(EmbeddedConnection& db);
 // spreadsheets read it). Through a temporary file that replaces PATH only when complete; never
 // over a database file (DbError err::OutputWouldReplaceDatabase, err::ReportOutput).
 void exportCsv(const QList<AuditRecord>& rows, const QString& path);
+
+// One value as a row keeps it: control characters escaped (\n, \t, \xNN), cut to maxChars
+// with "..." at the end.
+QString keptValue(const QString& value, int maxChars = 200);
 
 // This workstation's name, as the trail records it.
 QString workstationName();

@@ -16,9 +16,19 @@ class EmbeddedConnection;
 // patient's hospital number and the outcome. A window needs no call of its own for them;
 // events that are not statements (a card printed, a report run) go through recordEvent().
 //
+// Which statements write and which open a patient's record is what the procedure catalogue
+// declares (`@access`). A row keeps the values the statement was given and names the patient
+// the statement names.
+//
 // A write outside a transaction runs in one together with its audit row. Inside the caller's
 // transaction the row goes in with the write; if the transaction is rolled back instead, the
 // write is recorded again afterwards as "rolled back", and a failed write as "failed".
+//
+// Every other row (a view, a failure, a print, a report run, a sign-on) never waits for the write
+// lock: it goes in at once when the lock is free, and is otherwise kept here, in order, and
+// written before the next row, inside the next write's transaction, or when the connection
+// closes (then waiting as long as any statement would). A program that is killed loses the rows
+// still kept.
 class AuditedConnection : public Connection
 {
 public:
@@ -32,6 +42,8 @@ public:
     // `trail` keeps the rows (the embedded database; it may be `inner` itself). Without one
     // (SQL Server until its audit table exists) statements pass through unrecorded.
     AuditedConnection(std::unique_ptr<Connection> inner, EmbeddedConnection* trail, Identity who);
+    // Writes the rows still kept, waiting for the write lock as a statement would.
+    ~AuditedConnection() override;
 
     void execute(const Statement& statement) override;
     Recordset open(const Statement& statement) override;
@@ -64,10 +76,23 @@ public:
     // The patient a statement is about: its HospNum argument (by the procedure's parameter
     // name), the value of a plain statement about one patient, else "".
     static QString hospNumOf(const Statement& statement);
+    // The values a statement was given, as its row keeps them: "@HospNum='1000001', @Status='0'"
+    // by the procedure's parameter names, each cut to a sane length with its control characters
+    // escaped; a parameter that holds a password is never kept.
+    static QString valuesOf(const Statement& statement);
+
+    // Rows not yet written because another workstation held the write lock.
+    const QList<AuditRecord>& keptRows() const { return m_kept; }
+    // Writes the kept rows now: without waiting for the lock (false when it is held and they stay
+    // kept), or waiting as long as a statement would.
+    bool writeKeptRows(bool wait);
 
 private:
     Recordset run(const Statement& statement, bool wantRows);
-    void append(const QString& event, const QString& object, const QString& hospNum, const QString& outcome, int error);
+    AuditRecord record(const QString& event, const QString& object, const QString& hospNum, const QString& outcome,
+        int error, const QString& details = {}) const;
+    // A row that must not wait: written now if the lock is free, else kept (after those kept before it).
+    void keep(AuditRecord row);
     void flushAfterTransaction(bool committed);
 
     std::unique_ptr<Connection> m_inner;
@@ -77,6 +102,7 @@ private:
     // should the transaction be), and rows to add once it is over.
     QList<AuditRecord> m_doneInTransaction;
     QList<AuditRecord> m_afterTransaction;
+    QList<AuditRecord> m_kept;
 };
 
 } // namespace kinmora

@@ -652,6 +652,9 @@ void EmbeddedConnection::openFiles(bool create)
             }
             addSecurityIndexes();
         }
+        // A trail made before its rows kept the statements' values gains the column (older rows: '').
+        if (!hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("Details")))
+            exec(QStringLiteral("ALTER TABLE tbAuditTrail ADD COLUMN Details TEXT NOT NULL DEFAULT ''"));
         addNameKeys();
     }
 }

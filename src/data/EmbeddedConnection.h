@@ -84,6 +84,7 @@ public:
     // Long enough that a clerk's registration outlasts a code-list import or a backup.
     static constexpr int DefaultBusyTimeoutMs = 30000;
     void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return m_busyTimeoutMs; }
 
     // The program's own fixed SQL (users, code lists, training data, benchmarks), with bound
     // values ?1, ?2... Never for text that comes from outside the program.

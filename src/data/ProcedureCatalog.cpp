@@ -13,6 +13,7 @@ Procedure ProcedureCatalog::parse(const QString& name, const QString& text)
 {
     static const QRegularExpression paramRe(QStringLiteral(R"(^--\s*@param\s+@?(\w+)\s*(?:=\s*(.*?))?\s*$)"));
     static const QRegularExpression dbRe(QStringLiteral(R"(^--\s*@database\s+(\w+)\s*$)"));
+    static const QRegularExpression accessRe(QStringLiteral(R"(^--\s*@access\s+(\w+)\s*$)"));
     Procedure p;
     p.name = name;
     p.database = QStringLiteral("patient_data");
@@ -22,6 +23,20 @@ Procedure ProcedureCatalog::parse(const QString& name, const QString& text)
         const QString line = raw.trimmed();
         if (const auto m = dbRe.match(line); m.hasMatch()) {
             p.database = m.captured(1).toLower();
+            continue;
+        }
+        if (const auto m = accessRe.match(line); m.hasMatch()) {
+            const QString a = m.captured(1).toLower();
+            if (a == QLatin1String("write"))
+                p.access = Procedure::Access::Write;
+            else if (a == QLatin1String("view"))
+                p.access = Procedure::Access::View;
+            else if (a == QLatin1String("lookup"))
+                p.access = Procedure::Access::Lookup;
+            else
+                throw DbError(err::DatabaseFile,
+                    QStringLiteral("The procedure %1 declares an unknown access '%2'.").arg(name, m.captured(1)));
+            p.accessDeclared = true;
             continue;
         }
         if (const auto m = paramRe.match(line); m.hasMatch()) {

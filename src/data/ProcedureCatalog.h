@@ -13,6 +13,7 @@ namespace kinmora {
 //   -- @database PATIENT_DATA          (or Inventory; PATIENT_DATA when absent)
 //   -- @param HospNum                  (required)
 //   -- @param Option = '0'             (optional, with a default: a quoted text, a number or NULL)
+//   -- @access write                   (what a call does to the hospital's data, below)
 //
 // The body is one or more SQLite statements that refer to the parameters as @HospNum. The rows of
 // the last statement that returns columns are the procedure's result.
@@ -22,10 +23,18 @@ struct Procedure {
         bool hasDefault = false;
         QVariant defaultValue; // null for NULL
     };
+    // What a call does, as its file declares it: the audit trail records a write as "write" (with
+    // its values, in the write's own transaction) and a view of one patient's record or service
+    // history as "view"; a look-up (searches, lists, reports, checks) is not recorded. A file
+    // without the line is a look-up (accessDeclared false), which the catalogue's test refuses for
+    // the program's own procedures.
+    enum class Access { Lookup, View, Write };
     QString name;     // as the file names it, e.g. sp_Card_MasterSearch
     QString database; // "patient_data" or "inventory"
     QList<Parameter> parameters;
     QString sql;
+    Access access = Access::Lookup;
+    bool accessDeclared = false;
 };
 
 class ProcedureCatalog {

@@ -154,7 +154,9 @@ std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const 
     // A disabled account's right password is not a guess: checkUser throws, nothing is counted.
     const std::optional<User> user = checkUser(db, id, password);
     if (user) {
-        db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
+        // Only a count to forget needs the write lock: a sign-on never waits for another writer else.
+        if (!state.eof())
+            db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
         return user;
     }
     // Count the failure; a count older than the window starts again.

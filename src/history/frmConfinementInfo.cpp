@@ -4,6 +4,7 @@
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
 #include "history/ServiceHistoryGrids.h"
+#include "ui/BusyWait.h"
 #include "ui/Controls.h"
 #include "ui/Twips.h"
 #include "ui/WindowOpeners.h"
@@ -147,44 +148,46 @@ bool frmConfinementInfo::txtPatient_KeyPress(QObject* box, QKeyEvent* key)
 
 void frmConfinementInfo::cmdMainSearch_Click()
 {
-    const QString typed = txtPatient(0)->text().trimmed();
-    bool numeric = false;
-    typed.toDouble(&numeric);
+    busy::run(this, [&] {
+        const QString typed = txtPatient(0)->text().trimmed();
+        bool numeric = false;
+        typed.toDouble(&numeric);
 
-    // A picker: the history is only looked at, so neither the card window nor the card-number rule.
-    MasterSearchRequest request;
-    request.returnColumn = 3;
-    request.hospNumber = numeric ? typed : QString();
-    request.lastName = numeric ? QString() : typed;
-    request.picker = true;
-    request.cardNumberRule = false;
-    modRuvendo::SelectedHospNum.clear();
-    if (const auto& masterSearch = windowOpeners().masterSearch)
-        masterSearch(this, request);
-    else
-        notAvailableYet(this);
+        // A picker: the history is only looked at, so neither the card window nor the card-number rule.
+        MasterSearchRequest request;
+        request.returnColumn = 3;
+        request.hospNumber = numeric ? typed : QString();
+        request.lastName = numeric ? QString() : typed;
+        request.picker = true;
+        request.cardNumberRule = false;
+        modRuvendo::SelectedHospNum.clear();
+        if (const auto& masterSearch = windowOpeners().masterSearch)
+            masterSearch(this, request);
+        else
+            notAvailableYet(this);
 
-    const QString chosen = modRuvendo::SelectedHospNum;
-    bool shown = false;
-    if (!chosen.isEmpty()) {
-        Recordset info = modRuvendo::sqlconnection().open(
-            Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchInformation")).text(chosen));
-        if (!info.eof()) {
-            txtPatient(0)->setText(chosen);
-            txtPatient(1)->setText(info.text(QStringLiteral("LastName")).trimmed() + QStringLiteral(", ")
-                + info.text(QStringLiteral("FirstName")).trimmed() + QLatin1Char(' ')
-                + info.text(QStringLiteral("MiddleName")).trimmed());
-            m_history->ConfinementGrid(chosen);
-            m_history->OutPatientServicesGrid(chosen);
-            m_shownHospNum = chosen;
-            shown = true;
+        const QString chosen = modRuvendo::SelectedHospNum;
+        bool shown = false;
+        if (!chosen.isEmpty()) {
+            Recordset info = modRuvendo::sqlconnection().open(
+                Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_SearchInformation")).text(chosen));
+            if (!info.eof()) {
+                txtPatient(0)->setText(chosen);
+                txtPatient(1)->setText(info.text(QStringLiteral("LastName")).trimmed() + QStringLiteral(", ")
+                    + info.text(QStringLiteral("FirstName")).trimmed() + QLatin1Char(' ')
+                    + info.text(QStringLiteral("MiddleName")).trimmed());
+                m_history->ConfinementGrid(chosen);
+                m_history->OutPatientServicesGrid(chosen);
+                m_shownHospNum = chosen;
+                shown = true;
+            }
+            info.close();
         }
-        info.close();
-    }
-    // Nothing new to show: the number box goes back to the patient whose history is on screen, so
-    // the history never sits beside another patient's number.
-    if (!shown && !m_shownHospNum.isEmpty())
-        txtPatient(0)->setText(m_shownHospNum);
+        // Nothing new to show: the number box goes back to the patient whose history is on screen, so
+        // the history never sits beside another patient's number.
+        if (!shown && !m_shownHospNum.isEmpty())
+            txtPatient(0)->setText(m_shownHospNum);
+    });
 }
 
 void frmConfinementInfo::cmdCancel_Click()

@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
+#include "ui/BusyWait.h"
 #include "ui/Controls.h"
 #include "ui/GridFormat.h"
 #include "ui/MessageBox.h"
@@ -98,35 +99,37 @@ void frmRegisteredMembers::Form_Load()
 
 void frmRegisteredMembers::cmdView_Click()
 {
-    const QString category = categoryCode(m_cboViewCategory->currentIndex());
-    if (category.isEmpty()) {
-        // Nothing listed for no category: an old list would pass for the answer.
-        applyGridFormat(m_grid, m_model, membersGrid());
-        MessageBox::show(QStringLiteral("Please select a category."), MessageBox::Icon::Information,
-            MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
-        m_cboViewCategory->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    Recordset rows;
-    try {
-        WaitCursor wait;
-        rows = modRuvendo::sqlconnection().open(Statement::call(QString::fromLatin1(Procedure)).text(category));
-    } catch (const DbError& e) {
-        // A hospital server set up before this list existed lacks its procedure: the clerk is told
-        // and the program goes on. Any other error ends the program as everywhere.
-        if (e.number() != err::NoSuchProcedure)
-            throw;
-        applyGridFormat(m_grid, m_model, membersGrid());
-        MessageBox::show(QStringLiteral("The list of registered members cannot be shown: the hospital's server "
-                                        "lacks the program's procedure %1. Please ask the system administrator to "
-                                        "install the program's procedures on the server.")
-                             .arg(QString::fromLatin1(Procedure)),
-            MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
-        return;
-    }
-    m_model->setRecordset(rows);
-    setColumnWidthsTwips(m_grid, membersGrid().widthsTwips);
-    rows.close();
+    busy::run(this, [&] {
+        const QString category = categoryCode(m_cboViewCategory->currentIndex());
+        if (category.isEmpty()) {
+            // Nothing listed for no category: an old list would pass for the answer.
+            applyGridFormat(m_grid, m_model, membersGrid());
+            MessageBox::show(QStringLiteral("Please select a category."), MessageBox::Icon::Information,
+                MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
+            m_cboViewCategory->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        Recordset rows;
+        try {
+            WaitCursor wait;
+            rows = modRuvendo::sqlconnection().open(Statement::call(QString::fromLatin1(Procedure)).text(category));
+        } catch (const DbError& e) {
+            // A hospital server set up before this list existed lacks its procedure: the clerk is told
+            // and the program goes on. Any other error ends the program as everywhere.
+            if (e.number() != err::NoSuchProcedure)
+                throw;
+            applyGridFormat(m_grid, m_model, membersGrid());
+            MessageBox::show(QStringLiteral("The list of registered members cannot be shown: the hospital's server "
+                                            "lacks the program's procedure %1. Please ask the system administrator to "
+                                            "install the program's procedures on the server.")
+                                 .arg(QString::fromLatin1(Procedure)),
+                MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
+            return;
+        }
+        m_model->setRecordset(rows);
+        setColumnWidthsTwips(m_grid, membersGrid().widthsTwips);
+        rows.close();
+    });
 }
 
 void frmRegisteredMembers::gridQualifiedMember_DblClick()

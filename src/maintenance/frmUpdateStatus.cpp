@@ -2,6 +2,7 @@
 
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
+#include "ui/BusyWait.h"
 #include "ui/Controls.h"
 #include "ui/GridFormat.h"
 #include "ui/MessageBox.h"
@@ -139,22 +140,24 @@ void frmUpdateStatus::setSearchText(const QString& text)
 
 void frmUpdateStatus::cmdOption_Click(int index)
 {
-    switch (index) {
-    case 0:
-        search();
-        break;
-    case 1:
-        newSearch();
-        break;
-    case 2:
-        update();
-        break;
-    case 3:
-        QDialog::reject();
-        break;
-    default:
-        break;
-    }
+    busy::run(this, [&] {
+        switch (index) {
+        case 0:
+            search();
+            break;
+        case 1:
+            newSearch();
+            break;
+        case 2:
+            update();
+            break;
+        case 3:
+            QDialog::reject();
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void frmUpdateStatus::reject()

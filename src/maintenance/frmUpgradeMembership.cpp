@@ -2,6 +2,7 @@
 
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
+#include "ui/BusyWait.h"
 #include "ui/Controls.h"
 #include "ui/MessageBox.h"
 #include "ui/PatientSearchPanel.h"
@@ -103,22 +104,24 @@ QString frmUpgradeMembership::selectedHospNum() const
 
 void frmUpgradeMembership::cmdOption_Click(int index)
 {
-    switch (index) {
-    case 0:
-        search();
-        break;
-    case 1:
-        newSearch();
-        break;
-    case 2:
-        upgrade();
-        break;
-    case 3:
-        QDialog::reject();
-        break;
-    default:
-        break;
-    }
+    busy::run(this, [&] {
+        switch (index) {
+        case 0:
+            search();
+            break;
+        case 1:
+            newSearch();
+            break;
+        case 2:
+            upgrade();
+            break;
+        case 3:
+            QDialog::reject();
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void frmUpgradeMembership::reject()

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/modRuvendo.h"
 #include "registration/frmPossibleDuplicates.h"
+#include "ui/BusyWait.h"
 #include "ui/Controls.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
@@ -274,27 +275,29 @@ bool frmNewRegistration::ValidateEntries()
 
 void frmNewRegistration::cmdRegister_Click()
 {
-    const NewPatient patient = typedPatient();
-    if (!ValidateEntries())
-        return;
-    Connection& connection = modRuvendo::sqlconnection();
+    busy::run(this, [&] {
+        const NewPatient patient = typedPatient();
+        if (!ValidateEntries())
+            return;
+        Connection& connection = modRuvendo::sqlconnection();
 
-    // Patients who may be this one: asked before anything is held in the database, so the list
-    // can wait for the clerk.
-    const Recordset matches = registration::findNearDuplicates(connection, patient);
-    if (matches.isOpen() && !matches.eof() && !frmPossibleDuplicates::confirm(this, matches))
-        return;
+        // Patients who may be this one: asked before anything is held in the database, so the list
+        // can wait for the clerk.
+        const Recordset matches = registration::findNearDuplicates(connection, patient);
+        if (matches.isOpen() && !matches.eof() && !frmPossibleDuplicates::confirm(this, matches))
+            return;
 
-    // The exact check and the registration in one transaction; the messages come after it ended.
-    const registration::Outcome outcome = registration::registerPatient(connection, patient);
-    if (!outcome.registered) {
-        MessageBox::show(registration::alreadyRegisteredMessage(patient, outcome.hospNum),
-            MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
-        return;
-    }
-    MessageBox::show(registration::registeredMessage(patient, outcome.hospNum), MessageBox::Icon::Information,
-        MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
-    accept();
+        // The exact check and the registration in one transaction; the messages come after it ended.
+        const registration::Outcome outcome = registration::registerPatient(connection, patient);
+        if (!outcome.registered) {
+            MessageBox::show(registration::alreadyRegisteredMessage(patient, outcome.hospNum),
+                MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
+            return;
+        }
+        MessageBox::show(registration::registeredMessage(patient, outcome.hospNum), MessageBox::Icon::Information,
+            MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
+        accept();
+    });
 }
 
 void frmNewRegistration::cmdCancel_Click()

@@ -5,7 +5,8 @@
 #include "data/EmbeddedConnection.h"
 #include "data/ProgramFiles.h"
 #include "data/modRuvendo.h"
-#include "reports/StatementProgressDialog.h"
+#include "ui/BusyWait.h"
+#include "ui/StatementProgressDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
@@ -113,6 +114,11 @@ void openAndShow(QWidget* parent, const QString& file, const QStringList& values
     } catch (const DbError& e) {
         if (e.number() == err::Cancelled)
             return;
+        // Another workstation kept the database busy: the clerk is told and may try again.
+        if (busy::isRetryable(e.number())) {
+            busy::tell(parent, e.number());
+            return;
+        }
         throw;
     }
     modRuvendo::ShowReport(false, caption, false, false);

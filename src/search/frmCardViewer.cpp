@@ -11,6 +11,8 @@
 #include "reports/engine/Barcode.h"
 #include "reports/engine/Report.h"
 #include "search/CardIssue.h"
+#include "ui/BusyWait.h"
+#include "ui/StatementProgressDialog.h"
 #include "ui/FirstShow.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
@@ -71,7 +73,7 @@ ICurrentUser& currentUser()
 // file (1205), the server's lock time-out (1222) or the statement's own time-out.
 bool databaseBusy(const DbError& e)
 {
-    return e.number() == 1205 || e.number() == 1222 || e.number() == err::Timeout;
+    return busy::isRetryable(e.number()) || e.number() == 1222 || e.number() == err::Timeout;
 }
 
 } // namespace
@@ -178,6 +180,8 @@ void frmCardViewer::cmdPrint_Click()
     bool printed = false;
     try {
         printed = m_viewer->PrintReport([&] {
+            // A wait for another workstation's write shows the progress window; its Cancel prints nothing.
+            StatementProgressDialog progress(this, connection, busy::WaitingText);
             ledger.emplace(connection);
             recordCard(connection);
         });
@@ -185,8 +189,7 @@ void frmCardViewer::cmdPrint_Click()
         if (!databaseBusy(e))
             throw;
         ledger.reset();
-        MessageBox::show(
-            QStringLiteral("The card was not printed. %1 Please try again in a moment.").arg(e.description()),
+        MessageBox::show(QStringLiteral("The card was not printed. %1").arg(busy::message(e.number())),
             MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QStringLiteral("Kinmora"), this);
         return;
     }

@@ -4,6 +4,7 @@
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
 #include "search/CardIssue.h"
+#include "ui/BusyWait.h"
 #include "ui/Controls.h"
 #include "ui/PatientSearchPanel.h"
 #include "ui/RecordsetModel.h"
@@ -160,19 +161,21 @@ QString frmMasterSearch::searchStatementText() const
 
 void frmMasterSearch::cmdOption_Click(int index)
 {
-    switch (index) {
-    case 0:
-        search();
-        break;
-    case 1:
-        newSearch();
-        break;
-    case 2:
-        QDialog::reject();
-        break;
-    default:
-        break;
-    }
+    busy::run(this, [&] {
+        switch (index) {
+        case 0:
+            search();
+            break;
+        case 1:
+            newSearch();
+            break;
+        case 2:
+            QDialog::reject();
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void frmMasterSearch::reject()

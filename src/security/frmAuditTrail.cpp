@@ -8,6 +8,7 @@
 #include "ui/RecordsetModel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
@@ -35,6 +36,16 @@ frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
     };
     m_txtHospNum = line("txtHospNum", 20);
     m_txtUserID = line("txtUserID", 30);
+    // The kinds of row, by what a reader looks for; the data is the filter's kind.
+    m_cboKind = new QComboBox(this);
+    m_cboKind->setObjectName(QStringLiteral("cboKind"));
+    const std::pair<QString, QString> kinds[] = { { QStringLiteral("Every kind"), QString() },
+        { QStringLiteral("Writes"), audit::kind::Write }, { QStringLiteral("Views of a record"), audit::kind::View },
+        { QStringLiteral("Prints"), audit::kind::Print }, { QStringLiteral("Reports"), audit::kind::Report },
+        { QStringLiteral("Sign-ons"), audit::kind::SignOn }, { QStringLiteral("Account changes"), audit::kind::Account },
+        { QStringLiteral("Failed"), audit::kind::Failed } };
+    for (const auto& [caption, kind] : kinds)
+        m_cboKind->addItem(caption, kind);
     m_chkDates = new QCheckBox(QStringLiteral("From"), this);
     m_chkDates->setObjectName(QStringLiteral("chkDates"));
     auto date = [this](const char* name, const QDate& d) {
@@ -75,7 +86,9 @@ frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
     filters->addWidget(m_dtFrom, 1, 1);
     filters->addWidget(new QLabel(QStringLiteral("to"), this), 1, 2);
     filters->addWidget(m_dtTo, 1, 3);
-    filters->addWidget(m_cmdShow, 0, 4, 2, 1);
+    filters->addWidget(new QLabel(QStringLiteral("Kind:"), this), 0, 4);
+    filters->addWidget(m_cboKind, 0, 5);
+    filters->addWidget(m_cmdShow, 0, 6, 2, 1);
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("gridAudit"));
@@ -83,8 +96,8 @@ frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
     m_model->setHeader({ QStringLiteral("No."), QStringLiteral("Date and Time"), QStringLiteral("User ID"),
                            QStringLiteral("Employee Code"), QStringLiteral("Workstation"), QStringLiteral("Event"),
                            QStringLiteral("What"), QStringLiteral("Hospital No."), QStringLiteral("Outcome"),
-                           QStringLiteral("Error") },
-        10);
+                           QStringLiteral("Error"), QStringLiteral("Values") },
+        11);
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -103,7 +116,7 @@ frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
     layout->addLayout(filters);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
-    resize(1000, 560);
+    resize(1280, 600);
     cmdShow_Click();
 }
 
@@ -112,6 +125,7 @@ audit::Filter frmAuditTrail::filter() const
     audit::Filter f;
     f.hospNum = m_txtHospNum->text().trimmed();
     f.userId = m_txtUserID->text().trimmed();
+    f.kind = m_cboKind->currentData().toString();
     if (m_chkDates->isChecked()) {
         f.since = m_dtFrom->date();
         f.until = m_dtTo->date();
@@ -144,13 +158,15 @@ void frmAuditTrail::cmdShow_Click()
     rows.reserve(m_rows.size());
     for (const AuditRecord& r : m_rows)
         rows.append({ r.id, r.at.left(19), r.userId, r.employeeCode, r.workstation, r.event, r.object, r.hospNum,
-            r.outcome, r.errorNumber == 0 ? QVariant(QString()) : QVariant(r.errorNumber) });
+            r.outcome, r.errorNumber == 0 ? QVariant(QString()) : QVariant(r.errorNumber), r.details });
     m_model->setRecordset(Recordset(
         { QStringLiteral("AuditID"), QStringLiteral("At"), QStringLiteral("UserID"), QStringLiteral("EmployeeCode"),
             QStringLiteral("Workstation"), QStringLiteral("Event"), QStringLiteral("Object"), QStringLiteral("HospNum"),
-            QStringLiteral("Outcome"), QStringLiteral("ErrorNumber") },
+            QStringLiteral("Outcome"), QStringLiteral("ErrorNumber"), QStringLiteral("Details") },
         rows));
     m_grid->resizeColumnsToContents();
+    // The values may run long: the column keeps to a readable width, the whole text in its tip.
+    m_grid->setColumnWidth(10, qMin(m_grid->columnWidth(10), 420));
     m_cmdExport->setEnabled(!m_rows.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,7 @@ private:
     QList<AuditRecord> m_rows;
     QLineEdit* m_txtHospNum = nullptr;
     QLineEdit* m_txtUserID = nullptr;
+    QComboBox* m_cboKind = nullptr;
     QCheckBox* m_chkDates = nullptr;
     QDateEdit* m_dtFrom = nullptr;
     QDateEdit* m_dtTo = nullptr;

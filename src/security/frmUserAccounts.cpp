@@ -6,6 +6,7 @@
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
 #include "security/frmAccountDialog.h"
+#include "ui/BusyWait.h"
 #include "ui/MessageBox.h"
 #include "ui/RecordsetModel.h"
 
@@ -135,6 +136,9 @@ bool frmUserAccounts::change(const QString& what, const QString& userId, const s
         action();
         m_shared.recordEvent(audit::event::Account, QStringLiteral("%1 %2").arg(what, userId), QString());
     } catch (const DbError& e) {
+        // A busy database gets the busy message of the action around it.
+        if (busy::isRetryable(e.number()))
+            throw;
         MessageBox::show(e.description(), MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok,
             QString::fromLatin1(MessageBox::AppTitle), this);
         return false;
@@ -145,49 +149,55 @@ bool frmUserAccounts::change(const QString& what, const QString& userId, const s
 
 void frmUserAccounts::cmdAdd_Click()
 {
-    if (!m_db)
-        return;
-    frmAccountDialog dialog(frmAccountDialog::Mode::Add, QString(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const users::User u = dialog.user();
-    if (change(u.admin ? QStringLiteral("add administrator") : QStringLiteral("add"), u.userId,
-            [&] { users::addUser(*m_db, u, dialog.password()); })) {
-        for (int r = 0; r < m_model->rowCount(); ++r)
-            if (m_model->text(r, kUserIdColumn).compare(u.userId, Qt::CaseInsensitive) == 0)
-                m_grid->selectRow(r);
-    }
+    busy::run(this, m_shared, [&] {
+        if (!m_db)
+            return;
+        frmAccountDialog dialog(frmAccountDialog::Mode::Add, QString(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const users::User u = dialog.user();
+        if (change(u.admin ? QStringLiteral("add administrator") : QStringLiteral("add"), u.userId,
+                [&] { users::addUser(*m_db, u, dialog.password()); })) {
+            for (int r = 0; r < m_model->rowCount(); ++r)
+                if (m_model->text(r, kUserIdColumn).compare(u.userId, Qt::CaseInsensitive) == 0)
+                    m_grid->selectRow(r);
+        }
+    });
 }
 
 void frmUserAccounts::cmdDisable_Click()
 {
-    const QString id = selectedUser();
-    if (id.isEmpty() || !m_db)
-        return;
-    const bool enable = selectedDisabled();
-    if (!enable && id.compare(m_me, Qt::CaseInsensitive) == 0) {
-        MessageBox::show(QStringLiteral("You cannot disable your own account."), MessageBox::Icon::Exclamation,
-            MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
-        return;
-    }
-    if (!enable
-        && MessageBox::show(QStringLiteral("Disable the account %1? The user can no longer sign on.").arg(id),
-               MessageBox::Icon::Question, MessageBox::Buttons::YesNo, QStringLiteral("Message"), this)
-            != MessageBox::Answer::Yes)
-        return;
-    change(enable ? QStringLiteral("enable") : QStringLiteral("disable"), id,
-        [&] { users::setDisabled(*m_db, id, !enable); });
+    busy::run(this, m_shared, [&] {
+        const QString id = selectedUser();
+        if (id.isEmpty() || !m_db)
+            return;
+        const bool enable = selectedDisabled();
+        if (!enable && id.compare(m_me, Qt::CaseInsensitive) == 0) {
+            MessageBox::show(QStringLiteral("You cannot disable your own account."), MessageBox::Icon::Exclamation,
+                MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
+            return;
+        }
+        if (!enable
+            && MessageBox::show(QStringLiteral("Disable the account %1? The user can no longer sign on.").arg(id),
+                   MessageBox::Icon::Question, MessageBox::Buttons::YesNo, QStringLiteral("Message"), this)
+                != MessageBox::Answer::Yes)
+            return;
+        change(enable ? QStringLiteral("enable") : QStringLiteral("disable"), id,
+            [&] { users::setDisabled(*m_db, id, !enable); });
+    });
 }
 
 void frmUserAccounts::cmdReset_Click()
 {
-    const QString id = selectedUser();
-    if (id.isEmpty() || !m_db)
-        return;
-    frmAccountDialog dialog(frmAccountDialog::Mode::ResetPassword, id, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    change(QStringLiteral("passwd"), id, [&] { users::setPassword(*m_db, id, dialog.password()); });
+    busy::run(this, m_shared, [&] {
+        const QString id = selectedUser();
+        if (id.isEmpty() || !m_db)
+            return;
+        frmAccountDialog dialog(frmAccountDialog::Mode::ResetPassword, id, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        change(QStringLiteral("passwd"), id, [&] { users::setPassword(*m_db, id, dialog.password()); });
+    });
 }
 
 } // namespace kinmora

@@ -3,6 +3,8 @@
 
 #include "AppTestSupport.h"
 #include "common/SharedState.h"
+#include "ui/BusyWait.h"
+#include "ui/MessageBox.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -44,6 +46,20 @@ private slots:
         QCOMPARE(seen[0].number, 0);
         QCOMPARE(seen[0].description, QStringLiteral("report engine failed"));
         QCOMPARE(seen[1].number, err::Timeout);
+    }
+
+    // A busy database or a cancelled wait is no fault of the program: the clerk is told it is busy
+    // and the program goes on.
+    void busyAndCancelledAreToldAndTheProgramGoesOn()
+    {
+        MessageBox::setScripted(true);
+        MessageBox::clearHistory();
+        QTimer::singleShot(0, [] { throw DbError(err::Busy, QStringLiteral("busy")); });
+        QTimer::singleShot(0, [] { throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user.")); });
+        QTRY_COMPARE(MessageBox::history().size(), 2);
+        for (const MessageBox::Shown& box : MessageBox::history())
+            QCOMPARE(box.text, busy::message(err::Busy));
+        QVERIFY(seen.isEmpty());
     }
 
     // Without a test handler: one box with the number and description, then the program ends.

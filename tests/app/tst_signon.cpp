@@ -15,9 +15,12 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -392,6 +395,70 @@ private slots:
         QCOMPARE(rows[2].event, QStringLiteral("write"));
         QCOMPARE(rows[2].employeeCode, QStringLiteral("E-0042"));
         QCOMPARE(rows[2].hospNum, QStringLiteral("0001"));
+    }
+
+    // Another workstation holds the write lock. A sign-on that has nothing to write goes through
+    // at once; one that must (a failed attempt to forget) waits under the progress window, and
+    // its Cancel says busy without spending one of the clerk's attempts. Once the lock is let go
+    // the same sign-on goes through.
+    void aBusyDatabaseSpendsNoAttempt_data()
+    {
+        QTest::addColumn<bool>("failedBefore");
+        QTest::newRow("nothing to write") << false;
+        QTest::newRow("a failed attempt to forget") << true;
+    }
+    void aBusyDatabaseSpendsNoAttempt()
+    {
+        QFETCH(bool, failedBefore);
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        auto holder = EmbeddedConnection::openFile(databaseFile);
+        if (failedBefore)
+            holder->exec(QStringLiteral("INSERT INTO tbKinmoraSignOnFailures (UserID, Failures, FirstFailed, LastFailed) "
+                                        "VALUES ('CLERK', 1, '2026-01-01T00:00:00', '2026-01-01T00:00:00')"));
+        holder->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+        bool progressShown = false;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<QProgressDialog*>(top); p && p->isVisible() && !progressShown) {
+                    progressShown = true;
+                    QCOMPARE(p->labelText(), QStringLiteral("Waiting for another workstation to finish ..."));
+                    p->findChild<QPushButton*>()->click();
+                }
+        });
+        look.start();
+        auto user = component();
+        showMain(*user, [&](frmSignOn* d) {
+            QElapsedTimer clock;
+            clock.start();
+            attempt(d, QStringLiteral("CLERK"), kPassword);
+            if (!failedBefore) {
+                // No wait for the lock: nothing to cancel, far below the busy time-out (the
+                // password check itself takes a moment).
+                QVERIFY(!progressShown);
+                QVERIFY2(clock.elapsed() < EmbeddedConnection::DefaultBusyTimeoutMs / 3,
+                    qPrintable(QString::number(clock.elapsed())));
+                QVERIFY(!d->isVisible());
+                return;
+            }
+            QVERIFY(progressShown);
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->failedAttempts(), 0);
+            const QString message = child<QLabel>(d, "lblMessage")->text();
+            QVERIFY2(message.contains(QStringLiteral("busy")) && !message.contains(QStringLiteral("Login failed")),
+                qPrintable(message));
+            QCOMPARE(child<QLineEdit>(d, "txtUserID")->text(), QStringLiteral("CLERK"));
+            holder->runScript(QStringLiteral("ROLLBACK"));
+            attempt(d, QStringLiteral("CLERK"), kPassword);
+            QVERIFY(!d->isVisible());
+        });
+        look.stop();
+        if (!failedBefore)
+            holder->runScript(QStringLiteral("ROLLBACK"));
+        QVERIFY(user->Connected());
+        QCOMPARE(progressShown, failedBefore);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Users.h"
@@ -276,11 +277,54 @@ TEST_F(Admin, AccountsAreManagedFromTheShellAndLeaveATrail)
     EXPECT_FALSE(admin({ "--db", db, "user", "list" }).out.contains("CLERK"));
     EXPECT_EQ(admin({ "--db", db, "user", "disable", "NOBODY" }).code, 1);
 
-    r = admin({ "--db", db, "audit", "--user", "kinmora-admin" });
+    r = admin({ "--db", db, "audit", "--kind", "account" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     for (const char* change :
         { "add administrator BOSS", "add CLERK", "disable CLERK", "enable CLERK", "passwd CLERK", "remove CLERK" })
-        EXPECT_TRUE(r.out.contains(change)) << change << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("\tkinmora-admin\t") + audit::workstationName() + "\taccount\t" + change))
+            << change << "\n" << r.out.toStdString();
+    // The password never.
+    EXPECT_FALSE(r.out.contains("a newer password"));
+}
+
+// Every write made from the shell is in the trail under the operating-system user and the tool's
+// name, with its values; a failed one with its error number; a view is a view and a look-up
+// leaves nothing.
+TEST_F(Admin, WritesFromTheShellAreRecordedWithTheirValues)
+{
+    init();
+    const QString me = QString::fromLocal8Bit(qgetenv("USER"));
+    ASSERT_EQ(admin({ "--db", db, "exec", "PATIENT_DATA..sp_Card_RegisterNewHospNum '', 'REYES', 'JOSE'" }).code, 0);
+    ASSERT_EQ(admin({ "--db", db, "exec", "PATIENT_DATA..sp_Card_RegisteredMembers 'A'" }).code, 0);
+    EXPECT_EQ(admin({ "--db", db, "exec", "PATIENT_DATA..sp_Card_UpdateStatus 'NOBODY', '1'" }).code, 1);
+    ASSERT_EQ(admin({ "--db", db, "hospital", "set", "--name", "SAN ROQUE HOSPITAL" }).code, 0);
+
+    Outcome r = admin({ "--db", db, "audit", "--kind", "write" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts).mid(1);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    const struct
+    {
+        QString object, outcome, values;
+    } expected[] = {
+        { "PATIENT_DATA..sp_Card_RegisterNewHospNum", "ok\t0", "@HospNum='', @LastName='REYES', @FirstName='JOSE'" },
+        { "PATIENT_DATA..sp_Card_UpdateStatus", "failed\t50120", "@HospNum='NOBODY', @Status='1'" },
+        { "hospital set", "ok\t0", "name='SAN ROQUE HOSPITAL'" },
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QStringList f = lines[i].split('\t');
+        ASSERT_EQ(f.size(), 11) << lines[i].toStdString();
+        if (!me.isEmpty())
+            EXPECT_EQ(f[2], me);
+        EXPECT_EQ(f[3], "kinmora-admin");
+        EXPECT_EQ(f[6], expected[i].object);
+        EXPECT_EQ(f[8] + '\t' + f[9], expected[i].outcome);
+        EXPECT_TRUE(f[10].startsWith(expected[i].values)) << f[10].toStdString();
+    }
+    EXPECT_FALSE(r.out.contains("RegisteredMembers"));
+    EXPECT_EQ(admin({ "--db", db, "audit", "--kind", "view" }).out.count('\n'), 1);
+    EXPECT_EQ(admin({ "--db", db, "audit", "--kind", "sometimes" }).code, 2);
+    EXPECT_EQ(admin({ "--db", db, "audit", "--verify" }).code, 0);
 }
 
 TEST_F(Admin, AuditVerifyPassesACleanTrailAndNamesTheFirstTamperedRow)

@@ -4,10 +4,12 @@
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
 #include "data/DatabaseBackup.h"
+#include "data/ProcedureCatalog.h"
 #include "data/Users.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <sqlite3.h>
 
 using namespace kinmora;
@@ -142,6 +144,8 @@ TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
     }
     shared.recordEvent(audit::event::Print, "Patient card", "0001");
     shared.open(Statement::cardNumber("0001")); // a plain read is not recorded
+    // A list that only reads is no write, whatever its name, and its rows name no patient.
+    shared.open(Statement::call("PATIENT_DATA..sp_Card_RegisteredMembers").text("A"));
     const Recordset reg = shared.open(
         Statement::call("PATIENT_DATA..sp_Card_RegisterNewHospNum").text("").text("REYES").text("JOSE").text(""));
 
@@ -150,15 +154,18 @@ TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
     {
         QString event, object, hospNum, outcome;
         int error;
+        QString values;
     };
     const QList<Expected> expected = {
-        { "write", "PATIENT_DATA..tbMaster", "0001", "ok", 0 },
-        { "read", "PATIENT_DATA..sp_Card_SearchInformation", "0001", "ok", 0 },
-        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "failed", err::InvalidStatus },
-        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "rolled back", 0 },
-        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "ok", 0 },
-        { "print", "Patient card", "0001", "ok", 0 },
-        { "write", "PATIENT_DATA..sp_Card_RegisterNewHospNum", reg.text("HospNum"), "ok", 0 },
+        { "write", "PATIENT_DATA..tbMaster", "0001", "ok", 0, "'0001'" },
+        { "read", "PATIENT_DATA..sp_Card_SearchInformation", "0001", "ok", 0, "@HospNum='0001'" },
+        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "failed", err::InvalidStatus,
+            "@HospNum='0001', @Status='7'" },
+        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "rolled back", 0, "@HospNum='0001', @Status='0'" },
+        { "write", "PATIENT_DATA..sp_Card_UpdateStatus", "0001", "ok", 0, "@HospNum='0001', @Status='0'" },
+        { "print", "Patient card", "0001", "ok", 0, "" },
+        { "write", "PATIENT_DATA..sp_Card_RegisterNewHospNum", reg.text("HospNum"), "ok", 0,
+            "@HospNum='', @LastName='REYES', @FirstName='JOSE', @MiddleName=''" },
     };
     ASSERT_EQ(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i) {
@@ -167,14 +174,15 @@ TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
         EXPECT_EQ(rows[i].hospNum, expected[i].hospNum) << i;
         EXPECT_EQ(rows[i].outcome, expected[i].outcome) << i;
         EXPECT_EQ(rows[i].errorNumber, expected[i].error) << i;
+        EXPECT_EQ(rows[i].details, expected[i].values) << i;
         EXPECT_EQ(rows[i].userId, "CLERK1");
         EXPECT_EQ(rows[i].employeeCode, "E-017");
         EXPECT_EQ(rows[i].workstation, "DESK-3");
     }
     EXPECT_FALSE(reg.text("HospNum").isEmpty());
     EXPECT_TRUE(audit::verify(*trailDb).intact);
-    EXPECT_EQ(audit::read(*trailDb, { {}, {}, "0001", {} }).size(), 6);
-    EXPECT_EQ(audit::read(*trailDb, { {}, {}, {}, "clerk2" }).size(), 0);
+    EXPECT_EQ(audit::read(*trailDb, { {}, {}, "0001", {}, {} }).size(), 6);
+    EXPECT_EQ(audit::read(*trailDb, { {}, {}, {}, "clerk2", {} }).size(), 0);
     // The program has no statement that changes a row, and the file refuses one too.
     EXPECT_NE(errorNumberOf([&] { trailDb->exec("DELETE FROM tbAuditTrail WHERE AuditID = 1"); }), 0);
     EXPECT_NE(errorNumberOf([&] { trailDb->exec("UPDATE tbAuditTrail SET UserID = 'X'"); }), 0);
@@ -196,6 +204,151 @@ TEST_F(Security, TheQualifiedListRefreshNeitherWaitsForTheWriteLockNorIsRecorded
     EXPECT_LT(clock.elapsed(), 5000);
     other->runScript("ROLLBACK");
     EXPECT_TRUE(audit::read(*trailDb).isEmpty());
+}
+
+// What each procedure does is declared in its file, and the declaration is what the engine finds:
+// a procedure declared a look-up or a view writes nothing, and one declared a write does write.
+// The trail records exactly the writes and the views of a patient's record.
+TEST_F(Security, EveryProcedureDeclaresWhetherItWritesOrShowsARecord)
+{
+    using A = Procedure::Access;
+    const QMap<QString, A> declared = {
+        { "Drug_AddStockCard", A::Write },
+        { "fn_GetIDNum", A::Lookup },
+        { "sp_Adm_ValidateLastName", A::Lookup },
+        { "sp_Card_CheckExistHospNum", A::Lookup },
+        { "sp_Card_CheckQualifiedExtension", A::Lookup },
+        { "sp_Card_CheckQualifiedPrimary", A::Lookup },
+        { "sp_Card_Confinements", A::View },
+        { "sp_Card_DeleteExtensionList", A::Write },
+        { "sp_Card_DeleteMedicalHistory", A::Write },
+        { "sp_Card_DeleteReasons", A::Write },
+        { "sp_Card_GetExtensionList", A::Lookup },
+        { "sp_Card_GetMedicalHistory", A::Lookup },
+        { "sp_Card_GetReasons", A::Lookup },
+        { "sp_Card_InsertAllQualified", A::Lookup },
+        { "sp_Card_InsertCardDetails", A::Write },
+        { "sp_Card_InsertExtensionList", A::Write },
+        { "sp_Card_InsertMedicalHistory", A::Write },
+        { "sp_Card_InsertReasons", A::Write },
+        { "sp_Card_InsertUpdateCompany", A::Write },
+        { "sp_Card_InsertUpdateExtension", A::Write },
+        { "sp_Card_InsertUpdateMaster", A::Write },
+        { "sp_Card_MasterSearch", A::Lookup },
+        { "sp_Card_MasterSearchAllMembers", A::Lookup },
+        { "sp_Card_MasterSearchExtension", A::Lookup },
+        { "sp_Card_MasterSearchExtensionMember", A::Lookup },
+        { "sp_Card_OutPatientServices", A::View },
+        { "sp_Card_PatientName", A::Lookup },
+        { "sp_Card_PrimaryMember", A::Lookup },
+        { "sp_Card_RegisterNewHospNum", A::Write },
+        { "sp_Card_RegisteredMembers", A::Lookup },
+        { "sp_Card_RptAllQualified", A::Lookup },
+        { "sp_Card_RptMembers", A::Lookup },
+        { "sp_Card_RptPrimaryWithExtension", A::Lookup },
+        { "sp_Card_RptPrintHospitalCard", A::Lookup },
+        { "sp_Card_SearchHealthCare", A::Lookup },
+        { "sp_Card_SearchInformation", A::View },
+        { "sp_Card_SearchMember", A::View },
+        { "sp_Card_SearchMembershipType", A::Lookup },
+        { "sp_Card_SearchNearDuplicates", A::Lookup },
+        { "sp_Card_UpdateStatus", A::Write },
+        { "sp_Card_UpgradeMembership", A::Write },
+        { "sp_PatientCard", A::Lookup },
+    };
+    const ProcedureCatalog& catalog = ProcedureCatalog::builtIn();
+    QStringList names = declared.keys();
+    names.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(catalog.names().join(' ').toStdString(), names.join(' ').toStdString())
+        << "a procedure the table does not name, or one gone";
+    for (const QString& name : catalog.names()) {
+        SCOPED_TRACE(name.toStdString());
+        const Procedure* p = catalog.find(name);
+        EXPECT_TRUE(p->accessDeclared);
+        EXPECT_EQ(p->access, declared.value(name));
+        // The engine's own view: does any statement of the body write?
+        bool writes = false;
+        const QByteArray sql = p->sql.toUtf8();
+        const char* tail = sql.constData();
+        while (tail && *tail) {
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db->handle(), tail, -1, &st, &tail), SQLITE_OK) << sqlite3_errmsg(db->handle());
+            if (st) {
+                writes = writes || !sqlite3_stmt_readonly(st);
+                sqlite3_finalize(st);
+            }
+        }
+        EXPECT_EQ(writes, p->access == A::Write);
+        const AuditedConnection::Kind kind
+            = AuditedConnection::kindOf(Statement::call(QStringLiteral("PATIENT_DATA..") + name));
+        EXPECT_EQ(kind,
+            p->access == A::Write ? AuditedConnection::Kind::Write
+                : p->access == A::View ? AuditedConnection::Kind::Read
+                                       : AuditedConnection::Kind::None);
+    }
+    EXPECT_THROW(ProcedureCatalog::parse("sp_X", "-- @access sometimes\nSELECT 1;"), DbError);
+}
+
+// Values as a row keeps them: control characters escaped, long ones cut.
+TEST_F(Security, ARowKeepsTheStatementsValuesReadable)
+{
+    const struct
+    {
+        QString value;
+        int max;
+        QString kept;
+    } cases[] = {
+        { "DELA CRUZ", 200, "DELA CRUZ" },
+        { "A\nB\tC\\D", 200, "A\\nB\\tC\\\\D" },
+        { QString("EVIL\x1b]0;x\x07") + QChar(0x202E), 200, "EVIL\\x1b]0;x\\x07\\u202e" },
+        { QString(300, 'X'), 200, QString(200, 'X') + "..." },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(audit::keptValue(c.value, c.max), c.kept) << c.value.toStdString();
+}
+
+// Another workstation holds the write lock: a write that gives up is recorded as failed with its
+// number once the lock is free, after the views kept before it, and the chain holds.
+TEST_F(Security, RowsKeptWhileTheLockIsHeldGoInInOrderOnceItIsFree)
+{
+    addPatient("0001", "CRUZ", "ANA", "");
+    db->exec("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
+             "'2026-01-05 09:00:00', 'E-001')");
+    {
+        auto inner = EmbeddedConnection::openFile(path);
+        inner->setBusyTimeout(200);
+        EmbeddedConnection* trailDb = inner.get();
+        AuditedConnection shared(std::move(inner), trailDb, { "CLERK1", "E-017", "DESK-3" });
+        auto other = EmbeddedConnection::openFile(path);
+        other->runScript("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);");
+        shared.open(Statement::call("PATIENT_DATA..sp_Card_SearchMember").text("0001"));
+        EXPECT_EQ(errorNumberOf([&] { shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '0'"); }), err::Busy);
+        shared.recordEvent(audit::event::Report, "Members.rpt", "");
+        EXPECT_EQ(shared.keptRows().size(), 3);
+        other->runScript("ROLLBACK");
+        // The next write takes them into its own transaction, ahead of its row.
+        shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '0'");
+        EXPECT_TRUE(shared.keptRows().isEmpty());
+
+        // Rows still kept when the program closes are written then.
+        other->runScript("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);");
+        shared.open(Statement::call("PATIENT_DATA..sp_Card_SearchInformation").text("0001"));
+        EXPECT_EQ(shared.keptRows().size(), 1);
+        other->runScript("ROLLBACK");
+    }
+    const QList<AuditRecord> rows = audit::read(*db);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].event, "read");
+    EXPECT_EQ(rows[1].outcome, "failed");
+    EXPECT_EQ(rows[1].errorNumber, err::Busy);
+    EXPECT_EQ(rows[1].details, "@HospNum='0001', @Status='0'");
+    EXPECT_EQ(rows[2].event, "report");
+    EXPECT_EQ(rows[3].outcome, "ok");
+    EXPECT_EQ(rows[4].object, "PATIENT_DATA..sp_Card_SearchInformation");
+    EXPECT_TRUE(audit::verify(*db).intact);
+    EXPECT_EQ(audit::read(*db, { {}, {}, {}, {}, audit::kind::Failed }).size(), 1);
+    EXPECT_EQ(audit::read(*db, { {}, {}, {}, {}, audit::kind::View }).size(), 2);
+    EXPECT_EQ(audit::read(*db, { {}, {}, {}, {}, audit::kind::Write }).size(), 2);
 }
 
 TEST_F(Security, TheChainFindsARowChangedOrTakenOut)

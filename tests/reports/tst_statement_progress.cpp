@@ -4,7 +4,7 @@
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/hospital/HospitalSetup.h"
-#include "reports/StatementProgressDialog.h"
+#include "ui/StatementProgressDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,7 +66,7 @@ private slots:
         QTimer::singleShot(0, lookForWindow);
         int error = 0;
         {
-            reports::StatementProgressDialog progress(&main, *m_db, QStringLiteral("Refreshing..."));
+            StatementProgressDialog progress(&main, *m_db, QStringLiteral("Refreshing..."));
             try {
                 m_db->exec(QString::fromLatin1(kLongWrite));
             } catch (const DbError& e) {
@@ -74,7 +74,7 @@ private slots:
             }
         }
         QCOMPARE(error, err::Cancelled);
-        QVERIFY2(shownAfter >= reports::StatementProgressDialog::kShowAfterMs && shownAfter < 5000,
+        QVERIFY2(shownAfter >= StatementProgressDialog::kShowAfterMs && shownAfter < 5000,
             qPrintable(QString::number(shownAfter)));
         QVERIFY(clock.elapsed() < 10000);
         QVERIFY(!main.findChild<QProgressDialog*>()); // gone with its owner
@@ -114,7 +114,7 @@ private slots:
         clock.start();
         int error = 0;
         {
-            reports::StatementProgressDialog progress(&main, audited, QStringLiteral("Refreshing..."));
+            StatementProgressDialog progress(&main, audited, QStringLiteral("Refreshing..."));
             try {
                 audited.execute(Statement::giveCardNumber(QStringLiteral("1000001")));
             } catch (const DbError& e) {
@@ -133,7 +133,7 @@ private slots:
     void aShortStatementShowsNothing()
     {
         QWidget main;
-        reports::StatementProgressDialog progress(&main, *m_db, QStringLiteral("Refreshing..."));
+        StatementProgressDialog progress(&main, *m_db, QStringLiteral("Refreshing..."));
         m_db->execute(QStringLiteral("PATIENT_DATA..sp_Card_InsertAllQualified"));
         QVERIFY(!main.findChild<QProgressDialog*>());
     }

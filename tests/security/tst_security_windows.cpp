@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,7 +118,7 @@ private slots:
         QVERIFY(MessageBox::history().last().text.contains("already belongs to the user DORA"));
         QCOMPARE(model->rowCount(), 3);
 
-        const QList<AuditRecord> rows = audit::read(db, { {}, {}, {}, "BOSS" });
+        const QList<AuditRecord> rows = audit::read(db, { {}, {}, {}, "BOSS", {} });
         QStringList changes;
         for (const AuditRecord& r : rows)
             changes << r.object;
@@ -126,6 +127,7 @@ private slots:
 
     void theTrailIsShownFilteredExportedAndABreakIsNamed()
     {
+        shared->execute(Statement::giveCardNumber("0001"));
         shared->recordEvent(audit::event::Print, "Patient card", "0001");
         shared->recordEvent(audit::event::Report, "rptRegisteredMembers.rpt", "");
         shared->recordEvent(audit::event::Print, "Patient card", "0002");
@@ -133,9 +135,16 @@ private slots:
         frmAuditTrail w(db);
         w.show();
         auto* model = qobject_cast<RecordsetModel*>(w.findChild<QTableView*>("gridAudit")->model());
-        QCOMPARE(model->rowCount(), 3);
-        QVERIFY(w.findChild<QLabel*>("lblChain")->text().contains("intact (3 rows checked)"));
+        QCOMPARE(model->rowCount(), 4);
+        QVERIFY(w.findChild<QLabel*>("lblChain")->text().contains("intact (4 rows checked)"));
+        QCOMPARE(model->text(0, 10), QString("'0001'")); // the values the write was given
 
+        // By kind, and by patient.
+        auto* kind = w.findChild<QComboBox*>("cboKind");
+        kind->setCurrentIndex(kind->findData(audit::kind::Print));
+        w.findChild<QPushButton*>("cmdShow")->click();
+        QCOMPARE(model->rowCount(), 2);
+        kind->setCurrentIndex(0);
         w.findChild<QLineEdit*>("txtHospNum")->setText("0002");
         w.findChild<QPushButton*>("cmdShow")->click();
         QCOMPARE(model->rowCount(), 1);

@@ -147,6 +147,7 @@ bool clsCurrentUser::embeddedDatabaseHasUsers() const
 bool clsCurrentUser::signOn(const QString& userId, const QString& password)
 {
     m_lastError.clear();
+    m_lastErrorNumber = 0;
     try {
         if (userId.trimmed().isEmpty()) {
             m_lastError = QStringLiteral("Enter your user ID.");
@@ -156,6 +157,7 @@ bool clsCurrentUser::signOn(const QString& userId, const QString& password)
                                                                      : signOnEmbedded(userId, password);
     } catch (const DbError& e) {
         m_lastError = e.description();
+        m_lastErrorNumber = e.number();
     } catch (const std::exception& e) {
         m_lastError = QString::fromLocal8Bit(e.what());
     }
@@ -187,16 +189,21 @@ bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& passwo
     const QString damage = db->quickCheck();
     if (!damage.isEmpty())
         return damaged(damage);
+    // A wait for another workstation's write shows the sign-on window's progress window.
+    db->watchStatements(m_statementWatch);
     std::optional<users::User> user;
     try {
         user = users::signOn(*db, userId, password);
     } catch (const DbError& e) {
+        db->watchStatements({});
         recordFailedSignOn(*db, userId, e.number());
         throw;
     }
+    db->watchStatements({});
     if (!user) {
         recordFailedSignOn(*db, userId, err::LoginFailed);
         m_lastError = loginFailed(userId);
+        m_lastErrorNumber = err::LoginFailed;
         return false;
     }
     m_admin = user->admin;
@@ -214,11 +221,15 @@ void clsCurrentUser::recordFailedSignOn(EmbeddedConnection& db, const QString& u
     r.object = QStringLiteral("Kinmora");
     r.outcome = audit::outcome::Failed;
     r.errorNumber = errorNumber;
+    // Never waits for another workstation's write: the sign-on's own message matters more to the
+    // clerk than a busy trail.
+    const int busyTimeout = db.busyTimeout();
+    db.setBusyTimeout(0);
     try {
         audit::append(db, r);
     } catch (const DbError&) {
-        // The sign-on's own message matters more to the clerk than a busy trail.
     }
+    db.setBusyTimeout(busyTimeout);
 }
 
 bool clsCurrentUser::signOnServer(const QString& userId, const QString& password)

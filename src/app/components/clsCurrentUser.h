@@ -4,6 +4,7 @@
 #include "data/hospital/HospitalSetup.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -63,8 +64,13 @@ public:
     // The steps of the dialog, without widgets.
     SignOnSettings settings() const { return m_settings; }
     void setSettings(const SignOnSettings& settings);
-    // One sign-on attempt. False with the reason in LastError() when it failed.
+    // One sign-on attempt. False with the reason in LastError() when it failed, and the error's
+    // number in lastErrorNumber() (0 when it carries none: a wrong password is 18456).
     bool signOn(const QString& userId, const QString& password);
+    int lastErrorNumber() const { return m_lastErrorNumber; }
+    // Asked while a sign-on's statement runs or waits for another workstation's write (a progress
+    // window; false cancels the statement). Empty: nobody is asked.
+    void setStatementWatch(std::function<bool()> watch) { m_statementWatch = std::move(watch); }
     // Creates a new embedded database at settings().databaseFile for the hospital of that name and
     // address, with its first account, and signs that account on. False with the reason in
     // LastError(); a half-made database is removed.
@@ -103,6 +109,8 @@ private:
     QString m_userId;
     QString m_serverPassword;
     QString m_lastError;
+    int m_lastErrorNumber = 0;
+    std::function<bool()> m_statementWatch;
     bool m_admin = false;
     QString m_createdThisRun; // the database file this run of the program created, if any
 };

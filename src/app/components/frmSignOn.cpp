@@ -2,9 +2,11 @@
 
 #include "app/components/clsCurrentUser.h"
 #include "app/components/frmNewDatabase.h"
+#include "ui/BusyWait.h"
 #include "ui/DialogButtons.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/StatementProgressDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -181,9 +183,21 @@ void frmSignOn::cmdOK_Click()
         m_lblMessage->setText(clsCurrentUser::noAccountsMessage(s.databaseFile));
         return;
     }
-    if (m_user.signOn(m_txtUserID->text(), m_txtPassword->text())) {
+    bool signedOn = false;
+    {
+        StatementProgressDialog progress(this, busy::WaitingText);
+        m_user.setStatementWatch(progress.watcher());
+        signedOn = m_user.signOn(m_txtUserID->text(), m_txtPassword->text());
+        m_user.setStatementWatch({});
+    }
+    if (signedOn) {
         m_txtPassword->clear();
         accept();
+        return;
+    }
+    // A busy database is no failed attempt: the clerk tries again with what he typed.
+    if (busy::isRetryable(m_user.lastErrorNumber())) {
+        m_lblMessage->setText(busy::message(m_user.lastErrorNumber()));
         return;
     }
     failed(m_user.LastError());
