@@ -302,7 +302,9 @@ TEST_F(Admin, AuditVerifyPassesACleanTrailAndNamesTheFirstTamperedRow)
     EXPECT_TRUE(r.err.contains("broken at row 2")) << r.err.toStdString();
     r = admin({ "--db", db, "audit", "--since", "2001-01-01" });
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out.count('\n'), 4) << r.out.toStdString(); // the header and the three rows, then the complaint
+    // The header, the three rows and the row recording the trigger found missing and put back
+    // when the file was next opened; then the complaint.
+    EXPECT_EQ(r.out.count('\n'), 5) << r.out.toStdString();
 }
 
 TEST_F(Admin, CheckBackupAndRestoreKeepBothFiles)
