@@ -40,11 +40,12 @@ int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& er
     // The backup is checked before the database is even opened.
     if (const QString problem = backup::checkBackup(source); !problem.isEmpty())
         return failure(err, QStringLiteral("%1 cannot be restored: %2.").arg(source, problem));
-    auto db = openDatabase(line.database, err);
-    if (!db)
-        return ExitFailure;
+    // The live files are not opened: a pair that cannot be (mixed, or damaged) can still be
+    // restored over. A restore stopped part way is finished first.
+    const int busyMs = line.timeout > 0 ? line.timeout * 1000 : EmbeddedConnection::DefaultBusyTimeoutMs;
     try {
-        backup::restore(*db, source);
+        backup::finishInterruptedRestore(line.database);
+        backup::restoreFiles(line.database, source, busyMs);
     } catch (const DbError& e) {
         err << "Msg " << e.number() << ": " << e.description() << "\n";
         return ExitFailure;

@@ -31,13 +31,19 @@ void ensureTables(EmbeddedConnection& db)
         "StockCardID INTEGER NOT NULL);"));
 }
 
+// The intent table is made with the first card print; its Inventory partner in the same
+// transaction, which a crash may have kept in one file only.
 bool hasTables(EmbeddedConnection& db)
 {
-    return db.query(QStringLiteral("SELECT (SELECT count(*) FROM main.sqlite_master WHERE name = 'tbCardPrints') + "
-                                   "(SELECT count(*) FROM inventory.sqlite_master WHERE name = 'tbCardPrintLedger')"))
-               .field(0)
-               .toInt()
-        == 2;
+    if (db.query(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = 'tbCardPrints'")).field(0).toInt()
+        == 0)
+        return false;
+    if (db.query(QStringLiteral("SELECT count(*) FROM inventory.sqlite_master WHERE name = 'tbCardPrintLedger'"))
+            .field(0)
+            .toInt()
+        == 0)
+        ensureTables(db);
+    return true;
 }
 
 struct Intent

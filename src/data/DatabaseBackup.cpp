@@ -324,14 +324,21 @@ QString checkBackup(const QString& source)
 
 void restore(EmbeddedConnection& db, const QString& source, const QString& restoredBy)
 {
-    if (const QString problem = checkBackup(source); !problem.isEmpty())
-        throw DbError(err::DatabaseDamaged, QStringLiteral("The backup cannot be restored: %1.").arg(problem));
     if (db.inTransaction())
         throw DbError(err::TransactionAlreadyOpen, QStringLiteral("A transaction is open on this connection."));
-    const QString live = db.path();
+    restoreFiles(db.path(), source, db.busyTimeoutMs(), restoredBy);
+}
+
+void restoreFiles(const QString& live, const QString& source, int busyTimeoutMs, const QString& restoredBy)
+{
+    if (const QString problem = checkBackup(source); !problem.isEmpty())
+        throw DbError(err::DatabaseDamaged, QStringLiteral("The backup cannot be restored: %1.").arg(problem));
     const QString liveInventory = EmbeddedConnection::inventoryPath(live);
+    for (const QString& f : { live, liveInventory })
+        if (!QFileInfo(f).isFile())
+            throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 does not exist.").arg(f));
     QLockFile lock(lockPath(live));
-    if (!lock.tryLock(db.busyTimeoutMs()))
+    if (!lock.tryLock(busyTimeoutMs))
         throw DbError(err::Busy,
             QStringLiteral("Another restore of %1 is running; nothing was changed. Try again in a moment.").arg(live));
     // 1. The backup, copied beside the live files and marked as the new pair.
@@ -366,8 +373,8 @@ void restore(EmbeddedConnection& db, const QString& source, const QString& resto
     const SqliteDb fromInventory = openRaw(stagedInventory, SQLITE_OPEN_READONLY);
     const SqliteDb toMain = openRaw(live, SQLITE_OPEN_READWRITE);
     const SqliteDb toInventory = openRaw(liveInventory, SQLITE_OPEN_READWRITE);
-    sqlite3_busy_timeout(toMain.get(), db.busyTimeoutMs());
-    sqlite3_busy_timeout(toInventory.get(), db.busyTimeoutMs());
+    sqlite3_busy_timeout(toMain.get(), busyTimeoutMs);
+    sqlite3_busy_timeout(toInventory.get(), busyTimeoutMs);
     sqlite3_backup* intoMain = sqlite3_backup_init(toMain.get(), "main", fromMain.get(), "main");
     sqlite3_backup* intoInventory
         = intoMain ? sqlite3_backup_init(toInventory.get(), "main", fromInventory.get(), "main") : nullptr;

@@ -35,6 +35,10 @@ QString checkBackup(const QString& source);
 // A program that had the old files open finds a new pair id at its next write
 // (err::DatabaseReplaced).
 void restore(EmbeddedConnection& db, const QString& source, const QString& restoredBy = {});
+// The same for the database at LIVE without opening it (kinmora-admin restore: a pair that
+// cannot be opened, mixed or damaged, can still be restored over), waiting up to busyTimeoutMs
+// for another writer.
+void restoreFiles(const QString& live, const QString& source, int busyTimeoutMs, const QString& restoredBy = {});
 
 // Finishes a restore of the database at PATH that was stopped after its marker was written.
 // Does nothing when there is none.

@@ -327,6 +327,18 @@ TEST_F(Admin, CheckBackupAndRestoreKeepBothFiles)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_FALSE(admin({ "--db", db, "user", "list" }).out.contains("LATE"));
 
+    // An Inventory file of another backup beside the main file: check names the pair as mixed.
+    const QString other = dir.filePath("other.db");
+    ASSERT_EQ(admin({ "--db", db, "backup", other }).code, 0);
+    const QString liveInventory = EmbeddedConnection::inventoryPath(db);
+    ASSERT_TRUE(QFile::remove(liveInventory));
+    ASSERT_TRUE(QFile::copy(dir.filePath("other.inventory.db"), liveInventory));
+    r = admin({ "--db", db, "check" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("do not belong together")) << r.err.toStdString();
+    ASSERT_EQ(admin({ "--db", db, "restore", copy }).code, 0) << "a mixed pair is mended by a restore";
+    EXPECT_EQ(admin({ "--db", db, "check" }).code, 0);
+
     QFile junk(dir.filePath("junk.db"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a database");

@@ -122,6 +122,8 @@ protected:
     // A database of five patients and cards (OLD), and a backup of it when it had three (NEW).
     void makeOldAndBackup(const QString& live, const QString& backupFile)
     {
+        QDir().mkpath(QFileInfo(live).absolutePath());
+        QDir().mkpath(QFileInfo(backupFile).absolutePath());
         auto db = test::createHospitalDatabase(live);
         for (int i = 0; i < 3; ++i)
             addPatientWithCard(*db, i);
@@ -167,8 +169,9 @@ TEST_F(Trust, ARestoreKilledAtEveryWriteLeavesTheOldPairOrTheNewOne)
         EXPECT_EQ(db->integrityCheck(), QString());
         const audit::Verification v = audit::verify(*db);
         EXPECT_TRUE(v.intact) << "point " << n << ": " << v.problem.toStdString();
-        if (c == kNew)
+        if (c == kNew) {
             EXPECT_EQ(lastEvent(*db), QStringLiteral("restore"));
+        }
         EXPECT_FALSE(QFile::exists(live + ".restore")) << "the marker is gone once the restore is finished";
         if ((c == kOld || c == kNew) && v.intact) {
             ++whole;
