@@ -327,6 +327,7 @@ void restore(EmbeddedConnection& db, const QString& source, const QString& resto
     if (db.inTransaction())
         throw DbError(err::TransactionAlreadyOpen, QStringLiteral("A transaction is open on this connection."));
     restoreFiles(db.path(), source, db.busyTimeoutMs(), restoredBy);
+    db.filesRestored();
 }
 
 void restoreFiles(const QString& live, const QString& source, int busyTimeoutMs, const QString& restoredBy)

@@ -33,7 +33,7 @@ QString checkBackup(const QString& source);
 // A kill after step 3 began is finished by the next opening of the database (openFile calls
 // finishInterruptedRestore), so the files end up the old pair or the new one, never a mix.
 // A program that had the old files open finds a new pair id at its next write
-// (err::DatabaseReplaced).
+// (err::DatabaseReplaced); DB itself goes on with the restored files.
 void restore(EmbeddedConnection& db, const QString& source, const QString& restoredBy = {});
 // The same for the database at LIVE without opening it (kinmora-admin restore: a pair that
 // cannot be opened, mixed or damaged, can still be restored over), waiting up to busyTimeoutMs

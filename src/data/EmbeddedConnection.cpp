@@ -1112,6 +1112,12 @@ void EmbeddedConnection::checkPair()
     m_pairId = mainId;
 }
 
+void EmbeddedConnection::filesRestored()
+{
+    m_cache.clear();
+    m_pairId = filepair::value(m_db, "main", filepair::PairId);
+}
+
 // Inside a write transaction (the files' write locks held): the files are still those this
 // connection opened. After a restore by another program they are not; nothing is written then.
 void EmbeddedConnection::checkNotReplaced()

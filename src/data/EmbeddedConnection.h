@@ -91,6 +91,8 @@ public:
     // first checks that the files still carry it: a restore by another program gives them a new
     // one, and a write then fails with err::DatabaseReplaced instead of landing in the wrong files.
     const QString& pairId() const { return m_pairId; }
+    // This connection restored the files itself: it takes the restored pair as its own.
+    void filesRestored();
 
     // An audit row added in the present transaction: once it commits, the workstation's anchor of
     // the trail moves to it (AuditGuard.h).
