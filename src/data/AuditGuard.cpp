@@ -96,6 +96,7 @@ Anchor storedAnchor(const QString& path)
     if (lines.size() >= 3 && QString::fromUtf8(lines[0]) == QFileInfo(path).absoluteFilePath()) {
         a.id = lines[1].toLongLong();
         a.hash = QString::fromLatin1(lines[2]);
+        a.pairId = QString::fromLatin1(lines.value(3));
     }
     return a;
 }
@@ -113,7 +114,7 @@ void storeAnchor(const QString& path, const Anchor& anchor, bool reset)
         return; // a workstation that cannot keep anchors still keeps the chain and the backups' anchors
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(QFileInfo(path).absoluteFilePath().toUtf8() + '\n' + QByteArray::number(anchor.id) + '\n'
-        + anchor.hash.toLatin1() + '\n');
+        + anchor.hash.toLatin1() + '\n' + anchor.pairId.toLatin1() + '\n');
     f.close();
     ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData());
 }
@@ -176,12 +177,19 @@ void ensureGuards(EmbeddedConnection& db, bool tableWasMissing)
 QString anchorProblem(EmbeddedConnection& db, qint64& rowId)
 {
     sqlite3* h = db.handle();
+    Anchor workstation = storedAnchor(db.path());
+    const Anchor file = fileAnchor(h);
+    // The files were restored (by kinmora-admin run as another user, say) since this workstation
+    // took its anchor: a new pair whose trail ends in its own restore row, which the restore
+    // recorded as the files' anchor. The workstation's anchor belongs to the files before.
+    if (!workstation.pairId.isEmpty() && workstation.pairId != db.pairId() && file.id > 0
+        && text(h, "SELECT Event FROM main.tbAuditTrail WHERE AuditID = ?1", file.id) == QLatin1String("restore"))
+        workstation = {};
     const struct
     {
         Anchor anchor;
         const char* whose;
-    } anchors[] = { { storedAnchor(db.path()), "this workstation saw written" },
-        { fileAnchor(h), "the last backup or restore recorded" } };
+    } anchors[] = { { workstation, "this workstation saw written" }, { file, "the last backup or restore recorded" } };
     for (const auto& [anchor, whose] : anchors) {
         if (anchor.id <= 0)
             continue;

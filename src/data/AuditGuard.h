@@ -25,6 +25,7 @@ struct Anchor
 {
     qint64 id = 0; // 0: none
     QString hash;
+    QString pairId; // the files' pair id when the anchor was taken (workstation anchors)
 };
 
 // The last row of the trail on a handle ({0, ""} for an empty trail or none at all).

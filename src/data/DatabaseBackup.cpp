@@ -421,7 +421,9 @@ void restoreFiles(const QString& live, const QString& source, int busyTimeoutMs,
                 .arg(live, QString::fromUtf8(sqlite3_errstr(rcMain != SQLITE_DONE ? rcMain : rcInventory))));
     removeMarker(live);
     removeStaged(live);
-    audit::guard::storeAnchor(live, audit::guard::lastRow(toMain.get()), true);
+    audit::guard::Anchor anchor = audit::guard::lastRow(toMain.get());
+    anchor.pairId = pairId;
+    audit::guard::storeAnchor(live, anchor, true);
 }
 
 void finishInterruptedRestore(const QString& path)
@@ -468,7 +470,9 @@ void finishInterruptedRestore(const QString& path)
     removeMarker(path);
     removeStaged(path);
     const SqliteDb main = openRaw(path, SQLITE_OPEN_READONLY);
-    audit::guard::storeAnchor(path, audit::guard::lastRow(main.get()), true);
+    audit::guard::Anchor anchor = audit::guard::lastRow(main.get());
+    anchor.pairId = pairId;
+    audit::guard::storeAnchor(path, anchor, true);
 }
 
 } // namespace kinmora::backup

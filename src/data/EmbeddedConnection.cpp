@@ -1139,7 +1139,7 @@ void EmbeddedConnection::sendCommit()
 {
     runScript(QStringLiteral("COMMIT"));
     if (m_auditAnchorId > 0) {
-        audit::guard::storeAnchor(m_path, { m_auditAnchorId, m_auditAnchorHash });
+        audit::guard::storeAnchor(m_path, { m_auditAnchorId, m_auditAnchorHash, m_pairId });
         m_auditAnchorId = 0;
     }
 }

@@ -342,6 +342,36 @@ TEST_F(Trust, AProgramNoticesItsFilesWereRestoredUnderIt)
     EXPECT_TRUE(audit::verify(*reopened).intact) << audit::verify(*reopened).problem.toStdString();
 }
 
+// Old files copied over the live ones by hand take the trail back unseen by its chain: this
+// workstation's anchor sees it. A restore, even one this workstation did not make (its anchor
+// still names the files before), is no alarm.
+TEST_F(Trust, OldFilesCopiedOverAreSeenARestoreIsNot)
+{
+    const QString live = path("live/hospital.db");
+    makeOldAndBackup(live, path("b/copy.db"));
+    const audit::guard::Anchor before = audit::guard::storedAnchor(live);
+    ASSERT_GT(before.id, 3);
+
+    copyPair(path("b/copy.db"), live);
+    {
+        auto db = EmbeddedConnection::openFile(live);
+        const audit::Verification v = audit::verify(*db);
+        EXPECT_FALSE(v.intact);
+        EXPECT_TRUE(v.problem.contains("cut short")) << v.problem.toStdString();
+    }
+
+    makeOldAndBackup(path("other/hospital.db"), path("b2/copy.db"));
+    const QString live2 = path("other/hospital.db");
+    const audit::guard::Anchor stale = audit::guard::storedAnchor(live2);
+    {
+        auto db = EmbeddedConnection::openFile(live2);
+        backup::restore(*db, path("b2/copy.db"));
+    }
+    audit::guard::storeAnchor(live2, stale, true); // as the clerk's workstation still has it
+    auto db = EmbeddedConnection::openFile(live2);
+    EXPECT_TRUE(audit::verify(*db).intact) << audit::verify(*db).problem.toStdString();
+}
+
 struct Tamper
 {
     const char* name;
