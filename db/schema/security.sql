@@ -41,11 +41,5 @@ CREATE TABLE IF NOT EXISTS tbAuditTrail (
 CREATE INDEX IF NOT EXISTS ixAuditTrailHospNum ON tbAuditTrail (HospNum);
 CREATE INDEX IF NOT EXISTS ixAuditTrailUserID ON tbAuditTrail (UserID COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS ixAuditTrailAt ON tbAuditTrail (At);
-CREATE TRIGGER IF NOT EXISTS trAuditTrailNoUpdate BEFORE UPDATE ON tbAuditTrail
-BEGIN
-    SELECT RAISE(ABORT, 'The audit trail cannot be changed.');
-END;
-CREATE TRIGGER IF NOT EXISTS trAuditTrailNoDelete BEFORE DELETE ON tbAuditTrail
-BEGIN
-    SELECT RAISE(ABORT, 'The audit trail cannot be changed.');
-END;
+-- The triggers that keep the trail append-only are put in place (and put back, should they be
+-- found missing) by the program when it opens the file: src/data/AuditGuard.cpp.

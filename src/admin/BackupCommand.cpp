@@ -43,19 +43,25 @@ int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& er
     // The backup is checked before the database is even opened.
     if (const QString problem = backup::checkBackup(source); !problem.isEmpty())
         return failure(err, QStringLiteral("%1 cannot be restored: %2.").arg(source, problem));
-    auto db = openDatabase(line.database, err);
-    if (!db)
-        return ExitFailure;
-    const QString values = QStringLiteral("backup='%1'").arg(audit::keptValue(QFileInfo(source).absoluteFilePath()));
+    // The live files are not opened: a pair that cannot be (mixed, or damaged) can still be
+    // restored over. A restore stopped part way is finished first.
+    const int busyMs = line.timeout > 0 ? line.timeout * 1000 : EmbeddedConnection::DefaultBusyTimeoutMs;
     try {
-        backup::restore(*db, source);
+        backup::finishInterruptedRestore(line.database);
+        // The restored files' trail records the restore, under the operating-system user.
+        backup::restoreFiles(line.database, source, busyMs, shellUser());
     } catch (const DbError& e) {
-        recordShellWrite(*db, QStringLiteral("restore"), values, e.number(), err);
+        // A failed restore goes into the live files' trail, when they open at all.
+        QString unused;
+        QTextStream quiet(&unused);
+        if (auto db = openDatabase(line.database, quiet)) {
+            const QString values
+                = QStringLiteral("backup='%1'").arg(audit::keptValue(QFileInfo(source).absoluteFilePath()));
+            recordShellWrite(*db, QStringLiteral("restore"), values, e.number(), err);
+        }
         err << "Msg " << e.number() << ": " << e.description() << "\n";
         return ExitFailure;
     }
-    // Recorded in the trail the database holds now, the backup's.
-    recordShellWrite(*db, QStringLiteral("restore"), values, 0, err);
     out << "Restored " << line.database << " from " << source << ".\n";
     return ExitOk;
 }

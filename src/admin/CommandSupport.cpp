@@ -89,7 +89,7 @@ void recordShellWrite(
     r.outcome = errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed;
     r.errorNumber = errorNumber;
     r.details = details;
-    const int busyTimeout = db.busyTimeout();
+    const int busyTimeout = db.busyTimeoutMs();
     if (errorNumber != 0)
         db.setBusyTimeout(0);
     try {

@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
+#include "data/CardPrints.h"
 #include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
 #include "data/modRuvendo.h"
 #include "ui/MessageBox.h"
 
@@ -90,6 +92,24 @@ QString ServerNameFromConnectionString(const QString& connectionString)
     return rest.left(q);
 }
 
+namespace {
+
+// A card the program was printing when it stopped may have come out of the printer without a
+// ledger row: the next clerk to sign on hears of each such card once.
+void tellOfUnrecordedCards(Connection& connection)
+{
+    EmbeddedConnection* files = connection.embeddedFiles();
+    if (!files)
+        return;
+    for (const cardprint::Notice& notice : cardprint::untoldNotices(*files)) {
+        MessageBox::show(notice.text, MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok,
+            QString::fromLatin1(MessageBox::AppTitle));
+        cardprint::shown(*files, notice.id);
+    }
+}
+
+} // namespace
+
 StartupResult Main(const ComponentFactories& create, const std::function<void()>& showMainWindow)
 {
     try {
@@ -145,6 +165,7 @@ StartupResult Main(const ComponentFactories& create, const std::function<void()>
         BillingLink->InitConnection(ConnectionString);
         if (showMainWindow)
             showMainWindow();
+        tellOfUnrecordedCards(connection);
         return StartupResult::Running;
     } catch (const DbError& e) {
         startupFailed(e.description());

@@ -1,5 +1,6 @@
 #include "data/AuditTrail.h"
 
+#include "data/AuditGuard.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
@@ -76,6 +77,7 @@ void append(EmbeddedConnection& db, AuditRecord record)
                 .arg(kColumns),
         { record.id, record.at, record.userId, record.employeeCode, record.workstation, record.event, record.object,
             record.hospNum, record.outcome, record.errorNumber, record.prevHash, record.hash, record.details });
+    db.auditRowAdded(record.id, record.hash);
     if (tx)
         tx->commit();
 }
@@ -145,6 +147,13 @@ Verification verify(EmbeddedConnection& db)
         }
         previous = rec.hash;
         expectedId = rec.id + 1;
+    }
+    // Rows taken from the end, a trail emptied or dropped, or guards taken away: the anchors say.
+    qint64 row = 0;
+    if (const QString problem = guard::anchorProblem(db, row); !problem.isEmpty()) {
+        v.intact = false;
+        v.firstBroken = row;
+        v.problem = problem;
     }
     return v;
 }

@@ -162,7 +162,7 @@ bool AuditedConnection::writeKeptRows(bool wait)
     // Inside the caller's transaction they go in after it ended.
     if (m_inner->inTransaction() || m_trail->inTransaction())
         return false;
-    const int busyTimeout = m_trail->busyTimeout();
+    const int busyTimeout = m_trail->busyTimeoutMs();
     if (!wait)
         m_trail->setBusyTimeout(0);
     bool written = false;

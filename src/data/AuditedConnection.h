@@ -62,6 +62,7 @@ public:
         return m_inner->watchStatements(std::move(progress));
     }
     QString connectionString() const override;
+    EmbeddedConnection* embeddedFiles() override { return m_inner->embeddedFiles(); }
 
     void recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber = 0) override;
 

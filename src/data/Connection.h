@@ -9,6 +9,8 @@
 
 namespace kinmora {
 
+class EmbeddedConnection;
+
 // A forward-only read of one statement's rows, a chunk at a time (long reports show their first
 // page while the rest is still being read). Errors are DbError, numbered as open() numbers them.
 class RowCursor
@@ -89,6 +91,10 @@ public:
         (void)hospNum;
         (void)errorNumber;
     }
+
+    // The embedded database behind this connection (through any wrapper), for what must be done
+    // on its files themselves (a card print's crash-safe record); null on the server road.
+    virtual EmbeddedConnection* embeddedFiles() { return nullptr; }
 
 protected:
     // What a backend sends for each step; the bookkeeping above calls them.

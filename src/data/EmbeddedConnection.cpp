@@ -1,7 +1,11 @@
 #include "data/EmbeddedConnection.h"
 
+#include "data/AuditGuard.h"
+#include "data/CardPrints.h"
 #include "data/Clock.h"
+#include "data/DatabaseBackup.h"
 #include "data/DbError.h"
+#include "data/FilePair.h"
 #include "data/OutputGuard.h"
 #include "data/rules/NameSound.h"
 
@@ -491,8 +495,18 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& 
 {
     if (!QFileInfo::exists(path))
         throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 does not exist.").arg(path));
+    // A restore that was stopped part way is finished before anything reads the files.
+    backup::finishInterruptedRestore(path);
     std::unique_ptr<EmbeddedConnection> c(new EmbeddedConnection(path, catalog));
     c->openFiles(false);
+    // What a card print killed part way left is completed (or marked not printed) now; a busy
+    // file leaves it for the next opening.
+    try {
+        cardprint::settle(*c);
+    } catch (const DbError& e) {
+        if (e.number() != err::Busy && e.number() != err::Timeout)
+            throw;
+    }
     return c;
 }
 
@@ -582,6 +596,7 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
             c->runScript(QStringLiteral("BEGIN;\n") + readResource(QStringLiteral(":/db/schema/patient_data.sql"))
                 + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
             c->addSecurityIndexes();
+            audit::guard::ensureGuards(*c, false);
             if (fill)
                 fill(*c);
         }
@@ -598,6 +613,8 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
             throw DbError(err::DatabaseFile, QStringLiteral("Cannot create %1.").arg(path));
         }
         removeFiles({ temp + QStringLiteral("-shm"), tempInventory + QStringLiteral("-shm") });
+        // A new database: whatever this workstation knew of an earlier one at this path is over.
+        audit::guard::storeAnchor(path, {}, true);
     } catch (...) {
         removeFiles(tempFiles);
         throw;
@@ -637,11 +654,14 @@ void EmbeddedConnection::openFiles(bool create)
             throw DbError(err::DatabaseFile, QStringLiteral("%1 is not a Kinmora Inventory database.").arg(inventory));
     }
     runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA inventory.journal_mode=WAL;"));
+    checkPair();
+    bool auditTableMissing = false;
     if (!create) {
         // A database made before the audit trail and the account state existed gains them now.
         const Recordset audit = query(QStringLiteral(
             "SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' AND name = 'tbAuditTrail'"));
-        if (audit.field(QStringLiteral("n")).toInt() == 0) {
+        auditTableMissing = audit.field(QStringLiteral("n")).toInt() == 0;
+        if (auditTableMissing) {
             try {
                 runScript(QStringLiteral("BEGIN IMMEDIATE;\n")
                     + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
@@ -656,6 +676,7 @@ void EmbeddedConnection::openFiles(bool create)
         if (!hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("Details")))
             exec(QStringLiteral("ALTER TABLE tbAuditTrail ADD COLUMN Details TEXT NOT NULL DEFAULT ''"));
         addNameKeys();
+        audit::guard::ensureGuards(*this, auditTableMissing);
     }
 }
 
@@ -740,6 +761,10 @@ void EmbeddedConnection::addSecurityIndexes()
 
 QString EmbeddedConnection::check(const QString& pragma)
 {
+    if (const QString problem = filepair::mismatch(m_path, filepair::value(m_db, "main", filepair::PairId),
+            inventoryPath(m_path), filepair::value(m_db, "inventory", filepair::PairId));
+        !problem.isEmpty())
+        return problem;
     for (const QString& schema : { QStringLiteral("main"), QStringLiteral("inventory") }) {
         Recordset r;
         try {
@@ -838,8 +863,11 @@ Recordset EmbeddedConnection::runStatements(const SqliteStatements& statements, 
     const bool ownTransaction = !savepoint && (writes || statements.size() > 1);
     if (savepoint)
         runScript(QStringLiteral("SAVEPOINT kn_call"));
-    else if (ownTransaction)
+    else if (ownTransaction) {
         runScript(writes ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        if (writes)
+            checkNotReplaced();
+    }
     m_watch.deadline = m_commandTimeout > 0 ? nowMs() + qint64(m_commandTimeout) * 1000 : 0;
     m_watch.ask = m_statementProgress;
     m_watch.cancelled = false;
@@ -1064,15 +1092,64 @@ Recordset EmbeddedConnection::open(const Statement& statement)
 void EmbeddedConnection::sendBegin()
 {
     runScript(QStringLiteral("BEGIN IMMEDIATE"));
+    checkNotReplaced();
+}
+
+// Both files carry one pair id; a file of an older version without it gets its partner's (or,
+// when neither has one, a new one). Two different ids are refused: the files are not one database.
+void EmbeddedConnection::checkPair()
+{
+    const QString inventory = inventoryPath(m_path);
+    QString mainId = filepair::value(m_db, "main", filepair::PairId);
+    QString inventoryId = filepair::value(m_db, "inventory", filepair::PairId);
+    if (const QString problem = filepair::mismatch(m_path, mainId, inventory, inventoryId); !problem.isEmpty())
+        throw DbError(err::DatabaseDamaged, problem + QLatin1Char('.'));
+    if (mainId.isEmpty() || inventoryId.isEmpty()) {
+        const QString id = !mainId.isEmpty() ? mainId : !inventoryId.isEmpty() ? inventoryId : filepair::newId();
+        if (inventoryId.isEmpty())
+            filepair::setValue(m_db, "inventory", filepair::PairId, id);
+        if (mainId.isEmpty())
+            filepair::setValue(m_db, "main", filepair::PairId, id);
+        mainId = id;
+    }
+    m_pairId = mainId;
+}
+
+void EmbeddedConnection::filesRestored()
+{
+    m_cache.clear();
+    m_pairId = filepair::value(m_db, "main", filepair::PairId);
+}
+
+// Inside a write transaction (the files' write locks held): the files are still those this
+// connection opened. After a restore by another program they are not; nothing is written then.
+void EmbeddedConnection::checkNotReplaced()
+{
+    if (m_pairId.isEmpty())
+        return;
+    const QString mainId = filepair::value(m_db, "main", filepair::PairId);
+    const QString inventoryId = filepair::value(m_db, "inventory", filepair::PairId);
+    if (mainId == m_pairId && inventoryId == m_pairId)
+        return;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw DbError(err::DatabaseReplaced,
+        QStringLiteral("The hospital database %1 was replaced (restored from a backup) while this program had it "
+                       "open; nothing was saved. Sign on again to work with the restored files.")
+            .arg(m_path));
 }
 
 void EmbeddedConnection::sendCommit()
 {
     runScript(QStringLiteral("COMMIT"));
+    if (m_auditAnchorId > 0) {
+        audit::guard::storeAnchor(m_path, { m_auditAnchorId, m_auditAnchorHash, m_pairId });
+        m_auditAnchorId = 0;
+    }
 }
 
 void EmbeddedConnection::sendRollback()
 {
+    m_auditAnchorId = 0;
     // SQLite ends the transaction itself on some failures (a full disk, an I/O error): then there
     // is nothing left to roll back.
     if (sqlite3_get_autocommit(m_db))

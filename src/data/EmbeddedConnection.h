@@ -73,6 +73,7 @@ public:
     const StatementProgress& statementProgress() const { return m_statementProgress; }
 
     QString connectionString() const override;
+    EmbeddedConnection* embeddedFiles() override { return this; }
     const QString& path() const { return m_path; }
 
     // The database's own check of both files (PRAGMA quick_check, or the slower and thorough
@@ -84,7 +85,22 @@ public:
     // Long enough that a clerk's registration outlasts a code-list import or a backup.
     static constexpr int DefaultBusyTimeoutMs = 30000;
     void setBusyTimeout(int milliseconds);
-    int busyTimeout() const { return m_busyTimeoutMs; }
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
+
+    // The id both files carried when this connection opened them (see FilePair.h). Every write
+    // first checks that the files still carry it: a restore by another program gives them a new
+    // one, and a write then fails with err::DatabaseReplaced instead of landing in the wrong files.
+    const QString& pairId() const { return m_pairId; }
+    // This connection restored the files itself: it takes the restored pair as its own.
+    void filesRestored();
+
+    // An audit row added in the present transaction: once it commits, the workstation's anchor of
+    // the trail moves to it (AuditGuard.h).
+    void auditRowAdded(qint64 id, const QString& hash)
+    {
+        m_auditAnchorId = id;
+        m_auditAnchorHash = hash;
+    }
 
     // The program's own fixed SQL (users, code lists, training data, benchmarks), with bound
     // values ?1, ?2... Never for text that comes from outside the program.
@@ -104,6 +120,8 @@ private:
     EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog);
     void openFiles(bool create);
     void addSecurityIndexes();
+    void checkPair();
+    void checkNotReplaced();
     bool hasNameKeys();
     bool hasColumn(const QString& table, const QString& column);
     void addNameKeys();
@@ -137,6 +155,9 @@ private:
     qint64 m_busySince = 0;
     static int busyWait(void* self, int count);
     bool m_registered = false;
+    QString m_pairId;
+    qint64 m_auditAnchorId = 0;
+    QString m_auditAnchorHash;
     // The read-only handle of the last finished cursor, kept for the next one (see openCursor).
     std::shared_ptr<ReaderPool> m_readers;
 };

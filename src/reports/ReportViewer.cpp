@@ -463,6 +463,7 @@ bool ReportViewer::PrintReport(const std::function<void()>& beforePrinting)
     }
     if (!accepted)
         return false;
+    m_lastOutputFile = printer.outputFileName();
     if (beforePrinting)
         beforePrinting();
     int from = 0, to = 0;

@@ -56,6 +56,8 @@ public:
     // once the dialog is accepted and before the first page goes out; when it throws, nothing is
     // printed and the error reaches the caller.
     bool PrintReport(const std::function<void()>& beforePrinting = {});
+    // The file the last accepted print went to ("" for a printer), known when beforePrinting runs.
+    const QString& lastOutputFile() const { return m_lastOutputFile; }
 
     // 1 = fit the page width, 2 = fit the whole page, 25..400 = per cent.
     void Zoom(int level);
@@ -188,6 +190,7 @@ private:
     QWidget* m_readingBar = nullptr;
     QLabel* m_readingLabel = nullptr;
     QPushButton* m_cancelReading = nullptr;
+    QString m_lastOutputFile;
 };
 
 } // namespace kinmora

@@ -1,6 +1,9 @@
 #include "search/frmCardViewer.h"
 
 #include "data/AuditTrail.h"
+#include "data/AuditedConnection.h"
+#include "data/CardPrints.h"
+#include "data/EmbeddedConnection.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/ProgramFiles.h"
@@ -172,10 +175,53 @@ void frmCardViewer::Form_Resize()
 
 void frmCardViewer::cmdPrint_Click()
 {
-    // The card and its ledger row are one act. Once the clerk has accepted the print dialog the
-    // ledger row is written inside a transaction, then the card is printed, then the row is kept:
-    // a busy database prints nothing, and a print that fails or is stopped leaves no row.
     Connection& connection = modRuvendo::sqlconnection();
+    EmbeddedConnection* files = connection.embeddedFiles();
+    if (!files) {
+        printInOneTransaction(connection);
+        return;
+    }
+    // On the embedded database the two files do not commit as one: the print goes through the
+    // intent row of CardPrints.h. Its transaction is taken once the clerk has accepted the print
+    // dialog, before anything is printed, so a busy database prints nothing.
+    const QString hospNum = modRuvendo::CardHospNum;
+    modRuvendo::StockCardValues values;
+    std::optional<qint64> intent;
+    bool printed = false;
+    try {
+        printed = m_viewer->PrintReport([&] {
+            values = cardValues(connection);
+            const QStringList list(values.begin(), values.end());
+            intent = cardprint::begin(connection, *files, hospNum, list,
+                { currentUser().userid(), currentUser().EmployeeCode(), audit::workstationName() },
+                m_viewer->lastOutputFile());
+        });
+    } catch (const DbError& e) {
+        if (intent)
+            cardprint::abandon(*files, *intent);
+        if (!databaseBusy(e))
+            throw;
+        MessageBox::show(
+            QStringLiteral("The card was not printed. %1 Please try again in a moment.").arg(e.description()),
+            MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QStringLiteral("Kinmora"), this);
+        return;
+    }
+    if (!intent)
+        return;
+    if (!printed) {
+        cardprint::abandon(*files, *intent);
+        return;
+    }
+    auto* audited = dynamic_cast<AuditedConnection*>(&connection);
+    cardprint::complete(
+        connection, *files, *intent, [&] { modRuvendo::PostCardIssue(values); }, audited && audited->records());
+}
+
+// The server road: the server commits both databases as one, so the ledger row is written in a
+// transaction that stays open while the card prints and is kept once it has: a busy database
+// prints nothing, and a print that fails or is stopped leaves no row.
+void frmCardViewer::printInOneTransaction(Connection& connection)
+{
     std::optional<TransactionGuard> ledger;
     bool printed = false;
     try {
@@ -183,7 +229,7 @@ void frmCardViewer::cmdPrint_Click()
             // A wait for another workstation's write shows the progress window; its Cancel prints nothing.
             StatementProgressDialog progress(this, connection, busy::WaitingText);
             ledger.emplace(connection);
-            recordCard(connection);
+            modRuvendo::PostCardIssue(cardValues(connection));
         });
     } catch (const DbError& e) {
         if (!databaseBusy(e))
@@ -199,7 +245,7 @@ void frmCardViewer::cmdPrint_Click()
     connection.recordEvent(audit::event::Print, QStringLiteral("Patient card"), modRuvendo::CardHospNum);
 }
 
-void frmCardViewer::recordCard(Connection& connection)
+std::array<QString, 33> frmCardViewer::cardValues(Connection& connection)
 {
     const QString hospNum = modRuvendo::CardHospNum;
     QString idNum;
@@ -208,7 +254,7 @@ void frmCardViewer::recordCard(Connection& connection)
         idNum = id.text(QStringLiteral("idnum"));
     id.close();
     const QString today = QLocale().toString(Clock::today(), QLocale::ShortFormat);
-    modRuvendo::PostCardIssue(modRuvendo::CardIssueValues(hospNum, idNum, today, currentUser().EmployeeCode()));
+    return modRuvendo::CardIssueValues(hospNum, idNum, today, currentUser().EmployeeCode());
 }
 
 } // namespace kinmora

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <array>
 #include <memory>
 
 class QPushButton;
@@ -44,8 +46,9 @@ protected:
 private:
     void Form_Load();
     void Form_Resize();
-    // The ledger row of the card being printed: the patient's ID number, then the stock-card call.
-    void recordCard(Connection& connection);
+    // The ledger values of the card being printed (the patient's ID number read first).
+    std::array<QString, 33> cardValues(Connection& connection);
+    void printInOneTransaction(Connection& connection);
 
     QPushButton* m_cmdPrint = nullptr;
     ReportViewer* m_viewer = nullptr;

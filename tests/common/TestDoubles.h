@@ -43,6 +43,7 @@ public:
     void rollbackTrans() override { m_db.rollbackTrans(); }
     bool inTransaction() const override { return m_db.inTransaction(); }
     QString connectionString() const override { return m_db.connectionString(); }
+    EmbeddedConnection* embeddedFiles() override { return &m_db; }
 
     QStringList texts;
 

@@ -346,7 +346,9 @@ TEST_F(Admin, AuditVerifyPassesACleanTrailAndNamesTheFirstTamperedRow)
     EXPECT_TRUE(r.err.contains("broken at row 2")) << r.err.toStdString();
     r = admin({ "--db", db, "audit", "--since", "2001-01-01" });
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out.count('\n'), 4) << r.out.toStdString(); // the header and the three rows, then the complaint
+    // The header, the three rows and the row recording the trigger found missing and put back
+    // when the file was next opened; then the complaint.
+    EXPECT_EQ(r.out.count('\n'), 5) << r.out.toStdString();
 }
 
 TEST_F(Admin, CheckBackupAndRestoreKeepBothFiles)
@@ -368,6 +370,18 @@ TEST_F(Admin, CheckBackupAndRestoreKeepBothFiles)
     r = admin({ "--db", db, "restore", copy });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_FALSE(admin({ "--db", db, "user", "list" }).out.contains("LATE"));
+
+    // An Inventory file of another backup beside the main file: check names the pair as mixed.
+    const QString other = dir.filePath("other.db");
+    ASSERT_EQ(admin({ "--db", db, "backup", other }).code, 0);
+    const QString liveInventory = EmbeddedConnection::inventoryPath(db);
+    ASSERT_TRUE(QFile::remove(liveInventory));
+    ASSERT_TRUE(QFile::copy(dir.filePath("other.inventory.db"), liveInventory));
+    r = admin({ "--db", db, "check" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("do not belong together")) << r.err.toStdString();
+    ASSERT_EQ(admin({ "--db", db, "restore", copy }).code, 0) << "a mixed pair is mended by a restore";
+    EXPECT_EQ(admin({ "--db", db, "check" }).code, 0);
 
     QFile junk(dir.filePath("junk.db"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));

@@ -170,6 +170,20 @@ private slots:
         QVERIFY(w.findChild<QLabel*>("lblChain")->text().contains("BROKEN at row 1"));
     }
 
+    // Rows taken off the end leave a chain that is whole as far as it goes: the window still says
+    // the trail is broken, from the row this workstation saw written last.
+    void aTrailCutShortIsNamedBroken()
+    {
+        for (const char* hospNum : { "0001", "0002", "0003" })
+            shared->recordEvent(audit::event::Print, "Patient card", hospNum);
+        EmbeddedConnection* db = AuditedConnection::embeddedDatabase(shared.get());
+        db->runScript("DROP TRIGGER trAuditTrailNoDelete; DELETE FROM tbAuditTrail WHERE AuditID > 1");
+        frmAuditTrail w(db);
+        w.show();
+        const QString label = w.findChild<QLabel*>("lblChain")->text();
+        QVERIFY2(label.contains("BROKEN at row") && label.contains("cut short"), qPrintable(label));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> holder; // a fresh folder for each test
     std::unique_ptr<AuditedConnection> shared;
