@@ -31,7 +31,7 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         return failure(err, QStringLiteral("cannot read %1.").arg(csv));
 
     auto db = openDatabase(line.database, err);
-    if (!db)
+    if (!db || !requireSoundDatabase(*db, err))
         return ExitFailure;
     try {
         const int rows = importCodeList(*db, kind, csv);

@@ -135,8 +135,8 @@ int listUsers(EmbeddedConnection& db, QTextStream& out)
                          .arg(a.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         else if (a.failures > 0)
             state += QStringLiteral(", %1 failed sign-on(s)").arg(a.failures);
-        out << a.userId << '\t' << a.name << '\t' << a.employeeCode << '\t' << (a.admin ? "yes" : "no") << '\t' << state
-            << '\t' << a.created << "\n";
+        out << printable(a.userId) << '\t' << printable(a.name) << '\t' << printable(a.employeeCode) << '\t'
+            << (a.admin ? "yes" : "no") << '\t' << state << '\t' << printable(a.created) << "\n";
     }
     return ExitOk;
 }
@@ -171,9 +171,9 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return usageError(err, QStringLiteral("--admin, --name and --employee-code go with user add"), kUsage);
 
     auto db = openDatabase(line.database, err);
-    if (!db)
+    if (!db || (action != QLatin1String("list") && !requireSoundDatabase(*db, err)))
         return ExitFailure;
-    QString id = line.words.value(1).trimmed();
+    QString id = users::cleanIdentifier(line.words.value(1));
     try {
         if (action == QLatin1String("list"))
             return listUsers(*db, out);
@@ -188,8 +188,11 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                 return ExitFailure;
             users::addUser(*db, user, *password);
             recordAccountChange(*db, admin ? QStringLiteral("add administrator") : QStringLiteral("add"), id);
-            out << "Added the user " << id << " (" << user.name.trimmed() << ", employee code "
-                << user.employeeCode.trimmed() << (admin ? ", administrator" : "") << ").\n";
+            // As stored: the texts went through the character rules.
+            const std::optional<users::Account> added = users::findUser(*db, id);
+            out << "Added the user " << printable(id) << " (" << printable(added ? added->name : user.name.trimmed())
+                << ", employee code " << printable(added ? added->employeeCode : user.employeeCode.trimmed())
+                << (admin ? ", administrator" : "") << ").\n";
             return ExitOk;
         }
         const std::optional<users::Account> account = users::findUser(*db, id);
