@@ -195,21 +195,25 @@ void addUser(EmbeddedConnection& db, const User& user, const QString& password)
         throw DbError(err::InvalidArgument, QStringLiteral("A user needs a user ID, a name and an employee code."));
     if (const QString problem = passwordProblem(password, id); !problem.isEmpty())
         throw DbError(err::AccountRule, problem);
+    // Lookalikes are one ID: the stored IDs and codes (older ones may hold invisible characters)
+    // are compared by their keys. Checked before the costly hash, and again in the transaction.
+    const auto requireFree = [&] {
+        const QString idKey = identifierKey(id);
+        const QString codeKey = identifierKey(code);
+        const Recordset all = db.query(QStringLiteral("SELECT UserID, EmployeeCode FROM tbKinmoraUsers"));
+        for (const QVariantList& row : all.rows()) {
+            if (identifierKey(row[0].toString()) == idKey)
+                throw DbError(err::DuplicateKey, QStringLiteral("The user ID %1 is already taken.").arg(id));
+            if (identifierKey(row[1].toString()) == codeKey)
+                throw DbError(err::AccountRule,
+                    QStringLiteral("The employee code %1 already belongs to the user %2.")
+                        .arg(code, Statement::withoutControlCharacters(row[0].toString())));
+        }
+    };
+    requireFree();
     const QString hash = hashPassword(password);
     TransactionGuard tx(db);
-    // Lookalikes are one ID: the stored IDs and codes (older ones may hold invisible characters)
-    // are compared by their keys.
-    const QString idKey = identifierKey(id);
-    const QString codeKey = identifierKey(code);
-    const Recordset all = db.query(QStringLiteral("SELECT UserID, EmployeeCode FROM tbKinmoraUsers"));
-    for (const QVariantList& row : all.rows()) {
-        if (identifierKey(row[0].toString()) == idKey)
-            throw DbError(err::DuplicateKey, QStringLiteral("The user ID %1 is already taken.").arg(id));
-        if (identifierKey(row[1].toString()) == codeKey)
-            throw DbError(err::AccountRule,
-                QStringLiteral("The employee code %1 already belongs to the user %2.")
-                    .arg(code, Statement::withoutControlCharacters(row[0].toString())));
-    }
+    requireFree();
     db.exec(QStringLiteral("INSERT INTO tbKinmoraUsers (UserID, Name, EmployeeCode, PasswordHash, Created) "
                            "VALUES (?1, ?2, ?3, ?4, ?5)"),
         { id, name, code, hash, Clock::now().toString(Qt::ISODate) });
