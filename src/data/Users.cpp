@@ -57,9 +57,14 @@ const char kDummyHash[]
 
 PasswordChecks g_checks;
 
-// The library's reason a password is weak, as the end of "The password is too weak: ...".
+// The library's reason a password is weak, as the end of "The password is too weak: ...". The
+// library's own text is always asked for: that frees what it may have allocated for `aux`.
 QString weakness(int code, void* aux, const QString& password)
 {
+    const QString cracklib
+        = code == PWQ_ERROR_CRACKLIB_CHECK && aux ? QString::fromUtf8(static_cast<const char*>(aux)) : QString();
+    char buffer[PWQ_MAX_ERROR_MESSAGE_LEN];
+    const QString library = QString::fromUtf8(pwquality_strerror(buffer, sizeof buffer, code, aux));
     switch (code) {
     case PWQ_ERROR_PALINDROME:
         if (password.count(password.front()) == password.size())
@@ -70,14 +75,13 @@ QString weakness(int code, void* aux, const QString& password)
     case PWQ_ERROR_MIN_LENGTH:
         return QStringLiteral("it is too short");
     case PWQ_ERROR_CRACKLIB_CHECK:
-        if (aux)
-            return QString::fromUtf8(static_cast<const char*>(aux));
+        if (!cracklib.isEmpty())
+            return cracklib;
         break;
     default:
         break;
     }
-    char buffer[PWQ_MAX_ERROR_MESSAGE_LEN];
-    return QString::fromUtf8(pwquality_strerror(buffer, sizeof buffer, code, aux));
+    return library;
 }
 
 QString waitText(qint64 seconds)
