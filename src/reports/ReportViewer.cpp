@@ -445,17 +445,20 @@ bool ReportViewer::PrintReport(const std::function<void()>& beforePrinting)
     }
     if (!accepted)
         return false;
-    // Printed to a file (a card as a PDF): the file is checked like any output, and made before
-    // the printer opens it, so that it holds the patient's data for its owner only.
-    if (const QString file = printer.outputFileName(); !file.isEmpty()) {
+    // Printed to a file (a card as a PDF): the file is checked like any output before anything
+    // happens, and made just before the printer opens it, so that it holds the patient's data for
+    // its owner only.
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty())
         checkOutputPath(file);
+    if (beforePrinting)
+        beforePrinting();
+    if (!file.isEmpty()) {
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly) || !makeOwnerOnly(out))
             throw DbError(report::reporterr::Output,
                 QStringLiteral("The file %1 cannot be written: %2.").arg(file, out.errorString()));
     }
-    if (beforePrinting)
-        beforePrinting();
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();
