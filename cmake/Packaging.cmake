@@ -58,7 +58,8 @@ endif()
 # The Debian package. Its dependencies on shared libraries (Qt 6, SQLite, libsodium, unixODBC...)
 # are read from the programs by dpkg-shlibdeps. What the programs load only at run time cannot be
 # found that way: Qt's ODBC driver and FreeTDS's ODBC driver (SQL Server) and the Arial-metric
-# fonts the windows and reports are laid out with are recommended here.
+# fonts the windows and reports are laid out with are recommended here; the password dictionary
+# is a dependency.
 set(KINMORA_PACKAGE_MAINTAINER "Kinmora maintainers <kinmora@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
 set(CPACK_PACKAGE_NAME kinmora)
@@ -84,6 +85,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KINMORA_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The password checks need cracklib's dictionary, which cracklib-runtime builds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "cracklib-runtime, libpwquality-common")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-odbc, tdsodbc, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

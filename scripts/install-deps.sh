@@ -8,6 +8,7 @@ PACKAGES=(
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
     unixodbc unixodbc-dev odbcinst tdsodbc libsqliteodbc libsqlite3-dev sqlite3
     libsodium-dev libgtest-dev libbenchmark-dev libzint-dev
+    libpwquality-dev libpwquality-common cracklib-runtime
     xvfb xauth xdotool fonts-dejavu-core fonts-liberation poppler-utils imagemagick
     zbar-tools python3 clang-format
 )

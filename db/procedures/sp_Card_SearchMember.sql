@@ -1,5 +1,7 @@
 -- A member's stored application with his master-file data, work address and primary member.
 -- Texts are never NULL; BirthDate is mm/dd/yyyy ('' when unknown); Age in whole years today.
+-- LastChanged and LastChangedBy: the last save of the application (its registration when it was
+-- never changed), yyyy-mm-dd hh:mm:ss and the clerk's employee code.
 -- @access view
 -- @param HospNum
 SELECT p.HospNum AS HospitalNumber, p.LastName, p.FirstName, p.MiddleName,
@@ -32,7 +34,9 @@ SELECT p.HospNum AS HospitalNumber, p.LastName, p.FirstName, p.MiddleName,
        IFNULL(w.TelNum, '') AS CompanyTelNum,
        IFNULL(w.Fax, '') AS CompanyFax,
        IFNULL(x.PrimaryHospNum, '') AS PrimaryID,
-       IFNULL(rtrim(pp.LastName || ', ' || pp.FirstName || ' ' || pp.MiddleName), '') AS PrimaryName
+       IFNULL(rtrim(pp.LastName || ', ' || pp.FirstName || ' ' || pp.MiddleName), '') AS PrimaryName,
+       IFNULL(m.Changed, m.Registered) AS LastChanged,
+       IFNULL(m.ChangedBy, m.RegisteredBy) AS LastChangedBy
 FROM tbMembers m
 JOIN tbMaster p ON p.HospNum = m.HospNum
 LEFT JOIN tbZipCodes z ON z.ZipCode = p.ZipCode

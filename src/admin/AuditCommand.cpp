@@ -45,9 +45,10 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         if (!verifyOnly) {
             out << "AuditID\tAt\tUserID\tEmployeeCode\tWorkstation\tEvent\tObject\tHospNum\tOutcome\tError\tValues\n";
             for (const AuditRecord& r : audit::read(*db, filter))
-                out << r.id << '\t' << r.at << '\t' << r.userId << '\t' << r.employeeCode << '\t' << r.workstation
-                    << '\t' << r.event << '\t' << r.object << '\t' << r.hospNum << '\t' << r.outcome << '\t'
-                    << r.errorNumber << '\t' << r.details << "\n";
+                out << r.id << '\t' << printable(r.at) << '\t' << printable(r.userId) << '\t'
+                    << printable(r.employeeCode) << '\t' << printable(r.workstation) << '\t' << printable(r.event)
+                    << '\t' << printable(r.object) << '\t' << printable(r.hospNum) << '\t' << printable(r.outcome)
+                    << '\t' << r.errorNumber << '\t' << printable(r.details) << "\n";
         }
         // The chain is checked whole whatever the filter: a row taken out anywhere shows.
         const audit::Verification v = audit::verify(*db);

@@ -4,6 +4,7 @@
 #include "data/DatabaseBackup.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/OutputGuard.h"
 
 #include <QFileInfo>
 
@@ -18,10 +19,11 @@ int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err
     if (line.words.size() != 1)
         return usageError(err, QStringLiteral("backup needs one DEST file"), usage);
     auto db = openDatabase(line.database, err);
-    if (!db)
+    if (!db || !requireSoundDatabase(*db, err))
         return ExitFailure;
     const QString dest = line.words.first();
     try {
+        removeLeftovers(dest); // of a backup to the same file that was killed part way
         backup::save(*db, dest);
     } catch (const DbError& e) {
         err << "Msg " << e.number() << ": " << e.description() << "\n";

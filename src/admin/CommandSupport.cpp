@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@ namespace kinmora::admin {
 namespace {
 // The --timeout of the command line, for openDatabase (every command takes it, as it takes --db).
 int g_commandTimeout = -1;
+
+// A text with its control and invisible characters escaped; a field escapes its backslashes too.
+QString escaped(const QString& text, bool field);
 } // namespace
 
 CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOptions)
@@ -65,7 +69,13 @@ int usageError(QTextStream& err, const QString& problem, const QString& usage)
 
 int failure(QTextStream& err, const QString& message)
 {
-    err << "kinmora-admin: " << message << "\n";
+    // A message may quote a stored text (a user ID, a file's damage report): its line breaks stay,
+    // its control and invisible characters are shown as escapes.
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = escaped(line, false);
+    const QString shown = lines.join(QLatin1Char('\n'));
+    err << "kinmora-admin: " << shown << "\n";
     err.flush();
     return ExitFailure;
 }
@@ -106,6 +116,10 @@ std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStrea
         auto db = EmbeddedConnection::openFile(path);
         if (g_commandTimeout >= 0)
             db->setCommandTimeout(g_commandTimeout);
+        // A statement that may run N seconds does not wait longer than that for another writer
+        // either; "no limit" keeps the usual wait.
+        if (g_commandTimeout > 0)
+            db->setBusyTimeout(std::min(g_commandTimeout * 1000, EmbeddedConnection::DefaultBusyTimeoutMs));
         return db;
     } catch (const DbError& e) {
         // Name the file when the engine did not ("file is not a database").
@@ -115,5 +129,57 @@ std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStrea
     }
     return nullptr;
 }
+
+bool requireSoundDatabase(EmbeddedConnection& db, QTextStream& err)
+{
+    QString problem;
+    try {
+        problem = db.quickCheck();
+    } catch (const DbError& e) {
+        failure(err, QStringLiteral("%1 cannot be checked: %2 Nothing was changed.").arg(db.path(), e.description()));
+        return false;
+    }
+    if (problem.isEmpty())
+        return true;
+    failure(err,
+        QStringLiteral("the database is damaged (%1); nothing was changed. Run \"check\" and restore the last "
+                       "good backup.")
+            .arg(problem));
+    return false;
+}
+
+QString printable(const QString& text)
+{
+    return escaped(text, true);
+}
+
+namespace {
+
+QString escaped(const QString& text, bool field)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' && field)
+            out += QLatin1String("\\\\");
+        else if (u == '\t')
+            out += QLatin1String("\\t");
+        else if (u == '\n')
+            out += QLatin1String("\\n");
+        else if (u == '\r')
+            out += QLatin1String("\\r");
+        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else if (c.category() == QChar::Other_Format || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
 
 } // namespace kinmora::admin

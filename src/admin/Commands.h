@@ -69,7 +69,19 @@ void recordShellWrite(EmbeddedConnection& db, const QString& object, const QStri
     QTextStream& err);
 
 // Opens the embedded hospital database with the --timeout of the last parsed command line (the
-// connection's 30 s when none was given); prints why and returns null when it cannot.
+// connection's 30 s when none was given), which bounds a statement's wait for another writer too;
+// prints why and returns null when it cannot.
 std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err);
+
+// Before a command writes to the database (or copies it): the database's quick check of both
+// files. False, with the reason printed, when either is damaged or cannot be checked: nothing
+// may be written onto a damaged file, nor a damaged file taken for a backup.
+bool requireSoundDatabase(EmbeddedConnection& db, QTextStream& err);
+
+// A stored text as it may go to a terminal: a backslash, tabs, line breaks, every other control
+// character (an escape sequence) and every invisible or direction-changing character (a zero-width
+// space, a bidirectional override) written as an escape ("\t", "\x1b", "\u200b"), so each row is
+// one line of tab-separated fields, a lookalike shows, and nothing stored can act on the terminal.
+QString printable(const QString& text);
 
 } // namespace kinmora::admin

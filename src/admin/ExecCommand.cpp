@@ -10,37 +10,15 @@ namespace {
 
 const QString kUsage = QStringLiteral("kinmora-admin --db FILE exec \"STATEMENT\"");
 
-// One field as printed: NULL apart from an empty text; a backslash, tabs, line breaks and every
-// other control character (an escape sequence, a bidirectional override) escaped, so that every
-// row stays one line of tab-separated fields and nothing stored can act on the terminal.
+// One field as printed: NULL apart from an empty text, a blob as hexadecimal digits, a text
+// through printable().
 QString fieldText(const QVariant& v)
 {
     if (v.isNull())
         return QStringLiteral("NULL");
     if (v.typeId() == QMetaType::QByteArray)
         return QStringLiteral("0x") + QString::fromLatin1(v.toByteArray().toHex().toUpper());
-    const QString s = v.toString();
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u == '\\')
-            out += QLatin1String("\\\\");
-        else if (u == '\t')
-            out += QLatin1String("\\t");
-        else if (u == '\n')
-            out += QLatin1String("\\n");
-        else if (u == '\r')
-            out += QLatin1String("\\r");
-        else if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
-        else if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
-            || (u >= 0x2066 && u <= 0x2069))
-            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return printable(v.toString());
 }
 
 } // namespace
@@ -57,7 +35,7 @@ int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             kUsage);
 
     auto db = openDatabase(line.database, err);
-    if (!db)
+    if (!db || !requireSoundDatabase(*db, err))
         return ExitFailure;
     // Its writes and views go into the audit trail as the program's do, under the shell's user.
     EmbeddedConnection* trail = db.get();

@@ -30,7 +30,7 @@ int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& e
             return usageError(err, QStringLiteral("%1 needs a text").arg(option), kUsage);
 
     auto db = openDatabase(line.database, err);
-    if (!db)
+    if (!db || (action == QLatin1String("set") && !requireSoundDatabase(*db, err)))
         return ExitFailure;
     try {
         HospitalIdentity identity = hospitalIdentity(*db);
@@ -50,8 +50,8 @@ int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& e
             recordShellWrite(*db, QStringLiteral("hospital set"), values, 0, err);
             identity = hospitalIdentity(*db);
         }
-        out << "Name: " << identity.name << "\n"
-            << "Address: " << identity.address << "\n";
+        out << "Name: " << printable(identity.name) << "\n"
+            << "Address: " << printable(identity.address) << "\n";
     } catch (const DbError& e) {
         return failure(err, e.description());
     }

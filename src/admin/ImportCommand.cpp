@@ -32,7 +32,7 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         return failure(err, QStringLiteral("cannot read %1.").arg(csv));
 
     auto db = openDatabase(line.database, err);
-    if (!db)
+    if (!db || !requireSoundDatabase(*db, err))
         return ExitFailure;
     const QString object = QStringLiteral("import %1").arg(kind);
     const QString values = QStringLiteral("file='%1'").arg(audit::keptValue(QFileInfo(csv).absoluteFilePath()));

@@ -151,8 +151,8 @@ int listUsers(EmbeddedConnection& db, QTextStream& out)
                          .arg(a.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         else if (a.failures > 0)
             state += QStringLiteral(", %1 failed sign-on(s)").arg(a.failures);
-        out << a.userId << '\t' << a.name << '\t' << a.employeeCode << '\t' << (a.admin ? "yes" : "no") << '\t' << state
-            << '\t' << a.created << "\n";
+        out << printable(a.userId) << '\t' << printable(a.name) << '\t' << printable(a.employeeCode) << '\t'
+            << (a.admin ? "yes" : "no") << '\t' << state << '\t' << printable(a.created) << "\n";
     }
     return ExitOk;
 }
@@ -187,9 +187,9 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return usageError(err, QStringLiteral("--admin, --name and --employee-code go with user add"), kUsage);
 
     auto db = openDatabase(line.database, err);
-    if (!db)
+    if (!db || (action != QLatin1String("list") && !requireSoundDatabase(*db, err)))
         return ExitFailure;
-    QString id = line.words.value(1).trimmed();
+    QString id = users::cleanIdentifier(line.words.value(1));
     try {
         if (action == QLatin1String("list"))
             return listUsers(*db, out);
@@ -203,11 +203,14 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             if (!password)
                 return ExitFailure;
             users::addUser(*db, user, *password);
+            // As stored: the texts went through the character rules.
+            const std::optional<users::Account> added = users::findUser(*db, id);
+            const QString name = added ? added->name : user.name.trimmed();
+            const QString code = added ? added->employeeCode : user.employeeCode.trimmed();
             recordAccountChange(*db, admin ? QStringLiteral("add administrator") : QStringLiteral("add"), id, 0,
-                QStringLiteral("name='%1', employee code='%2'")
-                    .arg(audit::keptValue(user.name.trimmed()), audit::keptValue(user.employeeCode.trimmed())));
-            out << "Added the user " << id << " (" << user.name.trimmed() << ", employee code "
-                << user.employeeCode.trimmed() << (admin ? ", administrator" : "") << ").\n";
+                QStringLiteral("name='%1', employee code='%2'").arg(audit::keptValue(name), audit::keptValue(code)));
+            out << "Added the user " << printable(id) << " (" << printable(name) << ", employee code "
+                << printable(code) << (admin ? ", administrator" : "") << ").\n";
             return ExitOk;
         }
         const std::optional<users::Account> account = users::findUser(*db, id);

@@ -38,13 +38,14 @@ const QList<Command>& commands()
 }
 
 const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] COMMAND ...\n"
-                           "  --timeout SECONDS: how long one statement may run before it is stopped\n"
-                           "      (default 30; 0 for no limit)\n"
+                           "  --timeout SECONDS: how long one statement may run before it is stopped, and\n"
+                           "      wait for another writer (default 30; 0 for no limit on running)\n"
                            "  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
                            "      create a new hospital database (FILE and its Inventory file beside it)\n"
                            "  user add USERID --name NAME --employee-code CODE [--admin]\n"
                            "      add a user (--admin: one who manages the accounts); the password is read from\n"
-                           "      standard input (at least 10 characters)\n"
+                           "      standard input (at least 10 characters; not a word, a common password, a\n"
+                           "      keyboard row or one character repeated, nor containing the user ID)\n"
                            "  user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
                            "      list the accounts, stop or allow one's sign-on, take one away, set a new password\n"
                            "  exec \"STATEMENT\"\n"

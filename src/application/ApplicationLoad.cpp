@@ -2,6 +2,8 @@
 
 #include "data/Connection.h"
 
+#include <QDateTime>
+
 namespace kinmora::application {
 
 namespace {
@@ -41,6 +43,40 @@ std::optional<Applicant> readPersonalInfo(Connection& connection, const QString&
     a.contactPhone = t("ContactTelNum");
     rs.close();
     return a;
+}
+
+LastChange readLastChange(Connection& connection, const QString& hospNum)
+{
+    Recordset rs = connection.open(call("sp_Card_SearchMember", hospNum));
+    if (rs.eof() || !rs.columns().contains(QStringLiteral("LastChanged"))
+        || !rs.columns().contains(QStringLiteral("LastChangedBy")))
+        return {};
+    return { rs.text(QStringLiteral("LastChangedBy")).trimmed(), rs.text(QStringLiteral("LastChanged")).trimmed() };
+}
+
+OpenedMember readOpenedMember(Connection& connection, const QString& hospNum)
+{
+    return { hospNum, readMemberInformation(connection, hospNum), readLastChange(connection, hospNum) };
+}
+
+std::optional<LastChange> changedSince(Connection& connection, const OpenedMember& opened)
+{
+    const LastChange now = readLastChange(connection, opened.hospNum);
+    // The time stamp counts minutes only: the stored values tell a second save within the minute.
+    if (now == opened.change && readMemberInformation(connection, opened.hospNum) == opened.record)
+        return std::nullopt;
+    return now;
+}
+
+QString overwriteQuestion(const LastChange& change, const QDate& today)
+{
+    const QDateTime at = QDateTime::fromString(change.at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString when;
+    if (at.isValid())
+        when = at.date() == today ? at.toString(QStringLiteral("HH:mm")) : at.toString(QStringLiteral("MM/dd/yyyy HH:mm"));
+    if (change.by.isEmpty() || when.isEmpty())
+        return QStringLiteral("This member's record was changed at another workstation after you opened it; overwrite?");
+    return QStringLiteral("This member's record was changed by %1 at %2; overwrite?").arg(change.by, when);
 }
 
 std::optional<ApplicationRecord> readMemberInformation(Connection& connection, const QString& hospNum)

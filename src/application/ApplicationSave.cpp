@@ -100,9 +100,11 @@ QList<Statement> saveStatements(const ApplicationRecord& r, const QString& timeS
     return out;
 }
 
-void runSave(Connection& connection, const QList<Statement>& statements)
+void runSave(Connection& connection, const QList<Statement>& statements, const std::function<void()>& first)
 {
     TransactionGuard transaction(connection);
+    if (first)
+        first();
     for (const Statement& s : statements)
         connection.execute(s);
     transaction.commit();

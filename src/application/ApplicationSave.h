@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <functional>
 
 namespace kinmora {
 class Connection;
@@ -25,6 +26,8 @@ QList<Statement> saveStatements(const ApplicationRecord& record, const QString& 
 
 // Sends the statements in one transaction: either all of them take effect or, when one fails,
 // none does and the stored application stays as it was. The error goes on to the caller.
-void runSave(Connection& connection, const QList<Statement>& statements);
+// `first`, when given, runs inside the same transaction before them (a check that throws to stop
+// the save).
+void runSave(Connection& connection, const QList<Statement>& statements, const std::function<void()>& first = {});
 
 } // namespace kinmora::application

@@ -179,7 +179,8 @@ void ApplicationWorkflow::loadMemberInformation(frmApplication& w)
 {
     Connection& connection = modRuvendo::sqlconnection();
     const QString hospNum = modRuvendo::SelectedHospNum;
-    std::optional<application::ApplicationRecord> member = application::readMemberInformation(connection, hospNum);
+    m_opened = application::readOpenedMember(connection, hospNum);
+    const std::optional<application::ApplicationRecord>& member = m_opened->record;
     if (member)
         application::showMember(w, *member);
     application::ApplicationRecord other;
@@ -201,8 +202,34 @@ void ApplicationWorkflow::save(frmApplication& w)
     modRuvendo::CoverageThirdPartyCode = w.OptThirdParty(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     modRuvendo::OtherDoctorCode = w.optPersonalDoc(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     const application::ApplicationRecord record = application::readWindow(w);
-    application::runSave(
-        modRuvendo::sqlconnection(), application::saveStatements(record, timeStamp, modRuvendo::EmployeeCode));
+    Connection& connection = modRuvendo::sqlconnection();
+    const QList<Statement> statements = application::saveStatements(record, timeStamp, modRuvendo::EmployeeCode);
+    // Another clerk may have saved this member since it was opened here: the save asks before it
+    // overwrites. The check runs inside the save's transaction, so nothing comes in between.
+    struct ChangedMeanwhile
+    {
+        application::LastChange change;
+    };
+    bool overwrite = !isUpdate() || !m_opened || m_opened->hospNum != record.applicant.hospNum;
+    for (;;) {
+        try {
+            application::runSave(connection, statements, [&] {
+                if (overwrite)
+                    return;
+                if (const auto change = application::changedSince(connection, *m_opened))
+                    throw ChangedMeanwhile { *change };
+            });
+            break;
+        } catch (const ChangedMeanwhile& changed) {
+            if (MessageBox::show(application::overwriteQuestion(changed.change, Clock::now().date()),
+                    MessageBox::Icon::Question, MessageBox::Buttons::YesNoDefaultNo,
+                    QString::fromLatin1(MessageBox::AppTitle), &w)
+                != MessageBox::Answer::Yes)
+                return;
+            overwrite = true;
+        }
+    }
+    m_opened.reset();
     MessageBox::show(isUpdate() ? QStringLiteral("Updated successfully.") : QStringLiteral("Saved successfully."),
         MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), &w);
     w.accept();

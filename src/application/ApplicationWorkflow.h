@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/ApplicationActions.h"
+#include "application/ApplicationLoad.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,6 +49,8 @@ private:
 
     QPointer<QPushButton> m_familyList;
     frmApplication* m_window = nullptr;
+    // The member's application as loaded, to ask before a save overwrites another clerk's.
+    std::optional<application::OpenedMember> m_opened;
 };
 
 } // namespace kinmora

@@ -180,7 +180,7 @@ void exportCsv(const QList<AuditRecord>& rows, const QString& path)
 {
     checkOutputPath(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || !makeOwnerOnly(file))
         throw DbError(
             err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     QTextStream out(&file);

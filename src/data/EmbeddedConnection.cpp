@@ -497,6 +497,7 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& 
         throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 does not exist.").arg(path));
     // A restore that was stopped part way is finished before anything reads the files.
     backup::finishInterruptedRestore(path);
+    removeLeftovers(path);
     std::unique_ptr<EmbeddedConnection> c(new EmbeddedConnection(path, catalog));
     c->openFiles(false);
     // What a card print killed part way left is completed (or marked not printed) now; a busy
@@ -566,14 +567,7 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
     const QStringList tempFiles = databaseFiles(temp);
     removeFiles(tempFiles);
     // What an earlier creation left when it was killed part way (its process is gone) goes too.
-    const QString stalePattern = QStringLiteral(".%1.new-*").arg(base);
-    for (const QFileInfo& stale : info.dir().entryInfoList({ stalePattern }, QDir::Files | QDir::Hidden)) {
-        const QString pid = stale.fileName().mid(stalePattern.size() - 1).section(QLatin1Char('.'), 0, 0);
-        bool isNumber = false;
-        const qint64 owner = pid.toLongLong(&isNumber);
-        if (isNumber && owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH)
-            QFile::remove(stale.absoluteFilePath());
-    }
+    removeLeftovers(path);
     try {
         {
             StatementWatch unwatched;

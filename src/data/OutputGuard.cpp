@@ -1,13 +1,18 @@
 #include "data/OutputGuard.h"
 
 #include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kinmora {
 
@@ -76,6 +81,49 @@ void checkOutputPath(const QString& path)
             refuse(path, QStringLiteral("a file of the open hospital database"));
     if (QFileInfo(path).isFile() && looksLikeDatabase(path))
         refuse(path, QStringLiteral("a database file"));
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        refuse(path, QStringLiteral("a link to a file that does not exist"));
+}
+
+bool makeOwnerOnly(QFileDevice& file)
+{
+    const int fd = file.handle();
+    return fd >= 0 ? ::fchmod(fd, S_IRUSR | S_IWUSR) == 0
+                   : file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+namespace {
+
+// True when `pid` names no running process (so whatever it left is a leftover).
+bool processGone(const QString& pid)
+{
+    bool isNumber = false;
+    const qint64 owner = pid.toLongLong(&isNumber);
+    return isNumber && owner > 0 && ::kill(pid_t(owner), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir dir = info.absoluteDir();
+    // A database being created: ".h.new-PID.db", ".h.new-PID.inventory.db" and their -wal, -shm.
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString created = QStringLiteral(".%1.new-").arg(base);
+    for (const QFileInfo& f : dir.entryInfoList({ created + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (processGone(f.fileName().mid(created.size()).section(QLatin1Char('.'), 0, 0)))
+            QFile::remove(f.absoluteFilePath());
+    }
+    // A backup being written: "b.db.part-PID", "b.inventory.db.part-PID" and their -journal.
+    for (const QString& file : { info.fileName(), QFileInfo(EmbeddedConnection::inventoryPath(path)).fileName() }) {
+        const QString part = file + QStringLiteral(".part-");
+        for (const QFileInfo& f : dir.entryInfoList({ part + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {
+            if (processGone(f.fileName().mid(part.size()).section(QLatin1Char('-'), 0, 0)))
+                QFile::remove(f.absoluteFilePath());
+        }
+    }
 }
 
 void registerDatabaseFiles(const QStringList& files)

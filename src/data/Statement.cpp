@@ -72,9 +72,14 @@ Statement Statement::call(const QString& object)
 
 QString Statement::withoutControlCharacters(const QString& value)
 {
+    // Zero-width characters (a zero-width space, a word joiner, a byte-order mark) go too: they
+    // make a text look like another one; the line and paragraph separators become blanks as a
+    // line break does. kinmora-admin stores every text through this too. The zero-width joiner and non-joiner stay, since some
+    // scripts spell names with them.
     const auto isControl = [](char16_t c) {
         return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200B || c == 0x180E
+            || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF || c == 0x2028 || c == 0x2029;
     };
     const qsizetype n = value.size();
     // A surrogate without its partner is no character at all: it would be stored as a "?".
@@ -95,7 +100,8 @@ QString Statement::withoutControlCharacters(const QString& value)
     out.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = value[i];
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.unicode() == 0x2028
+            || c.unicode() == 0x2029)
             out += QLatin1Char(' ');
         else if (!isControl(c.unicode()) && !isLoneSurrogate(i))
             out += c;

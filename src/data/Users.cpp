@@ -3,7 +3,10 @@
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/Statement.h"
 
+#include <memory>
+#include <pwquality.h>
 #include <sodium.h>
 
 namespace kinmora::users {
@@ -31,15 +34,54 @@ QDateTime fromStamp(const QString& s)
 // A removed account's password field: no Argon2 hash ever reads like this.
 const QString kRemoved = QStringLiteral("!removed");
 
-void requireUser(EmbeddedConnection& db, const QString& userId)
+// The account's own spelling of the user ID.
+QString requireUser(EmbeddedConnection& db, const QString& userId)
 {
-    if (!findUser(db, userId))
-        throw DbError(err::AccountRule, QStringLiteral("There is no user %1.").arg(userId.trimmed()));
+    const std::optional<Account> account = findUser(db, userId);
+    if (!account)
+        throw DbError(err::AccountRule, QStringLiteral("There is no user %1.").arg(cleanIdentifier(userId)));
+    return account->userId;
 }
 
 void ensureState(EmbeddedConnection& db, const QString& userId)
 {
     db.exec(QStringLiteral("INSERT OR IGNORE INTO tbKinmoraUserState (UserID) VALUES (?1)"), { userId.trimmed() });
+}
+
+// The hash an unknown user ID's password is checked against, so that a sign-on with a wrong user
+// ID costs what one with a wrong password does. Made like hashPassword's (Argon2id, libsodium's
+// interactive limits) from random bytes nobody knows; no password matches it, and a match would
+// still be refused.
+const char kDummyHash[]
+    = "$argon2id$v=19$m=65536,t=2,p=1$lTL2Ky+mZEZpq1KRbdH+wg$OYDnzNklRCBI7t6Zt+x08GCHOjMPJFzfGkMU8k5RDoE";
+
+PasswordChecks g_checks;
+
+// The library's reason a password is weak, as the end of "The password is too weak: ...". The
+// library's own text is always asked for: that frees what it may have allocated for `aux`.
+QString weakness(int code, void* aux, const QString& password)
+{
+    const QString cracklib
+        = code == PWQ_ERROR_CRACKLIB_CHECK && aux ? QString::fromUtf8(static_cast<const char*>(aux)) : QString();
+    char buffer[PWQ_MAX_ERROR_MESSAGE_LEN];
+    const QString library = QString::fromUtf8(pwquality_strerror(buffer, sizeof buffer, code, aux));
+    switch (code) {
+    case PWQ_ERROR_PALINDROME:
+        if (password.count(password.front()) == password.size())
+            return QStringLiteral("it is one character repeated");
+        return QStringLiteral("it reads the same backwards");
+    case PWQ_ERROR_USER_CHECK:
+        return QStringLiteral("it contains the user ID");
+    case PWQ_ERROR_MIN_LENGTH:
+        return QStringLiteral("it is too short");
+    case PWQ_ERROR_CRACKLIB_CHECK:
+        if (!cracklib.isEmpty())
+            return cracklib;
+        break;
+    default:
+        break;
+    }
+    return library;
 }
 
 QString waitText(qint64 seconds)
@@ -54,6 +96,7 @@ QString waitText(qint64 seconds)
 QString hashPassword(const QString& password)
 {
     initSodium();
+    ++g_checks.hashes;
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(
@@ -66,41 +109,118 @@ QString hashPassword(const QString& password)
 bool verifyPassword(const QString& hash, const QString& password)
 {
     initSodium();
+    ++g_checks.checks;
+    g_checks.lastSettings = hashSettings(hash);
     const QByteArray h = hash.toLatin1();
     const QByteArray pw = password.toUtf8();
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), pw.size()) == 0;
 }
 
-QString passwordProblem(const QString& password)
+QString passwordRule()
+{
+    return QStringLiteral("At least %1 characters; not a word, a name, a common password, a keyboard row or one "
+                          "character repeated, nor containing the user ID.")
+        .arg(MinimumPasswordLength);
+}
+
+PasswordChecks passwordChecks()
+{
+    return g_checks;
+}
+
+QString hashSettings(const QString& hash)
+{
+    // $argon2id$v=19$m=65536,t=2,p=1$salt$hash
+    return hash.section(QLatin1Char('$'), 3, 3);
+}
+
+QString passwordProblem(const QString& password, const QString& userId)
 {
     if (password.trimmed().isEmpty())
         return QStringLiteral("The password must not be empty or only blanks.");
     if (password.size() < MinimumPasswordLength)
         return QStringLiteral("The password must have at least %1 characters.").arg(MinimumPasswordLength);
-    return {};
+    const QString rule = QStringLiteral(" A password needs at least %1 characters and must not be a word, a name, a "
+                                        "common password, a keyboard row, a run of digits or one character "
+                                        "repeated, nor contain the user ID.")
+                             .arg(MinimumPasswordLength);
+    const QString idKey = identifierKey(userId);
+    // A user ID of one or two characters would rule out too much: only the ID itself is refused then.
+    if (!idKey.isEmpty()
+        && (idKey.size() >= 3 ? identifierKey(password).contains(idKey) : identifierKey(password) == idKey))
+        return QStringLiteral("The password is too weak: it contains the user ID.") + rule;
+
+    const std::unique_ptr<pwquality_settings_t, void (*)(pwquality_settings_t*)> settings(
+        pwquality_default_settings(), pwquality_free_settings);
+    if (!settings)
+        throw DbError(err::Engine, QStringLiteral("The password quality library could not be started."));
+    pwquality_set_int_value(settings.get(), PWQ_SETTING_MIN_LENGTH, MinimumPasswordLength);
+    pwquality_set_int_value(settings.get(), PWQ_SETTING_DICT_CHECK, 1);
+    pwquality_set_int_value(settings.get(), PWQ_SETTING_USER_CHECK, 1);
+    QByteArray pw = password.toUtf8();
+    const QByteArray user = cleanIdentifier(userId).toUtf8();
+    void* aux = nullptr;
+    const int score = pwquality_check(
+        settings.get(), pw.constData(), nullptr, user.isEmpty() ? nullptr : user.constData(), &aux);
+    sodium_memzero(pw.data(), size_t(pw.size()));
+    if (score >= 0)
+        return {};
+    const QString why = weakness(score, aux, password);
+    if (score == PWQ_ERROR_CRACKLIB_CHECK && why.contains(QLatin1String("dictionary"), Qt::CaseInsensitive)
+        && why.contains(QLatin1String("error"), Qt::CaseInsensitive))
+        return QStringLiteral("The password cannot be checked: the password dictionary cannot be read (%1). "
+                              "Ask the administrator to install cracklib-runtime.")
+            .arg(why);
+    return QStringLiteral("The password is too weak: %1.").arg(why) + rule;
+}
+
+QString cleanIdentifier(const QString& text)
+{
+    QString out;
+    for (const QChar c : Statement::withoutControlCharacters(text)) {
+        // Whatever draws nothing (a zero-width joiner, a soft hyphen, any other formatting mark).
+        if (c.category() != QChar::Other_Format)
+            out += c;
+    }
+    return out.normalized(QString::NormalizationForm_KC).trimmed();
+}
+
+QString identifierKey(const QString& text)
+{
+    return cleanIdentifier(text).toCaseFolded();
 }
 
 void addUser(EmbeddedConnection& db, const User& user, const QString& password)
 {
-    const QString id = user.userId.trimmed();
-    const QString code = user.employeeCode.trimmed();
-    if (id.isEmpty() || user.name.trimmed().isEmpty() || code.isEmpty())
+    const QString id = cleanIdentifier(user.userId);
+    const QString code = cleanIdentifier(user.employeeCode);
+    const QString name = Statement::withoutControlCharacters(user.name).trimmed();
+    if (id.isEmpty() || name.isEmpty() || code.isEmpty())
         throw DbError(err::InvalidArgument, QStringLiteral("A user needs a user ID, a name and an employee code."));
-    if (const QString problem = passwordProblem(password); !problem.isEmpty())
+    if (const QString problem = passwordProblem(password, id); !problem.isEmpty())
         throw DbError(err::AccountRule, problem);
+    // Lookalikes are one ID: the stored IDs and codes (older ones may hold invisible characters)
+    // are compared by their keys. Checked before the costly hash, and again in the transaction.
+    const auto requireFree = [&] {
+        const QString idKey = identifierKey(id);
+        const QString codeKey = identifierKey(code);
+        const Recordset all = db.query(QStringLiteral("SELECT UserID, EmployeeCode FROM tbKinmoraUsers"));
+        for (const QVariantList& row : all.rows()) {
+            if (identifierKey(row[0].toString()) == idKey)
+                throw DbError(err::DuplicateKey, QStringLiteral("The user ID %1 is already taken.").arg(id));
+            if (identifierKey(row[1].toString()) == codeKey)
+                throw DbError(err::AccountRule,
+                    QStringLiteral("The employee code %1 already belongs to the user %2.")
+                        .arg(code, Statement::withoutControlCharacters(row[0].toString())));
+        }
+    };
+    requireFree();
     const QString hash = hashPassword(password);
     TransactionGuard tx(db);
-    if (db.query(QStringLiteral("SELECT 1 FROM tbKinmoraUsers WHERE UserID = ?1"), { id }).recordCount() > 0)
-        throw DbError(err::DuplicateKey, QStringLiteral("The user ID %1 is already taken.").arg(id));
-    const Recordset holder = db.query(
-        QStringLiteral("SELECT UserID FROM tbKinmoraUsers WHERE EmployeeCode = ?1 COLLATE NOCASE"), { code });
-    if (!holder.eof())
-        throw DbError(err::AccountRule,
-            QStringLiteral("The employee code %1 already belongs to the user %2.")
-                .arg(code, holder.text(QStringLiteral("UserID"))));
+    requireFree();
     db.exec(QStringLiteral("INSERT INTO tbKinmoraUsers (UserID, Name, EmployeeCode, PasswordHash, Created) "
                            "VALUES (?1, ?2, ?3, ?4, ?5)"),
-        { id, user.name.trimmed(), code, hash, Clock::now().toString(Qt::ISODate) });
+        { id, name, code, hash, Clock::now().toString(Qt::ISODate) });
     db.exec(QStringLiteral("INSERT OR REPLACE INTO tbKinmoraUserState (UserID, IsAdmin, Disabled, Removed) "
                            "VALUES (?1, ?2, 0, 0)"),
         { id, user.admin ? 1 : 0 });
@@ -113,11 +233,10 @@ std::optional<User> checkUser(EmbeddedConnection& db, const QString& userId, con
                                           "IFNULL(s.IsAdmin, 0) AS IsAdmin, IFNULL(s.Disabled, 0) AS Disabled "
                                           "FROM tbKinmoraUsers u LEFT JOIN tbKinmoraUserState s ON s.UserID = u.UserID "
                                           "WHERE u.UserID = ?1"),
-        { userId.trimmed() });
+        { cleanIdentifier(userId) });
     if (r.eof() || r.text(QStringLiteral("PasswordHash")) == kRemoved) {
         // Spend the same time as a real check, so a wrong user ID is not told apart by timing.
-        static const QString dummy = hashPassword(QStringLiteral("kinmora-no-such-user"));
-        verifyPassword(dummy, password);
+        verifyPassword(QString::fromLatin1(kDummyHash), password);
         return std::nullopt;
     }
     if (!verifyPassword(r.text(QStringLiteral("PasswordHash")), password))
@@ -139,7 +258,8 @@ bool hasUsers(EmbeddedConnection& db)
 
 std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const QString& password)
 {
-    const QString id = userId.trimmed();
+    // Lookalikes of a user ID are that ID: its failures are counted together.
+    const QString id = cleanIdentifier(userId);
     const QDateTime now = Clock::now();
     const Recordset state = db.query(
         QStringLiteral("SELECT Failures, FirstFailed, LockedUntil FROM tbKinmoraSignOnFailures WHERE UserID = ?1"),
@@ -213,56 +333,57 @@ QList<Account> listUsers(EmbeddedConnection& db)
 
 std::optional<Account> findUser(EmbeddedConnection& db, const QString& userId)
 {
+    const QString key = identifierKey(userId);
     for (const Account& a : listUsers(db))
-        if (a.userId.compare(userId.trimmed(), Qt::CaseInsensitive) == 0)
+        if (identifierKey(a.userId) == key)
             return a;
     return std::nullopt;
 }
 
 void setDisabled(EmbeddedConnection& db, const QString& userId, bool disabled)
 {
-    requireUser(db, userId);
+    const QString id = requireUser(db, userId);
     TransactionGuard tx(db);
-    ensureState(db, userId);
+    ensureState(db, id);
     db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET Disabled = ?2 WHERE UserID = ?1"),
-        { userId.trimmed(), disabled ? 1 : 0 });
+        { id, disabled ? 1 : 0 });
     if (!disabled)
-        db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { userId.trimmed() });
+        db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
     tx.commit();
 }
 
 void setAdmin(EmbeddedConnection& db, const QString& userId, bool admin)
 {
-    requireUser(db, userId);
+    const QString id = requireUser(db, userId);
     TransactionGuard tx(db);
-    ensureState(db, userId);
+    ensureState(db, id);
     db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET IsAdmin = ?2 WHERE UserID = ?1"),
-        { userId.trimmed(), admin ? 1 : 0 });
+        { id, admin ? 1 : 0 });
     tx.commit();
 }
 
 void setPassword(EmbeddedConnection& db, const QString& userId, const QString& password)
 {
-    requireUser(db, userId);
-    if (const QString problem = passwordProblem(password); !problem.isEmpty())
+    const QString id = requireUser(db, userId);
+    if (const QString problem = passwordProblem(password, id); !problem.isEmpty())
         throw DbError(err::AccountRule, problem);
     const QString hash = hashPassword(password);
     TransactionGuard tx(db);
     db.exec(
-        QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"), { userId.trimmed(), hash });
-    db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { userId.trimmed() });
+        QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"), { id, hash });
+    db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
     tx.commit();
 }
 
 void removeUser(EmbeddedConnection& db, const QString& userId)
 {
-    requireUser(db, userId);
+    const QString id = requireUser(db, userId);
     TransactionGuard tx(db);
-    ensureState(db, userId);
+    ensureState(db, id);
     db.exec(QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"),
-        { userId.trimmed(), kRemoved });
+        { id, kRemoved });
     db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET Removed = 1, Disabled = 1, IsAdmin = 0 WHERE UserID = ?1"),
-        { userId.trimmed() });
+        { id });
     tx.commit();
 }
 

@@ -44,12 +44,39 @@ constexpr int LongestLockoutSeconds = 60 * 60;
 
 QString hashPassword(const QString& password);
 bool verifyPassword(const QString& hash, const QString& password);
-// Why a password cannot be used ("" when it can): at least MinimumPasswordLength characters,
-// not only blanks.
-QString passwordProblem(const QString& password);
+// Why a password cannot be used ("" when it can), in words that state the rule: at least
+// MinimumPasswordLength characters, not the user ID nor containing it, and passing the password
+// quality library's checks (its dictionary of words and common passwords, keyboard rows,
+// repeated characters).
+QString passwordProblem(const QString& password, const QString& userId = {});
+// The rule in one line, for the hint under a password box.
+QString passwordRule();
 
-// Adds a user; DbError when the user ID or the employee code is taken, a field is empty or the
-// password is too weak (err::AccountRule, err::DuplicateKey).
+// A user ID or employee code as stored: without control, bidirectional, zero-width and other
+// invisible formatting characters, in Unicode normalisation form KC (so a full-width "ＡＤＭＩＮ"
+// is "ADMIN"), without blanks around it.
+QString cleanIdentifier(const QString& text);
+// What two user IDs (or employee codes) are compared by: the clean form, case folded. "ADMIN",
+// "admin" and "ADMIN" followed by a zero-width space are one ID.
+QString identifierKey(const QString& text);
+
+// The password hashes made and checked so far (hashPassword, verifyPassword) and the cost settings
+// ("m=65536,t=2,p=1") of the last hash checked: a sign-on for an unknown user ID must spend what
+// one for a known ID does.
+struct PasswordChecks
+{
+    int hashes = 0;
+    int checks = 0;
+    QString lastSettings;
+};
+PasswordChecks passwordChecks();
+// The cost settings of an Argon2id hash ("m=65536,t=2,p=1").
+QString hashSettings(const QString& hash);
+
+// Adds a user; DbError when the user ID or the employee code is taken (compared by
+// identifierKey, removed accounts included), a field is empty or the password is too weak
+// (err::AccountRule, err::DuplicateKey). The texts are stored clean (cleanIdentifier for the IDs,
+// the statement layer's character rules for the name).
 void addUser(EmbeddedConnection& db, const User& user, const QString& password);
 // The user when the ID and password match and the account is not disabled, nothing otherwise.
 // Records nothing: signOn() is the sign-on with its bookkeeping.

@@ -1,6 +1,7 @@
 #include "reports/ReportViewer.h"
 
 #include "data/DbError.h"
+#include "data/OutputGuard.h"
 #include "reports/ParameterPromptDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -464,8 +466,20 @@ bool ReportViewer::PrintReport(const std::function<void()>& beforePrinting)
     if (!accepted)
         return false;
     m_lastOutputFile = printer.outputFileName();
+    // Printed to a file (a card as a PDF): the file is checked like any output before anything
+    // happens, and made just before the printer opens it, so that it holds the patient's data for
+    // its owner only.
+    const QString file = m_lastOutputFile;
+    if (!file.isEmpty())
+        checkOutputPath(file);
     if (beforePrinting)
         beforePrinting();
+    if (!file.isEmpty()) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || !makeOwnerOnly(out))
+            throw DbError(report::reporterr::Output,
+                QStringLiteral("The file %1 cannot be written: %2.").arg(file, out.errorString()));
+    }
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();

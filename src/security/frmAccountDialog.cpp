@@ -14,6 +14,7 @@ namespace kinmora {
 frmAccountDialog::frmAccountDialog(Mode mode, const QString& userId, QWidget* parent)
     : QDialog(parent)
     , m_mode(mode)
+    , m_userId(userId)
 {
     setObjectName(QStringLiteral("frmAccountDialog"));
     setWindowTitle(
@@ -43,7 +44,7 @@ frmAccountDialog::frmAccountDialog(Mode mode, const QString& userId, QWidget* pa
     form->addRow(QStringLiteral("Password:"), m_txtPassword);
     form->addRow(QStringLiteral("Password again:"), m_txtPasswordAgain);
 
-    m_lblMessage = new QLabel(QStringLiteral("At least %1 characters.").arg(users::MinimumPasswordLength), this);
+    m_lblMessage = new QLabel(users::passwordRule(), this);
     m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
     m_lblMessage->setWordWrap(true);
 
@@ -77,7 +78,9 @@ void frmAccountDialog::cmdOK_Click()
     const users::User u = user();
     if (m_mode == Mode::Add && (u.userId.isEmpty() || u.name.isEmpty() || u.employeeCode.isEmpty()))
         problem = QStringLiteral("Enter a user ID, a name and an employee code.");
-    else if (const QString weak = users::passwordProblem(m_txtPassword->text()); !weak.isEmpty())
+    else if (const QString weak
+        = users::passwordProblem(m_txtPassword->text(), m_mode == Mode::Add ? u.userId : m_userId);
+        !weak.isEmpty())
         problem = weak;
     else if (m_txtPassword->text() != m_txtPasswordAgain->text())
         problem = QStringLiteral("The two passwords do not match.");

@@ -26,6 +26,7 @@ private:
     void cmdOK_Click();
 
     Mode m_mode;
+    QString m_userId; // the account whose password is reset
     QLineEdit* m_txtUserID = nullptr;
     QLineEdit* m_txtName = nullptr;
     QLineEdit* m_txtEmployeeCode = nullptr;

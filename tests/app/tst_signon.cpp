@@ -306,7 +306,12 @@ private slots:
         QTest::addColumn<QString>("again");
         QTest::addColumn<QString>("problem");
         const QString missing = QStringLiteral("Enter a user ID, a name and an employee code.");
-        QTest::newRow("fine") << "A" << "N" << "C" << "1234567890" << "1234567890" << "";
+        QTest::newRow("fine") << "A" << "N" << "C" << "lime tree 42x" << "lime tree 42x" << "";
+        QTest::newRow("a run of digits")
+            << "A" << "N" << "C" << "1234567890" << "1234567890"
+            << "The password is too weak: it is too simplistic/systematic. A password needs at least 10 characters "
+               "and must not be a word, a name, a common password, a keyboard row, a run of digits or one character "
+               "repeated, nor contain the user ID.";
         QTest::newRow("no user ID") << " " << "N" << "C" << "1234567890" << "1234567890" << missing;
         QTest::newRow("no name") << "A" << "" << "C" << "1234567890" << "1234567890" << missing;
         QTest::newRow("no code") << "A" << "N" << "" << "1234567890" << "1234567890" << missing;
@@ -314,7 +319,7 @@ private slots:
                                          << "The password must have at least 10 characters.";
         QTest::newRow("only blanks") << "A" << "N" << "C" << "            " << "            "
                                      << "The password must not be empty or only blanks.";
-        QTest::newRow("mismatch") << "A" << "N" << "C" << "1234567890" << "1234567891"
+        QTest::newRow("mismatch") << "A" << "N" << "C" << "lime tree 42x" << "lime tree 42y"
                                   << "The two passwords do not match.";
     }
     void firstAccountChecks()

@@ -377,6 +377,47 @@ private slots:
         QCOMPARE(company.text("Fax"), QStringLiteral("8631-0001"));
     }
 
+    // Another clerk saved the member after this window loaded it: the update asks before it
+    // overwrites, naming who and when; a second save within the same minute by the same clerk code
+    // is told by the stored values.
+    void anUpdateAsksBeforeOverwritingAnotherSave_data()
+    {
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<QString>("clerk");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("another clerk, today") << "12/13/2026 10:41 AM" << "CLERK2"
+                                              << "This member's record was changed by CLERK2 at 10:41; overwrite?";
+        QTest::newRow("same clerk and minute") << "01/02/2020 09:00 AM" << "E1"
+                                               << "This member's record was changed by E1 at 01/02/2020 09:00; "
+                                                  "overwrite?";
+    }
+    void anUpdateAsksBeforeOverwritingAnotherSave()
+    {
+        QFETCH(QString, stamp);
+        QFETCH(QString, clerk);
+        QFETCH(QString, question);
+        QVERIFY(open("P", "U", "1000001"));
+        db()->execute(QStringLiteral("PATIENT_DATA..sp_Card_InsertUpdateMaster '1000001', '0918-OTHER', '', '6', '3', "
+                                     "'4', 'HMO-002', 0, 'P', 0, '1',1, '%1', '%2'")
+                          .arg(stamp, clerk));
+        const auto cell = [this] {
+            return db()->query("SELECT CellNum FROM tbMembers WHERE HospNum = '1000001'").text("CellNum");
+        };
+        w->txtPersonal(2)->setText("0917-MINE");
+
+        MessageBox::queueAnswer(MessageBox::Answer::No);
+        w->cmdSave()->click();
+        QCOMPARE(boxes(), QStringList { question });
+        QVERIFY(w->isVisible());
+        QCOMPARE(cell(), QStringLiteral("0918-OTHER"));
+
+        MessageBox::clearHistory();
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        w->cmdSave()->click();
+        QCOMPARE(boxes(), (QStringList { question, "Updated successfully." }));
+        QCOMPARE(cell(), QStringLiteral("0917-MINE"));
+    }
+
     void extensionUpdateKeepsItsPrimary()
     {
         db()->execute(QStringLiteral("PATIENT_DATA..sp_Card_InsertUpdateMaster '1000002', '', '', '2', '2', '4', "

@@ -1,15 +1,20 @@
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/SqliteHandles.h"
 #include "data/Users.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kinmora;
@@ -415,4 +420,234 @@ TEST_F(Admin, AnInitKilledPartWayLeavesNoDatabaseAndInitRunsAgain)
     EXPECT_EQ(folder.entryList({ ".hospital.new-*" }, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(
         admin({ "--db", db, "exec", "Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo" }).code, 0);
+}
+
+namespace {
+
+// Scribbles over the first page of a code list's table, as a failing disk would: the files still
+// open, and the database's quick check finds the damage.
+void damage(const QString& db)
+{
+    int root = 0;
+    int pageSize = 0;
+    {
+        auto c = EmbeddedConnection::openFile(db);
+        root = c->query("SELECT rootpage FROM sqlite_master WHERE name = 'tbZipCodes'").field(0).toInt();
+        pageSize = c->query("PRAGMA page_size").field(0).toInt();
+    }
+    ASSERT_GT(root, 1);
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(qint64(root - 1) * pageSize);
+    f.write(QByteArray(pageSize, '\x5a'));
+}
+
+QByteArray contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every character that must not reach a terminal: C0 (but tab and line break), DEL, C1, and the
+// invisible and direction-changing ones.
+bool terminalSafe(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n') || (u >= 0x7F && u <= 0x9F) || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// No command writes onto a damaged file, nor copies one as a backup: each is refused before it
+// changes anything, and says why.
+TEST_F(Admin, ADamagedDatabaseIsNeitherWrittenNorBackedUp)
+{
+    init();
+    const QString csv = dir.filePath("religions.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ReligionCode,Religion\nZZ1,TEST FAITH\n");
+    }
+    ASSERT_EQ(admin({ "--db", db, "user", "add", "ANA", "--name", "ANA", "--employee-code", "E-1" }, "correct horse 7\n")
+                  .code,
+        0);
+    damage(db);
+    ASSERT_NE(admin({ "--db", db, "check" }).code, 0);
+    const QByteArray before = contents(db);
+    const QString copy = dir.filePath("copy.db");
+    const QList<QStringList> writers = {
+        { "exec", "PATIENT_DATA..sp_Card_InsertReasons 'H1', '3', 'NEAR HOME'" },
+        { "user", "add", "BEN", "--name", "BEN", "--employee-code", "E-2" },
+        { "user", "disable", "ANA" },
+        { "user", "passwd", "ANA" },
+        { "user", "remove", "ANA" },
+        { "hospital", "set", "--name", "OTHER HOSPITAL" },
+        { "import", "religions", csv },
+        { "backup", copy },
+    };
+    for (const QStringList& command : writers) {
+        const Outcome r = admin(QStringList { "--db", db } + command, "another good one\n");
+        EXPECT_EQ(r.code, 1) << command.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("damaged")) << command.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(contents(db), before);
+    EXPECT_FALSE(QFile::exists(db + "-wal") && QFileInfo(db + "-wal").size() > 0);
+    EXPECT_FALSE(QFile::exists(copy));
+    // Reading stays possible, to see what is left.
+    EXPECT_EQ(admin({ "--db", db, "user", "list" }).code, 0);
+}
+
+// What the admin tool stores follows the program's character rules: no control, direction-changing
+// or zero-width character enters, and a lookalike user ID is the ID it looks like.
+TEST_F(Admin, StoredTextsFollowTheProgramsCharacterRules)
+{
+    init();
+    const QString csv = dir.filePath("religions.csv");
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("ReligionCode,Religion\nZZ1,EVIL") + QByteArray(1, '\0') + "\x1b[31m"
+            + QString(QChar(0x202E)).toUtf8() + "FAITH\n");
+    }
+    Outcome r = admin({ "--db", db, "import", "religions", csv });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = admin({ "--db", db, "hospital", "set", "--name", "ST.\x1b[2J TEST\u200B HOSPITAL" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    {
+        auto c = EmbeddedConnection::openFile(db);
+        c->exec("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) VALUES ('H1', 'CRUZ', 'ANA', '')");
+    }
+    r = admin({ "--db", db, "exec",
+        QStringLiteral("PATIENT_DATA..sp_Card_InsertReasons 'H1', '5', 'NEAR\u200BHOME\uFEFF\u2028CLINIC'") });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    {
+        auto c = EmbeddedConnection::openFile(db);
+        EXPECT_EQ(c->query("SELECT Religion FROM tbReligions WHERE ReligionCode = 'ZZ1'").text("Religion"),
+            "EVIL[31mFAITH");
+        EXPECT_EQ(c->query("SELECT Company FROM tbHospitalInfo").text("Company"), "ST.[2J TEST HOSPITAL");
+        EXPECT_EQ(c->query("SELECT Others FROM tbMemberReasons WHERE HospNum = 'H1'").text("Others"), "NEARHOME CLINIC");
+    }
+
+    const QByteArray pw = "correct horse 7\n";
+    ASSERT_EQ(admin({ "--db", db, "user", "add", "ADMIN", "--admin", "--name", "ANA", "--employee-code", "E-1" }, pw).code,
+        0);
+    for (const QString& id : { QStringLiteral("ADMIN\u200B"), QStringLiteral("\uFF21DMIN"), QStringLiteral("\u202EADMIN") }) {
+        r = admin({ "--db", db, "user", "add", id, "--name", "EVE", "--employee-code", "E-9" }, pw);
+        EXPECT_EQ(r.code, 1) << id.toStdString();
+        EXPECT_TRUE(r.err.contains("already taken")) << r.err.toStdString();
+        EXPECT_TRUE(terminalSafe(r.err)) << r.err.toStdString();
+    }
+    r = admin({ "--db", db, "user", "add", "BEN", "--name", "BEN\x1b[8m CRUZ", "--employee-code", "E-1\u200B" }, pw);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("employee code")) << r.err.toStdString();
+    r = admin({ "--db", db, "user", "add", "BEN\u200B", "--name", "BEN\x1b[8m CRUZ", "--employee-code", "E-2" }, pw);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Added the user BEN (BEN[8m CRUZ, employee code E-2).\n");
+}
+
+// Whatever is stored (by an older version, by hand), the user list and the trail print it escaped.
+TEST_F(Admin, UserListAndAuditSendNoControlCharacterToTheTerminal)
+{
+    init();
+    const QString evil = QStringLiteral("EVIL\x1b]0;owned\x07\u202E\u200BX");
+    {
+        auto c = EmbeddedConnection::openFile(db);
+        c->exec("INSERT INTO tbKinmoraUsers (UserID, Name, EmployeeCode, PasswordHash, Created) VALUES (?1, ?1, ?1, "
+                "'x', '2026-01-01')",
+            { evil });
+        AuditRecord a;
+        a.userId = evil;
+        a.workstation = evil;
+        a.event = audit::event::Account;
+        a.object = "add " + evil;
+        a.outcome = audit::outcome::Ok;
+        audit::append(*c, a);
+    }
+    for (const QStringList& command : { QStringList { "user", "list" }, QStringList { "audit" } }) {
+        const Outcome r = admin(QStringList { "--db", db } + command);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("EVIL\\x1b]0;owned\\x07\\u202e\\u200bX")) << r.out.toStdString();
+        EXPECT_TRUE(terminalSafe(r.out)) << command.join(' ').toStdString();
+    }
+}
+
+TEST_F(Admin, WeakPasswordsAreRefusedWithTheRule)
+{
+    init();
+    ASSERT_EQ(admin({ "--db", db, "user", "add", "ANA", "--name", "ANA", "--employee-code", "E-1" }, "correct horse 7\n")
+                  .code,
+        0);
+    struct Case
+    {
+        const char* password;
+        const char* reason;
+    };
+    for (const Case& c : { Case { "password12", "dictionary word" }, Case { "1234567890", "simplistic" },
+             Case { "qwertyuiop", "dictionary word" }, Case { "aaaaaaaaaa", "one character repeated" },
+             Case { "myclerk9-2026x", "contains the user ID" }, Case { "CLERK9", "at least 10 characters" } }) {
+        const Outcome r = admin({ "--db", db, "user", "add", "CLERK9", "--name", "BEN", "--employee-code", "E-2" },
+            QByteArray(c.password) + "\n");
+        EXPECT_EQ(r.code, 1) << c.password;
+        EXPECT_TRUE(r.err.contains(c.reason)) << c.password << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("at least 10 characters")) << c.password << ": " << r.err.toStdString();
+    }
+    for (const char* weak : { "password12", "qwertyuiop", "banana-split-77" }) {
+        const Outcome r = admin({ "--db", db, "user", "passwd", "ANA" }, QByteArray(weak) + "\n");
+        EXPECT_EQ(r.code, 1) << weak;
+    }
+    EXPECT_FALSE(admin({ "--db", db, "user", "list" }).out.contains("CLERK9"));
+}
+
+// "--timeout N" also bounds the wait for another workstation's write, which is 30 s otherwise.
+TEST_F(Admin, TheTimeOutBoundsTheWaitForAnotherWriter)
+{
+    init();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &raw), SQLITE_OK);
+    const SqliteDb holder(raw);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; UPDATE tbHospitalInfo SET Company = Company;", nullptr, nullptr,
+                  nullptr),
+        SQLITE_OK);
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome r = admin({ "--db", db, "--timeout", "2", "hospital", "set", "--name", "OTHER HOSPITAL" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("busy")) << r.err.toStdString();
+    EXPECT_LT(timer.elapsed(), 15000);
+    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// Backups and report files hold patient data: only their owner reads them, whatever the umask.
+TEST_F(Admin, BackupsAndReportFilesAreTheOwnersOnly)
+{
+    init();
+    const mode_t saved = ::umask(0);
+    const QString copy = dir.filePath("copy.db");
+    const Outcome backup = admin({ "--db", db, "backup", copy });
+    const QString pdf = dir.filePath("members.pdf");
+    const QString csv = dir.filePath("members.csv");
+    {
+        QFile old(csv); // an earlier export that everybody could read
+        old.open(QIODevice::WriteOnly);
+        old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    const Outcome report
+        = admin({ "--db", db, "report", "rptRegisteredMembers.rpt", "--value", "P", "--value", "1", "--value",
+            "ALL REGISTERED PRIMARY MEMBERS", "--pdf", pdf, "--csv", csv });
+    ::umask(saved);
+    ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
+    ASSERT_EQ(report.code, 0) << report.err.toStdString();
+    for (const QString& f : { copy, EmbeddedConnection::inventoryPath(copy), pdf, csv }) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(f.toUtf8().constData(), &st), 0) << f.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+    }
 }

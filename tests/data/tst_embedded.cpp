@@ -7,6 +7,8 @@
 #include "data/OutputGuard.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -302,6 +304,9 @@ TEST(EmbeddedFiles, NoOutputReplacesAFileOfTheDatabase)
     const QString path = dir.filePath("hospital.db");
     auto db = EmbeddedConnection::createFile(path, testCatalog());
     ASSERT_EQ(::symlink(path.toUtf8().constData(), dir.filePath("link.pdf").toUtf8().constData()), 0);
+    // Links to files that do not exist (yet): the database's -journal, a file somewhere else.
+    ASSERT_EQ(::symlink((path + "-journal").toUtf8().constData(), dir.filePath("dangling.pdf").toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink("/tmp/no-such-folder/x.csv", dir.filePath("dangling.csv").toUtf8().constData()), 0);
     ASSERT_EQ(::link(EmbeddedConnection::inventoryPath(path).toUtf8().constData(),
                   dir.filePath("hard.csv").toUtf8().constData()),
         0);
@@ -313,7 +318,8 @@ TEST(EmbeddedFiles, NoOutputReplacesAFileOfTheDatabase)
     }
     for (const QString& output :
         { path, dir.filePath("./sub/../hospital.db"), dir.filePath("hospital.inventory.db"), path + "-wal",
-            path + "-shm", dir.filePath("link.pdf"), dir.filePath("hard.csv"), dir.filePath("other.db") }) {
+            path + "-shm", dir.filePath("link.pdf"), dir.filePath("hard.csv"), dir.filePath("other.db"),
+            dir.filePath("dangling.pdf"), dir.filePath("dangling.csv") }) {
         QDir().mkpath(dir.filePath("sub"));
         EXPECT_EQ(errorNumberOf([&] { checkOutputPath(output); }), err::OutputWouldReplaceDatabase)
             << output.toStdString();
@@ -323,6 +329,34 @@ TEST(EmbeddedFiles, NoOutputReplacesAFileOfTheDatabase)
     db.reset();
     EXPECT_EQ(errorNumberOf([&] { checkOutputPath(path); }), err::OutputWouldReplaceDatabase);
     EXPECT_EQ(errorNumberOf([&] { checkOutputPath(path + "-wal"); }), 0);
+}
+
+// What a killed run left (a database being created, a backup being written) goes at the next
+// run, once its process is gone; the files of a run still going stay.
+TEST(EmbeddedFiles, LeftoversOfAKilledRunAreRemovedAtTheNextRun)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hospital.db");
+    EmbeddedConnection::createFile(path, testCatalog()).reset();
+    QProcess gone;
+    gone.start("true");
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString dead = QString::number(gone.processId() > 0 ? gone.processId() : 999999);
+    const QString alive = QString::number(::getpid());
+    const QStringList leftovers = { ".hospital.new-" + dead + ".db", ".hospital.new-" + dead + ".inventory.db-wal",
+        "copy.db.part-" + dead, "copy.inventory.db.part-" + dead + "-journal" };
+    const QStringList kept = { ".hospital.new-" + alive + ".db", "copy.db.part-" + alive, "copy.db.part-notes.txt",
+        "hospital.db.bak" };
+    for (const QString& f : leftovers + kept) {
+        QFile file(dir.filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
+    }
+    EmbeddedConnection::openFile(path, testCatalog()).reset();
+    removeLeftovers(dir.filePath("copy.db"));
+    for (const QString& f : leftovers)
+        EXPECT_FALSE(QFile::exists(dir.filePath(f))) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFile::exists(dir.filePath(f))) << f.toStdString();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMap>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace kinmora;
 using kinmora::test::errorNumberOf;
@@ -408,4 +409,125 @@ TEST_F(Security, ABackupComesBackWholeAndABrokenOneIsRefused)
     EXPECT_EQ(errorNumberOf([&] { backup::restore(*db, copy); }), err::DatabaseDamaged);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 2);
     EXPECT_EQ(db->quickCheck(), "");
+}
+
+// A user ID or employee code that only looks different (another case, full-width letters, an
+// invisible or direction-changing character) is the same ID: refused as taken, and stored clean.
+TEST_F(Security, LookalikeUserIdsAndEmployeeCodesAreTheSameId)
+{
+    addClerk("ADMIN", "E-001", true);
+    const QString lookalikes[] = {
+        QStringLiteral("ADMIN\u200B"),
+        QStringLiteral("\u200BADMIN"),
+        QStringLiteral("ADM\u200DIN"),
+        QStringLiteral("ADMIN\uFEFF"),
+        QStringLiteral("\u202EADMIN"),
+        QStringLiteral("AD\u00ADMIN"),
+        QStringLiteral("ADMIN\u2060"),
+        QStringLiteral("\uFF21\uFF24\uFF2D\uFF29\uFF2E"), // full-width
+        QStringLiteral("admin"),
+        QStringLiteral("ADMIN\x1b"),
+    };
+    for (const QString& id : lookalikes)
+        EXPECT_EQ(errorNumberOf([&] { addClerk(id, "E-100"); }), err::DuplicateKey) << id.toStdString();
+    for (const QString& code :
+        { QStringLiteral("E-001\u200B"), QStringLiteral("\uFF25-001"), QStringLiteral("e\u2060-001") })
+        EXPECT_EQ(errorNumberOf([&] { addClerk("BEN", code); }), err::AccountRule) << code.toStdString();
+    EXPECT_EQ(users::listUsers(*db).size(), 1);
+
+    // A new account is stored in its clean form, and signs on by any spelling of it.
+    addClerk(QStringLiteral("\uFF23LERK\u200B7"), QStringLiteral("E-\u200B002"));
+    const users::Account clerk = *users::findUser(*db, "CLERK7");
+    EXPECT_EQ(clerk.userId, "CLERK7");
+    EXPECT_EQ(clerk.employeeCode, "E-002");
+    EXPECT_TRUE(users::signOn(*db, QStringLiteral("CLERK7\u200B"), password).has_value());
+    users::setDisabled(*db, QStringLiteral("CLERK\u200B7"), true);
+    EXPECT_TRUE(users::findUser(*db, "CLERK7")->disabled);
+}
+
+TEST_F(Security, WeakPasswordsAreRefusedWithTheRule)
+{
+    struct Case
+    {
+        const char* password;
+        const char* userId;
+        const char* reason;
+    };
+    const Case weak[] = {
+        { "password12", "CLERK", "dictionary word" },
+        { "1234567890", "CLERK", "simplistic" },
+        { "qwertyuiop", "CLERK", "dictionary word" },
+        { "aaaaaaaaaa", "CLERK", "one character repeated" },
+        { "CLERK12345", "CLERK", "contains the user ID" },
+        { "my-clerk-pass-7", "CLERK", "contains the user ID" },
+        { "ANACRUZ2026x", "anacruz", "contains the user ID" },
+        { "short7", "CLERK", "at least 10 characters" },
+    };
+    for (const Case& c : weak) {
+        const QString problem = users::passwordProblem(QString::fromUtf8(c.password), QString::fromUtf8(c.userId));
+        EXPECT_TRUE(problem.contains(QLatin1String(c.reason))) << c.password << ": " << problem.toStdString();
+        // The message states the rule, not only what is wrong.
+        EXPECT_TRUE(problem.contains("at least 10 characters")) << c.password << ": " << problem.toStdString();
+    }
+    for (const char* good : { "correct horse 7", "Tr0ub4dor&3-horse", "pw-Secret-7" })
+        EXPECT_EQ(users::passwordProblem(QString::fromUtf8(good), "CLERK"), "") << good;
+
+    // The same rule where a password is set.
+    EXPECT_EQ(errorNumberOf([&] { users::addUser(*db, { "CLERK", "ANA", "E-001" }, "clerk password 1"); }),
+        err::AccountRule);
+    addClerk("CLERK", "E-001");
+    EXPECT_EQ(errorNumberOf([&] { users::setPassword(*db, "CLERK", "qwertyuiop"); }), err::AccountRule);
+}
+
+// A wrong password for an unknown user ID costs one Argon2id check with the settings of the real
+// hashes, as it does for a known ID: the time does not tell whether the ID exists.
+TEST_F(Security, AnUnknownUserIdRunsTheSameHashAsAKnownOne)
+{
+    addClerk("ANA", "E-001");
+    const QString settings = users::hashSettings(users::hashPassword("anything at all"));
+    struct Attempt
+    {
+        const char* why;
+        const char* userId;
+    };
+    for (const Attempt& a : { Attempt { "known", "ANA" }, Attempt { "unknown", "NOBODY" },
+             Attempt { "unknown, first of its kind", "GHOST-2" } }) {
+        const users::PasswordChecks before = users::passwordChecks();
+        EXPECT_FALSE(users::signOn(*db, a.userId, "wrong password!").has_value());
+        const users::PasswordChecks after = users::passwordChecks();
+        EXPECT_EQ(after.checks - before.checks, 1) << a.why;
+        EXPECT_EQ(after.hashes - before.hashes, 0) << a.why;
+        EXPECT_EQ(after.lastSettings, settings) << a.why;
+    }
+    // A removed account is an unknown ID too.
+    users::removeUser(*db, "ANA");
+    const users::PasswordChecks before = users::passwordChecks();
+    EXPECT_FALSE(users::signOn(*db, "ANA", password).has_value());
+    EXPECT_EQ(users::passwordChecks().checks - before.checks, 1);
+    EXPECT_EQ(users::passwordChecks().lastSettings, settings);
+}
+
+// The trail export and a backup hold patient data: their owner's only, whatever the umask and
+// whatever file an export replaces.
+TEST_F(Security, TheTrailExportAndABackupAreTheOwnersOnly)
+{
+    addClerk("ANA", "E-001");
+    const QString csv = dir.filePath("trail.csv");
+    {
+        QFile old(csv);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    const QString copy = dir.filePath("copy.db");
+    const mode_t saved = ::umask(0);
+    audit::exportCsv(trail(), csv);
+    backup::save(*db, copy);
+    ::umask(saved);
+    for (const QString& f : { csv, copy, EmbeddedConnection::inventoryPath(copy) }) {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(f.toUtf8().constData(), &st), 0) << f.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+    }
 }

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace kinmora;
 using kinmora::test::ReportHospital;
@@ -473,8 +474,17 @@ void tst_report_windows::printTellsWhetherAnythingWasPrinted()
         printer.setOutputFileName(pdf);
         return true;
     });
-    QVERIFY(viewer->PrintReport());
+    // Printed to a file, it holds patient data: its owner's only, whatever the umask.
+    const mode_t umask = ::umask(0);
+    const bool printed = viewer->PrintReport();
+    ::umask(umask);
+    QVERIFY(printed);
     QVERIFY(QFileInfo(pdf).size() > 1000);
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(pdf.toUtf8().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
 }
 
 void tst_report_windows::navigationZoomAndSearch()

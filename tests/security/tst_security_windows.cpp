@@ -38,8 +38,8 @@ private slots:
         holder = std::make_unique<QTemporaryDir>();
         QVERIFY(holder->isValid());
         auto db = EmbeddedConnection::createFile(holder->filePath("hospital.db"));
-        users::addUser(*db, { "BOSS", "ANA REYES", "E-001", true }, "boss password 1");
-        users::addUser(*db, { "CLERK", "BEN CRUZ", "E-002", false }, "clerk password 1");
+        users::addUser(*db, { "BOSS", "ANA REYES", "E-001", true }, "chief of staff 1");
+        users::addUser(*db, { "CLERK", "BEN CRUZ", "E-002", false }, "front desk key 2");
         EmbeddedConnection* trail = db.get();
         shared = std::make_unique<AuditedConnection>(
             std::move(db), trail, AuditedConnection::Identity { "BOSS", "E-001", "DESK-1" });
@@ -69,7 +69,7 @@ private slots:
         EmbeddedConnection& db = *AuditedConnection::embeddedDatabase(shared.get());
         int refused = 0;
         try {
-            users::checkUser(db, "CLERK", "clerk password 1");
+            users::checkUser(db, "CLERK", "front desk key 2");
         } catch (const DbError& e) {
             refused = e.number();
         }
@@ -94,15 +94,21 @@ private slots:
             d->findChild<QPushButton*>("cmdOK")->click();
             QVERIFY(d->isVisible());
             QVERIFY(d->findChild<QLabel*>("lblMessage")->text().contains("at least 10"));
+            // A password with the user ID in it: refused with the rule's words.
             d->findChild<QLineEdit*>("txtPassword")->setText("dora password");
             d->findChild<QLineEdit*>("txtPasswordAgain")->setText("dora password");
+            d->findChild<QPushButton*>("cmdOK")->click();
+            QVERIFY(d->isVisible());
+            QVERIFY(d->findChild<QLabel*>("lblMessage")->text().contains("it contains the user ID"));
+            d->findChild<QLineEdit*>("txtPassword")->setText("lime tree 42x");
+            d->findChild<QLineEdit*>("txtPasswordAgain")->setText("lime tree 42x");
             d->findChild<QPushButton*>("cmdOK")->click();
             ran = true;
         });
         w.findChild<QPushButton*>("cmdAdd")->click();
         QVERIFY(ran);
         QCOMPARE(model->rowCount(), 3);
-        QVERIFY(users::checkUser(db, "DORA", "dora password").has_value());
+        QVERIFY(users::checkUser(db, "DORA", "lime tree 42x").has_value());
 
         // A taken employee code is refused with the rule's words and adds nothing.
         QTimer::singleShot(0, [&] {
@@ -110,8 +116,8 @@ private slots:
             d->findChild<QLineEdit*>("txtUserID")->setText("EVE");
             d->findChild<QLineEdit*>("txtName")->setText("EVE");
             d->findChild<QLineEdit*>("txtEmployeeCode")->setText("e-003");
-            d->findChild<QLineEdit*>("txtPassword")->setText("eve password");
-            d->findChild<QLineEdit*>("txtPasswordAgain")->setText("eve password");
+            d->findChild<QLineEdit*>("txtPassword")->setText("harbor lights 9");
+            d->findChild<QLineEdit*>("txtPasswordAgain")->setText("harbor lights 9");
             d->findChild<QPushButton*>("cmdOK")->click();
         });
         w.findChild<QPushButton*>("cmdAdd")->click();

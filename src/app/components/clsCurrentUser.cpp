@@ -282,7 +282,7 @@ QString clsCurrentUser::checkFirstAccount(const FirstAccount& account)
     if (account.userId.trimmed().isEmpty() || account.name.trimmed().isEmpty()
         || account.employeeCode.trimmed().isEmpty())
         return QStringLiteral("Enter a user ID, a name and an employee code.");
-    if (const QString problem = users::passwordProblem(account.password); !problem.isEmpty())
+    if (const QString problem = users::passwordProblem(account.password, account.userId); !problem.isEmpty())
         return problem;
     if (account.password != account.passwordAgain)
         return QStringLiteral("The two passwords do not match.");

@@ -86,7 +86,8 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     form->addRow(QStringLiteral("Employee &code:"), m_txtEmployeeCode);
     form->addRow(QStringLiteral("&Password:"), m_txtPassword);
     form->addRow(QStringLiteral("&Again:"), m_txtPasswordAgain);
-    auto* hint = new QLabel(QStringLiteral("At least %1 characters.").arg(users::MinimumPasswordLength), fraAccount);
+    auto* hint = new QLabel(users::passwordRule(), fraAccount);
+    hint->setWordWrap(true);
     form->addRow(QString(), hint);
     layout->addWidget(fraAccount);
 

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/Statement.h"
 #include "data/hospital/TrainingData.h"
 
 #include <QFile>
@@ -102,11 +103,12 @@ int loadCodeList(EmbeddedConnection& db, const CodeListKind& kind, const QString
             header = false;
             continue;
         }
-        if (fields[0].trimmed().isEmpty())
+        if (Statement::withoutControlCharacters(fields[0]).trimmed().isEmpty())
             throw bad(QStringLiteral("the code is empty."));
+        // A code list is stored under the same character rules as everything the program stores.
         QVariantList values;
         for (const QString& f : fields)
-            values << f.trimmed();
+            values << Statement::withoutControlCharacters(f).trimmed();
         entries.append(values);
     }
     if (header)
@@ -136,7 +138,9 @@ void initializeHospitalDatabase(EmbeddedConnection& db, const HospitalSetup& set
         db.exec(QStringLiteral("DELETE FROM tbHospitalInfo"));
         db.exec(QStringLiteral("INSERT INTO tbHospitalInfo (Company, Address1, MTSServerName, AdditionalRate) "
                                "VALUES (?1, ?2, ?3, ?4)"),
-            { setup.hospitalName, setup.hospitalAddress, setup.applicationServer, setup.additionalRate });
+            { Statement::withoutControlCharacters(setup.hospitalName).trimmed(),
+                Statement::withoutControlCharacters(setup.hospitalAddress).trimmed(), setup.applicationServer,
+                setup.additionalRate });
         tx.commit();
     }
     for (const CodeListKind& kind : kKinds) {
@@ -164,8 +168,8 @@ HospitalIdentity hospitalIdentity(EmbeddedConnection& db)
 
 void setHospitalIdentity(EmbeddedConnection& db, const HospitalIdentity& identity)
 {
-    const QString name = identity.name.trimmed();
-    const QString address = identity.address.trimmed();
+    const QString name = Statement::withoutControlCharacters(identity.name).trimmed();
+    const QString address = Statement::withoutControlCharacters(identity.address).trimmed();
     if (name.isEmpty() || address.isEmpty())
         throw DbError(err::InvalidArgument, QStringLiteral("The hospital's name and address are both needed."));
     TransactionGuard tx(db);

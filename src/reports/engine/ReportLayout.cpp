@@ -655,7 +655,7 @@ namespace {
 std::optional<bool> saveWhole(Report& report, const QString& path, const std::function<int(QSaveFile&)>& write)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !makeOwnerOnly(file))
         throw cannotWrite(path, file);
     const int written = write(file);
     if (written < 0) {
@@ -751,7 +751,7 @@ void exportCsv(Report& report, const QString& path)
     }
     checkOutputPath(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || !makeOwnerOnly(file))
         throw DbError(
             reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
     QTextStream out(&file);
