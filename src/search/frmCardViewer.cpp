@@ -204,8 +204,8 @@ void frmCardViewer::recordCard(Connection& connection)
     if (id.recordCount() > 0)
         idNum = id.text(QStringLiteral("idnum"));
     id.close();
-    const QString today = QLocale().toString(Clock::today(), QLocale::ShortFormat);
-    modRuvendo::PostCardIssue(modRuvendo::CardIssueValues(hospNum, idNum, today, currentUser().EmployeeCode()));
+    modRuvendo::PostCardIssue(
+        modRuvendo::CardIssueValues(hospNum, idNum, Clock::today(), currentUser().EmployeeCode()));
 }
 
 } // namespace kinmora
