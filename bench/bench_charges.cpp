@@ -23,13 +23,13 @@ void BM_OutPatientChargesOfOnePatient(benchmark::State& state)
         auto db = EmbeddedConnection::createFile(dir.filePath(QStringLiteral("hospital.db")));
         db->exec(QStringLiteral("INSERT INTO tbMaster (HospNum, LastName, FirstName) VALUES ('1000001', 'CRUZ', "
                                 "'ANA')"));
-        db->exec(QStringLiteral("BEGIN"));
+        db->beginTrans();
         state.ResumeTiming();
         for (int i = 0; i < charges; ++i)
             db->exec(QStringLiteral("INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, "
                                     "Amount) VALUES ('1000001', ?1, '2026-12-13', 'CBC', 250)"),
                 { QStringLiteral("OPD-%1").arg(i / perVisit) });
-        db->exec(QStringLiteral("COMMIT"));
+        db->commitTrans();
         state.PauseTiming();
         const Recordset kept = db->query(QStringLiteral("SELECT OutPatientServices FROM tbAllQualified"));
         if (kept.field(0).toInt() != (charges + perVisit - 1) / perVisit)

@@ -42,6 +42,7 @@ private slots:
     {
         hospital = std::make_unique<test::HistoryHospital>();
         page = std::make_unique<QWidget>();
+        page->setFont(QFont(QStringLiteral("Arial"), 8)); // as the windows that hold the grids
         grids = new ServiceHistoryGrids(page.get(), viewerPlacement(), ServiceHistoryGrids::TotalReading::Viewer);
         page->resize(800, 500);
         page->show();

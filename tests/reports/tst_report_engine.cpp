@@ -382,7 +382,7 @@ TEST_F(ReportData, CsvOfAReportGuardsFormulasAsTheAuditExportDoes)
     QFile file(out(QStringLiteral("members.csv")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("\"'=cmd|' /C calc'!A0"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(",'=cmd|' /C calc'!A0,"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral(",=cmd"))) << text.toStdString();
 }
 
