@@ -158,12 +158,12 @@ constexpr ControlDef Tab1[] = {
     // The emergency contact comes from the master file and no statement of the save writes it:
     // shown, not edited, so nothing a clerk types there is thrown away.
     { C::Frame, Emergency, -1, "In case of emergency, please contact", 120, 120, 5520, 1380, Page1 },
-    { C::Label, "lblContact", 0, "Name", 150, 285, 1020, 225, Emergency, Red },
-    { C::TextBox, "txtContact", 0, "", 1200, 240, 4170, 315, Emergency, RO },
-    { C::Label, "lblContact", 1, "Address", 150, 645, 1020, 225, Emergency, Red },
-    { C::TextBox, "txtContact", 1, "", 1200, 600, 4170, 315, Emergency, RO },
-    { C::Label, "lblContact", 2, "Contact #", 150, 1005, 1020, 225, Emergency, Red },
-    { C::TextBox, "txtContact", 2, "", 1200, 960, 4170, 315, Emergency, RO },
+    { C::Label, "lblContact", 0, "Name", 150, 345, 1020, 225, Emergency, Red },
+    { C::TextBox, "txtContact", 0, "", 1200, 300, 4170, 315, Emergency, RO },
+    { C::Label, "lblContact", 1, "Address", 150, 705, 1020, 225, Emergency, Red },
+    { C::TextBox, "txtContact", 1, "", 1200, 660, 4170, 315, Emergency, RO },
+    { C::Label, "lblContact", 2, "Contact #", 150, 1065, 1020, 225, Emergency, Red },
+    { C::TextBox, "txtContact", 2, "", 1200, 1020, 4170, 315, Emergency, RO },
 
     { C::Frame, MedHistory, -1, "Medical History", 120, 1560, 5520, 1290, Page1 },
     { C::CheckBox, "chkMedHistory", 0, "Asthma", 150, 270, 1700, 255, MedHistory },
