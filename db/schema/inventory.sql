@@ -7,7 +7,7 @@ CREATE TABLE tbStockCard (
     HospNum       TEXT,  -- 2
     IDNum         TEXT,  -- 3
     ItemID        TEXT,  -- 4  "422"
-    TransDate     TEXT,  -- 5  the date as the workstation wrote it
+    TransDate     TEXT,  -- 5  yyyy-mm-dd (earlier rows: the workstation's short date)
     RefType       TEXT,  -- 6  "ID"
     RefNum        TEXT,  -- 7
     Quantity      TEXT,  -- 8

@@ -72,12 +72,22 @@ CREATE INDEX ixMasterNames ON tbMaster (LastName, FirstName, MiddleName, HospNum
 
 -- ---- Near-duplicate check of the registration (sp_Card_SearchNearDuplicates) ----
 -- BEGIN name sounds. Run on a new file, and once on a file made before them.
--- How the last and first names sound (kn_sound_key), kept by the database itself: generated
--- columns, computed whatever writes the row, and indexed with the birth date so that the check
--- reads a few index entries even on a million patients.
-ALTER TABLE tbMaster ADD COLUMN LastNameSound TEXT GENERATED ALWAYS AS (kn_sound_key(LastName)) VIRTUAL;
-ALTER TABLE tbMaster ADD COLUMN FirstNameSound TEXT GENERATED ALWAYS AS (kn_sound_key(FirstName)) VIRTUAL;
+-- How the last and first names sound (the program's rules::nameSoundKey), indexed with the birth
+-- date so that the check reads a few index entries even on a million patients. Plain columns that
+-- the program writes: every connection it opens keeps them with two temporary triggers of its own
+-- (EmbeddedConnection::keepNameSounds), so nothing stored in the file calls a function of the
+-- program, and the standard sqlite3 shell, a backup tool or a browser can check, dump and write
+-- the file. A row written by such a tool has no sounds yet (NULL), and a name changed by one
+-- loses them (the trigger below): the program works them out the next time it opens the file.
+ALTER TABLE tbMaster ADD COLUMN LastNameSound TEXT;
+ALTER TABLE tbMaster ADD COLUMN FirstNameSound TEXT;
+UPDATE tbMaster SET LastNameSound = kn_sound_key(LastName), FirstNameSound = kn_sound_key(FirstName);
 CREATE INDEX ixMasterNameSounds ON tbMaster (LastNameSound, FirstNameSound, BirthDate);
+CREATE TRIGGER trMasterNameSoundsStale AFTER UPDATE OF LastName, FirstName ON tbMaster
+WHEN NEW.LastName IS NOT OLD.LastName OR NEW.FirstName IS NOT OLD.FirstName
+BEGIN
+    UPDATE tbMaster SET LastNameSound = NULL, FirstNameSound = NULL WHERE HospNum = NEW.HospNum;
+END;
 -- END name sounds.
 -- ---- end of the near-duplicate check ----
 
@@ -263,15 +273,11 @@ BEGIN
       AND NOT EXISTS (SELECT 1 FROM tbMembers m WHERE m.HospNum = NEW.HospNum);
 END;
 
-CREATE TRIGGER trAdmissionsQualifiedInsert AFTER INSERT ON tbAdmissions
-BEGIN INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
 CREATE TRIGGER trAdmissionsQualifiedDelete AFTER DELETE ON tbAdmissions
 BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); END;
 CREATE TRIGGER trAdmissionsQualifiedUpdate AFTER UPDATE OF HospNum ON tbAdmissions
 BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
 
-CREATE TRIGGER trOutPatientQualifiedInsert AFTER INSERT ON tbOutPatientCharges
-BEGIN INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
 CREATE TRIGGER trOutPatientQualifiedDelete AFTER DELETE ON tbOutPatientCharges
 BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); END;
 CREATE TRIGGER trOutPatientQualifiedUpdate AFTER UPDATE OF HospNum, AdmissionNum ON tbOutPatientCharges
@@ -290,6 +296,7 @@ CREATE TRIGGER trMasterQualifiedDelete AFTER DELETE ON tbMaster
 BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); END;
 CREATE TRIGGER trMasterQualifiedUpdate AFTER UPDATE OF HospNum ON tbMaster
 BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); INSERT INTO vwAllQualifiedRecount VALUES (NEW.HospNum); END;
+-- (The triggers of a new admission or charge are in the block "counted visits" below.)
 -- END name keys and kept lists.
 -- ---------------------------------------------------------------------------------------------
 
@@ -332,4 +339,39 @@ CREATE INDEX ixMembersNameKeys ON tbMembers (LastKey, FirstKey, MiddleKey, HospN
 CREATE INDEX ixMembersFirstKeys ON tbMembers (FirstKey, LastKey, MiddleKey, HospNum);
 CREATE INDEX ixMembersMiddleKeys ON tbMembers (MiddleKey, LastKey, FirstKey, HospNum);
 -- END member name keys.
+-- ---------------------------------------------------------------------------------------------
+
+-- ---------------------------------------------------------------------------------------------
+-- BEGIN counted visits. Run on a new file, and once on a file made before them.
+--
+-- A new admission or outpatient charge changes the kept All Qualified list by one at most, so it
+-- is counted by one: recounting all of the patient's charges on every insert made a day of
+-- charges quadratic (4,000 charges of one patient took 9 s). A further charge of a visit already
+-- counted changes nothing; a new visit of a listed patient adds one; a patient not yet listed is
+-- counted in full, once, when he may be listed (in the master file and no member). The index
+-- finds another charge of the same visit.
+CREATE INDEX IF NOT EXISTS ixOutPatientVisits ON tbOutPatientCharges (HospNum, AdmissionNum);
+DROP TRIGGER IF EXISTS trAdmissionsQualifiedInsert;
+CREATE TRIGGER trAdmissionsQualifiedInsert AFTER INSERT ON tbAdmissions
+BEGIN
+    UPDATE tbAllQualified SET Confinements = Confinements + 1, Refreshed = datetime('now', 'localtime')
+    WHERE HospNum = NEW.HospNum;
+    INSERT INTO vwAllQualifiedRecount SELECT NEW.HospNum
+    WHERE NOT EXISTS (SELECT 1 FROM tbAllQualified q WHERE q.HospNum = NEW.HospNum)
+      AND EXISTS (SELECT 1 FROM tbMaster p WHERE p.HospNum = NEW.HospNum)
+      AND NOT EXISTS (SELECT 1 FROM tbMembers m WHERE m.HospNum = NEW.HospNum);
+END;
+DROP TRIGGER IF EXISTS trOutPatientQualifiedInsert;
+CREATE TRIGGER trOutPatientQualifiedInsert AFTER INSERT ON tbOutPatientCharges
+BEGIN
+    UPDATE tbAllQualified SET OutPatientServices = OutPatientServices + 1, Refreshed = datetime('now', 'localtime')
+    WHERE HospNum = NEW.HospNum
+      AND NOT EXISTS (SELECT 1 FROM tbOutPatientCharges o
+                      WHERE o.HospNum = NEW.HospNum AND o.AdmissionNum = NEW.AdmissionNum AND o.ChargeID <> NEW.ChargeID);
+    INSERT INTO vwAllQualifiedRecount SELECT NEW.HospNum
+    WHERE NOT EXISTS (SELECT 1 FROM tbAllQualified q WHERE q.HospNum = NEW.HospNum)
+      AND EXISTS (SELECT 1 FROM tbMaster p WHERE p.HospNum = NEW.HospNum)
+      AND NOT EXISTS (SELECT 1 FROM tbMembers m WHERE m.HospNum = NEW.HospNum);
+END;
+-- END counted visits.
 -- ---------------------------------------------------------------------------------------------

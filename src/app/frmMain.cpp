@@ -115,7 +115,8 @@ void frmMain::buildMenus()
     QMenu* report = menu("mnuReport", QStringLiteral("Report"));
     connect(entry(report, "mnuConfinementInfo", QStringLiteral("Confinement Info")), &QAction::triggered, this,
         &frmMain::mnuConfinementInfo_Click);
-    entry(report, "mnuRegisteredPatient", QStringLiteral("Registered Patient"));
+    // Entries with nothing behind them are shown greyed, so nobody takes them for broken.
+    entry(report, "mnuRegisteredPatient", QStringLiteral("Registered Patient"))->setEnabled(false);
     separator(report, "mnuSeparator3");
     const auto reportEntry = [this, report](const char* name, const QString& caption) {
         const QString menuName = QLatin1String(name);
@@ -133,7 +134,7 @@ void frmMain::buildMenus()
     reportEntry("mnuPatientCard", QStringLiteral("Patient Card Report"));
 
     QMenu* security = menu("mnuSecurity", QStringLiteral("Security"));
-    entry(security, "mnublocking", QStringLiteral("Blocking Smart Card"));
+    entry(security, "mnublocking", QStringLiteral("Blocking Smart Card"))->setEnabled(false);
 
     // The accounts and the audit trail are for administrators only; others do not see them.
     const bool administrator = modRuvendo::CurrentUser && modRuvendo::CurrentUser->isAdministrator();
@@ -264,6 +265,7 @@ void frmMain::mnuGenerateCard_Click()
     }
     MasterSearchRequest request;
     request.returnColumn = 3;
+    request.cardNumberRule = true;
     m_openers.masterSearch(this, request);
 }
 

@@ -61,11 +61,16 @@ void showApplicant(frmApplication& w, const Applicant& a)
     put(w.txtPersonal(0), a.homeTownProvince);
     put(w.txtZipcode(0), a.homeZipCode);
     put(w.txtPersonal(10), a.civilStatus);
-    put(w.txtPersonal(5), a.occupation);
     put(w.txtReligion(), a.religionId);
     put(w.txtPersonal(7), a.religion);
     put(w.txtEmployer(0), a.company);
     put(w.txtAge(), ageToday(w.txtBirthDate()->text()));
+    showMasterFileOnly(w, a);
+}
+
+void showMasterFileOnly(frmApplication& w, const Applicant& a)
+{
+    put(w.txtPersonal(5), a.occupation);
     put(w.txtContact(0), a.contactName);
     put(w.txtContact(1), a.contactAddress);
     put(w.txtContact(2), a.contactPhone);

@@ -16,6 +16,9 @@ namespace kinmora::application {
 // gender, age as of today), home address and phone, civil status, occupation, religion, employer
 // and the emergency contact. Nothing else changes.
 void showApplicant(frmApplication& window, const Applicant& applicant);
+// The values only the master file holds (occupation, emergency contact): shown for a new and an
+// updated application alike; the member's record does not carry them.
+void showMasterFileOnly(frmApplication& w, const Applicant& a);
 
 // What LoadMemberInformation shows of a stored application, control by control: the header, the
 // personal and work tabs with the fax, the options, the age as of today, the primary member.

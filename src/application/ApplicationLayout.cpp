@@ -148,19 +148,22 @@ constexpr const char* Doctor = "FraPersonalDoctor";
 constexpr const char* Reason = "fraReason";
 
 // Rows of check boxes in the reasons group, every 280 twips from 240.
+// The first row clears the frame's caption (at 240 "Caring Services" sat on its border).
 constexpr int reasonRow(int n)
 {
-    return 240 + n * 280;
+    return 330 + n * 270;
 }
 
 constexpr ControlDef Tab1[] = {
+    // The emergency contact comes from the master file and no statement of the save writes it:
+    // shown, not edited, so nothing a clerk types there is thrown away.
     { C::Frame, Emergency, -1, "In case of emergency, please contact", 120, 120, 5520, 1380, Page1 },
-    { C::Label, "lblContact", 0, "Name", 150, 285, 1020, 225, Emergency, Red },
-    { C::TextBox, "txtContact", 0, "", 1200, 240, 4170, 315, Emergency },
-    { C::Label, "lblContact", 1, "Address", 150, 645, 1020, 225, Emergency, Red },
-    { C::TextBox, "txtContact", 1, "", 1200, 600, 4170, 315, Emergency },
-    { C::Label, "lblContact", 2, "Contact #", 150, 1005, 1020, 225, Emergency, Red },
-    { C::TextBox, "txtContact", 2, "", 1200, 960, 4170, 315, Emergency },
+    { C::Label, "lblContact", 0, "Name", 150, 345, 1020, 225, Emergency, Red },
+    { C::TextBox, "txtContact", 0, "", 1200, 300, 4170, 315, Emergency, RO },
+    { C::Label, "lblContact", 1, "Address", 150, 705, 1020, 225, Emergency, Red },
+    { C::TextBox, "txtContact", 1, "", 1200, 660, 4170, 315, Emergency, RO },
+    { C::Label, "lblContact", 2, "Contact #", 150, 1065, 1020, 225, Emergency, Red },
+    { C::TextBox, "txtContact", 2, "", 1200, 1020, 4170, 315, Emergency, RO },
 
     { C::Frame, MedHistory, -1, "Medical History", 120, 1560, 5520, 1290, Page1 },
     { C::CheckBox, "chkMedHistory", 0, "Asthma", 150, 270, 1700, 255, MedHistory },
@@ -208,13 +211,15 @@ constexpr const char* Family = "Frame4";
 constexpr const char* Options = "fraOptions";
 
 constexpr ControlDef Tab2[] = {
+    // Family members' names are held to the master file's 30 characters, or such a member could
+    // never be matched to his patient record.
     { C::Frame, Family, -1, "Qualified Extension List", 120, 120, 11160, 5190, Page2 },
     { C::Label, "lblExLastname", -1, "Last Name", 150, 270, 2400, 225, Family },
-    { C::TextBox, "txtExLastname", -1, "", 150, 495, 2400, 315, Family },
+    { C::TextBox, "txtExLastname", -1, "", 150, 495, 2400, 315, Family, 0, 30 },
     { C::Label, "lblExFirstName", -1, "First Name", 2640, 270, 2400, 225, Family },
-    { C::TextBox, "txtExFirstName", -1, "", 2640, 495, 2400, 315, Family },
+    { C::TextBox, "txtExFirstName", -1, "", 2640, 495, 2400, 315, Family, 0, 30 },
     { C::Label, "lblExMidName", -1, "Middle Name", 5130, 270, 2400, 225, Family },
-    { C::TextBox, "txtExMidName", -1, "", 5130, 495, 2400, 315, Family },
+    { C::TextBox, "txtExMidName", -1, "", 5130, 495, 2400, 315, Family, 0, 30 },
     { C::Label, "lblExBirthdate", -1, "Birth Date", 7620, 270, 1320, 225, Family },
     { C::MaskedDate, "txtExBirthdate", -1, "", 7620, 495, 1320, 315, Family },
     { C::Label, "lblExage", -1, "Age", 9030, 270, 600, 225, Family },

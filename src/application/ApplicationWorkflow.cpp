@@ -110,6 +110,8 @@ void ApplicationWorkflow::searchPrimary(frmApplication& w)
     if (const std::optional<QString> name = application::primaryMemberName(connection, w.txtPrimary(0)->text())) {
         w.txtPrimary(1)->setText(*name);
         w.txtPrimary(1)->setCursorPosition(0);
+        // A long name does not fit the box: the whole of it shows under the mouse.
+        w.txtPrimary(1)->setToolTip(*name);
     }
     if (const std::optional<QString> code = application::memberHealthCare(connection, w.txtPrimary(0)->text()))
         w.setPrimaryHealthCare(*code);
@@ -127,8 +129,6 @@ void ApplicationWorkflow::mainSearch(frmApplication& w)
     request.firstName = w.txtPatientName(1)->text();
     request.middleName = w.txtPatientName(2)->text();
     request.picker = true;
-    // The save records the card number, so the chosen patient gets one if he has none.
-    request.cardNumberRule = true;
     showSearch(&w, request);
     if (modRuvendo::SelectedHospNum.isEmpty())
         return;
@@ -183,6 +183,8 @@ void ApplicationWorkflow::loadMemberInformation(frmApplication& w)
     const std::optional<application::ApplicationRecord>& member = m_opened->record;
     if (member)
         application::showMember(w, *member);
+    if (const std::optional<application::Applicant> applicant = application::readPersonalInfo(connection, hospNum))
+        application::showMasterFileOnly(w, *applicant);
     application::ApplicationRecord other;
     application::readOtherInformation(connection, hospNum, other);
     application::showOtherInformation(w, other);

@@ -79,7 +79,7 @@ const GridFormat& FamilyMemberList::gridFormat()
     static const GridFormat format {
         QStringLiteral("^Lastname |^Firstname |^Middlename |^Birthdate |^Address |^Relationship |^Gender |^Age "),
         ColumnCount,
-        { 2000, 2000, 2000, 1000, 4000, 1200, 650, 400 },
+        { 1800, 1800, 1800, 1000, 2000, 1200, 650, 450 },
         300,
     };
     return format;
@@ -100,6 +100,9 @@ void FamilyMemberList::Initialize_Grid()
         m_model->setHeaderData(c, Qt::Horizontal, QVariant(Qt::AlignCenter), Qt::TextAlignmentRole);
     m_grid->horizontalHeader()->setFixedHeight(twipsToPixels(format.headerHeightTwips));
     setColumnWidthsTwips(m_grid, format.widthsTwips);
+    // The grid fits its window: the address takes what the other columns leave, so Relationship,
+    // Gender and Age are in view without scrolling.
+    m_grid->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     appendEmptyRow();
 }
 

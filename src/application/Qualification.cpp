@@ -35,7 +35,7 @@ std::optional<QString> memberHealthCare(Connection& connection, const QString& h
     Recordset rs = connection.open(call("sp_Card_SearchHealthCare", hospNum));
     std::optional<QString> code;
     if (!rs.eof())
-        code = rs.text(QStringLiteral("HealthCare"));
+        code = rs.text(QStringLiteral("HealthCare")).trimmed();
     rs.close();
     return code;
 }
@@ -49,7 +49,11 @@ Qualification checkQualification(Connection& connection, const QString& memberTy
 
     Statement check = primary
         ? call("sp_Card_CheckQualifiedPrimary", hospNum)
-        : call("sp_Card_CheckQualifiedExtension", hospNum).number(primaryHealthCare).text(primaryHospNum.trimmed());
+        // Trimmed as the extension picker trims it: a server column that pads the code ("4 ")
+        // is still a whole number.
+        : call("sp_Card_CheckQualifiedExtension", hospNum)
+              .number(primaryHealthCare.trimmed())
+              .text(primaryHospNum.trimmed());
     Recordset rs = connection.open(check);
     Qualification result;
     if (rs.eof()) {

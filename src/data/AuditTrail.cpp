@@ -1,6 +1,7 @@
 #include "data/AuditTrail.h"
 
 #include "data/AuditGuard.h"
+#include "data/CsvFile.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
@@ -158,47 +159,17 @@ Verification verify(EmbeddedConnection& db)
     return v;
 }
 
-namespace {
-
-QString csvField(const QString& s)
-{
-    // A leading = + - @ would make a spreadsheet read the cell as a formula.
-    QString v = s;
-    if (!v.isEmpty() && QStringLiteral("=+-@").contains(v[0]))
-        v.prepend(QLatin1Char('\''));
-    if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\n'))
-        || v.contains(QLatin1Char('\r'))) {
-        v.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        return QLatin1Char('"') + v + QLatin1Char('"');
-    }
-    return v;
-}
-
-} // namespace
-
 void exportCsv(const QList<AuditRecord>& rows, const QString& path)
 {
-    checkOutputPath(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || !makeOwnerOnly(file))
-        throw DbError(
-            err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out.setGenerateByteOrderMark(true);
-    out << "AuditID,At,UserID,EmployeeCode,Workstation,Event,Object,HospNum,Outcome,ErrorNumber,Hash,Values\n";
-    for (const AuditRecord& r : rows) {
-        const QStringList fields = { QString::number(r.id), r.at, r.userId, r.employeeCode, r.workstation, r.event,
-            r.object, r.hospNum, r.outcome, QString::number(r.errorNumber), r.hash, r.details };
-        QStringList line;
-        for (const QString& f : fields)
-            line << csvField(f);
-        out << line.join(QLatin1Char(',')) << '\n';
-    }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
-        throw DbError(
-            err::ReportOutput, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+    CsvFile file(path);
+    file.writeRow({ QStringLiteral("AuditID"), QStringLiteral("At"), QStringLiteral("UserID"),
+        QStringLiteral("EmployeeCode"), QStringLiteral("Workstation"), QStringLiteral("Event"), QStringLiteral("Object"),
+        QStringLiteral("HospNum"), QStringLiteral("Outcome"), QStringLiteral("ErrorNumber"), QStringLiteral("Hash"),
+        QStringLiteral("Values") });
+    for (const AuditRecord& r : rows)
+        file.writeRow({ QString::number(r.id), r.at, r.userId, r.employeeCode, r.workstation, r.event, r.object,
+            r.hospNum, r.outcome, QString::number(r.errorNumber), r.hash, r.details });
+    file.commit();
 }
 
 QStringList kinds()

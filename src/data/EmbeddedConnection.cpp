@@ -192,7 +192,7 @@ SqliteDb openHandle(const QString& path, int flags, StatementWatch* watch)
     sqlite3_create_function_v2(h, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "kn_raise", 2, SQLITE_UTF8, nullptr, &fnRaise, nullptr, nullptr, nullptr);
-    // Pure functions: the generated sound-key columns of tbMaster and their index use the first.
+    // Pure functions: the connection's own triggers on tbMaster use the first (keepNameSounds).
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(h, "kn_sound_key", 1, pure, nullptr, &fnSoundKey, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "kn_dates_close", 2, pure, nullptr, &fnDatesClose, nullptr, nullptr, nullptr);
@@ -591,6 +591,7 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
                 + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
             c->addSecurityIndexes();
             audit::guard::ensureGuards(*c, false);
+            c->keepNameSounds();
             if (fill)
                 fill(*c);
         }
@@ -671,19 +672,32 @@ void EmbeddedConnection::openFiles(bool create)
             exec(QStringLiteral("ALTER TABLE tbAuditTrail ADD COLUMN Details TEXT NOT NULL DEFAULT ''"));
         addNameKeys();
         audit::guard::ensureGuards(*this, auditTableMissing);
+        keepNameSounds();
     }
 }
 
 bool EmbeddedConnection::hasNameKeys()
 {
-    return hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastNameSound"))
+    return hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastNameSound"), true)
         && hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastKey"))
-        && hasColumn(QStringLiteral("tbMembers"), QStringLiteral("LastKey"));
+        && hasColumn(QStringLiteral("tbMembers"), QStringLiteral("LastKey")) && hasCountedVisits();
 }
 
-bool EmbeddedConnection::hasColumn(const QString& table, const QString& column)
+bool EmbeddedConnection::hasCountedVisits()
 {
-    return query(QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo(?1) WHERE name = ?2"), { table, column })
+    return query(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE (type = 'index' AND name = "
+                                "'ixOutPatientVisits') OR (type = 'trigger' AND name IN "
+                                "('trAdmissionsQualifiedInsert', 'trOutPatientQualifiedInsert'))"))
+               .field(0)
+               .toInt()
+        == 3;
+}
+
+// plainOnly: a stored column of its own, not one generated from others (hidden 2 or 3).
+bool EmbeddedConnection::hasColumn(const QString& table, const QString& column, bool plainOnly)
+{
+    return query(QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo(?1) WHERE name = ?2 AND (?3 = 0 OR hidden = 0)"),
+               { table, column, plainOnly ? 1 : 0 })
                .field(0)
                .toInt()
         > 0;
@@ -703,8 +717,9 @@ QString schemaBlock(const QString& schema, const QString& name)
 
 } // namespace
 
-// A file made before the name sounds, the name keys (the master file's, then the members') and
-// the kept All Qualified list gets them once, when it is first opened: their blocks of the schema
+// A file made before the name sounds (or with the sounds an earlier version generated), the name
+// keys (the master file's, then the members'), the kept All Qualified list or its counted visits
+// gets them once, when it is first opened: their blocks of the schema
 // script, then the list counted in full (some seconds on a million patients). Another program
 // opening the file at the same time waits for the write lock and then finds the work done.
 void EmbeddedConnection::addNameKeys()
@@ -715,16 +730,26 @@ void EmbeddedConnection::addNameKeys()
     const QString sounds = schemaBlock(schema, QStringLiteral("name sounds"));
     const QString masterKeys = schemaBlock(schema, QStringLiteral("name keys and kept lists"));
     const QString memberKeys = schemaBlock(schema, QStringLiteral("member name keys"));
+    const QString countedVisits = schemaBlock(schema, QStringLiteral("counted visits"));
     runScript(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        if (!hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastNameSound")))
+        if (!hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastNameSound"), true)) {
+            // Files of an earlier version generated the sounds with the program's own function,
+            // which no other tool has: not even the sqlite3 shell could check or write them.
+            if (hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastNameSound")))
+                runScript(QStringLiteral("DROP INDEX IF EXISTS ixMasterNameSounds;\n"
+                                         "ALTER TABLE tbMaster DROP COLUMN LastNameSound;\n"
+                                         "ALTER TABLE tbMaster DROP COLUMN FirstNameSound;"));
             runScript(sounds);
+        }
         if (!hasColumn(QStringLiteral("tbMaster"), QStringLiteral("LastKey"))) {
             runScript(masterKeys);
             runScript(schemaScript(QStringLiteral("all_qualified_rebuild.sql")));
         }
         if (!hasColumn(QStringLiteral("tbMembers"), QStringLiteral("LastKey")))
             runScript(memberKeys);
+        if (!hasCountedVisits())
+            runScript(countedVisits);
         runScript(QStringLiteral("COMMIT"));
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -732,6 +757,40 @@ void EmbeddedConnection::addNameKeys()
     }
     // Statements prepared before the change are prepared again on their next use.
     m_cache.clear();
+}
+
+// The sound keys of tbMaster are written by the program, not by the file: two temporary triggers
+// of this connection work them out whenever a patient's row or names are written here, so every
+// writer of the program (registration, training data, an update) keeps them right without
+// knowing of them. Rows another tool wrote, or whose names it changed, have none (NULL) until
+// this runs on opening the file; finding them reads one entry of ixMasterNameSounds.
+void EmbeddedConnection::keepNameSounds()
+{
+    static const QString keep = QStringLiteral(
+        "WHEN NEW.LastNameSound IS NOT kn_sound_key(NEW.LastName) OR NEW.FirstNameSound IS NOT kn_sound_key(NEW.FirstName)\n"
+        "BEGIN\n"
+        "    UPDATE tbMaster SET LastNameSound = kn_sound_key(NEW.LastName), FirstNameSound = kn_sound_key(NEW.FirstName)\n"
+        "    WHERE HospNum = NEW.HospNum;\n"
+        "END;\n");
+    runScript(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS trMasterNameSoundsInsert AFTER INSERT ON main.tbMaster\n")
+        + keep
+        + QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS trMasterNameSoundsUpdate\n"
+                         "AFTER UPDATE OF LastName, FirstName, LastNameSound, FirstNameSound ON main.tbMaster\n")
+        + keep);
+    if (query(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tbMaster WHERE LastNameSound IS NULL)")).field(0).toInt()) {
+        try {
+            runScript(QStringLiteral("BEGIN IMMEDIATE;\n"
+                                     "UPDATE tbMaster SET LastNameSound = kn_sound_key(LastName), "
+                                     "FirstNameSound = kn_sound_key(FirstName) WHERE LastNameSound IS NULL;\n"
+                                     "COMMIT;"));
+        } catch (const DbError& e) {
+            if (!sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // Another workstation writing now: the next opening works them out.
+            if (e.number() != err::Busy)
+                throw;
+        }
+    }
 }
 
 QString EmbeddedConnection::schemaScript(const QString& fileName)

@@ -46,8 +46,8 @@ public:
     static QString inventoryPath(const QString& path);
     // A script of db/schema by file name ("all_qualified_rebuild.sql"), as the program carries it.
     static QString schemaScript(const QString& fileName);
-    // A bare handle on one file with the program's functions (kn_sound_key and the others, which
-    // the schema's generated columns need), for the backup and its checks.
+    // A bare handle on one file with the program's functions (kn_sound_key and the others), for
+    // the backup and its checks.
     static SqliteDb openRawHandle(const QString& path, int flags);
     // Every file that makes up the database at FILE: both files and their -wal, -shm and -journal.
     static QStringList databaseFiles(const QString& path);
@@ -123,8 +123,10 @@ private:
     void checkPair();
     void checkNotReplaced();
     bool hasNameKeys();
-    bool hasColumn(const QString& table, const QString& column);
+    bool hasCountedVisits();
+    bool hasColumn(const QString& table, const QString& column, bool plainOnly = false);
     void addNameKeys();
+    void keepNameSounds();
     QString check(const QString& pragma);
     Recordset run(const Statement& statement);
     Recordset runProcedure(const Statement& statement);

@@ -106,6 +106,10 @@ QVariantList OdbcDialect::values(const Statement& s)
         case Argument::Kind::Number:
             out.append(a.value.toLongLong());
             break;
+        case Argument::Kind::Date:
+            // Bound as a date: the server reads no text, so its language cannot swap day and month.
+            out.append(QDate::fromString(a.value, Qt::ISODate));
+            break;
         case Argument::Kind::Empty:
             break;
         }

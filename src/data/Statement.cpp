@@ -150,6 +150,14 @@ Statement& Statement::number(qint64 value, const QString& separator)
     return add({ Argument::Kind::Number, QString::number(value), separator });
 }
 
+Statement& Statement::date(const QDate& value, const QString& separator)
+{
+    if (!value.isValid())
+        throw DbError(err::DateConversion,
+            QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    return add({ Argument::Kind::Date, value.toString(Qt::ISODate), separator });
+}
+
 Statement& Statement::empty(const QString& separator)
 {
     return add({ Argument::Kind::Empty, QString(), separator });
@@ -237,6 +245,7 @@ QString Statement::toText() const
         out += a.separator;
         switch (a.kind) {
         case Argument::Kind::Text:
+        case Argument::Kind::Date:
             out += quoted(a.value);
             break;
         case Argument::Kind::Number:

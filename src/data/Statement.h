@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,10 +8,11 @@
 namespace kinmora {
 
 // One argument of a procedure call: a text (written in single quotes), a whole number
-// (written bare) or an empty place between two commas.
+// (written bare), a day (written in quotes as yyyy-mm-dd, bound as a date where the database has
+// one) or an empty place between two commas.
 struct Argument
 {
-    enum class Kind { Text, Number, Empty };
+    enum class Kind { Text, Number, Empty, Date };
     Kind kind = Kind::Text;
     QString value;
     // What stands between the previous argument (or the object name) and this one in the
@@ -49,6 +51,9 @@ public:
     Statement& number(const QString& value, const QString& separator = QStringLiteral(", "), bool allowEmpty = false);
     Statement& number(qint64 value, const QString& separator = QStringLiteral(", "));
     Statement& empty(const QString& separator = QStringLiteral(", "));
+    // A day, the same on every workstation whatever its language; an invalid date is refused
+    // with DbError 241.
+    Statement& date(const QDate& value, const QString& separator = QStringLiteral(", "));
     Statement& add(const Argument& argument);
 
     // "Select *, GetDate() as CurDate From Patient_Data..tbHospitalInfo"

@@ -37,6 +37,8 @@ ServiceHistoryGrids::ServiceHistoryGrids(QWidget* parent, const Placement& where
     m_gridOutPatient = makeGrid(parent, "gridOutPatient", where.outPatient);
     m_confinementModel = new RecordsetModel(this);
     m_outPatientModel = new RecordsetModel(this);
+    // Amounts line up on their decimal point, as numbers do.
+    m_outPatientModel->setColumnAlignment(4, Qt::AlignRight);
 
     m_txtTotalAmt = new QLineEdit(parent);
     m_txtTotalAmt->setObjectName(QStringLiteral("txtTotalAmt"));
@@ -53,14 +55,15 @@ ServiceHistoryGrids::ServiceHistoryGrids(QWidget* parent, const Placement& where
 
 GridFormat ServiceHistoryGrids::confinementFormat()
 {
+    // Wide enough for the longest admission numbers (IPD-00012345) and amounts (1000000.00).
     return GridFormat { QStringLiteral("^Admission # |^Date |^Complaint/Illnesses |^Attending Doctor/s"), 4,
-        { 1000, 1050, 4520, 3410 }, 300 };
+        { 1350, 1050, 4170, 3410 }, 300 };
 }
 
 GridFormat ServiceHistoryGrids::outPatientFormat()
 {
-    return GridFormat { QStringLiteral("^|^Admission # |^Date |^Exam / Item |^Amount"), 5, { 0, 1000, 1050, 7070, 850 },
-        300 };
+    return GridFormat { QStringLiteral("^|^Admission # |^Date |^Exam / Item |^Amount"), 5,
+        { 0, 1350, 1050, 6420, 1150 }, 300 };
 }
 
 void ServiceHistoryGrids::Initialize_Grid()

@@ -35,8 +35,11 @@ frmUpdateStatus::frmUpdateStatus(QWidget* parent)
 GridFormat frmUpdateStatus::statusGrid()
 {
     GridFormat grid = PatientSearchPanel::patientGrid();
-    grid.format = QStringLiteral("^Lastname |^Firstname |^Middlename |^Hospital # |^Birthdate |^Age |^Status ");
-    grid.widthsTwips[6] = 450;
+    // Status and membership in words, under headings shown whole.
+    grid.format
+        = QStringLiteral("^Lastname |^Firstname |^Middlename |^Hospital # |^Birthdate |^Age |^Status |^Membership ");
+    grid.widthsTwips[6] = 900;
+    grid.widthsTwips.push_back(1200);
     return grid;
 }
 
@@ -51,6 +54,11 @@ void frmUpdateStatus::buildControls()
     layout.grid = statusGrid();
     layout.gridWidth = 14160;
     m_panel = new PatientSearchPanel(this, layout);
+    // The list holds the codes (the grid click reads "0" as inactive); the clerk reads words.
+    m_panel->model()->setShownTexts(
+        6, { { QStringLiteral("1"), QStringLiteral("Active") }, { QStringLiteral("0"), QStringLiteral("Inactive") } });
+    m_panel->model()->setShownTexts(7,
+        { { QStringLiteral("P"), QStringLiteral("Primary") }, { QStringLiteral("E"), QStringLiteral("Extension") } });
 
     // The update panel: the member chosen in the list, his status, and Update.
     m_fraUpdate = makeControl<QGroupBox>(this, "fraSearcher", 0, 6840, 120, 4800, 1740);

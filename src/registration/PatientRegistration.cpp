@@ -96,6 +96,14 @@ Recordset findNearDuplicates(Connection& connection, const NewPatient& p)
     }
 }
 
+QString registeredHospNum(Connection& connection, const NewPatient& p)
+{
+    Recordset existing = connection.open(duplicateCheck(p));
+    const QString hospNum = existing.eof() ? QString() : existing.text(QStringLiteral("HospNum"));
+    existing.close();
+    return hospNum;
+}
+
 Outcome registerPatient(Connection& connection, const NewPatient& p)
 {
     Outcome outcome;

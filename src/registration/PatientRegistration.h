@@ -46,6 +46,10 @@ Statement registerStatement(const NewPatient& p);
 // The likely matches of the embedded database (sp_Card_SearchNearDuplicates).
 Statement nearDuplicatesStatement(const NewPatient& p);
 
+// The hospital number of the patient with these three names and birth date, empty when there is
+// none: asked before the near matches, so that the same patient is named at once rather than
+// offered as a possible match. (registerPatient asks again inside its transaction.)
+QString registeredHospNum(Connection& connection, const NewPatient& p);
 // Patients who may be this one (same-sounding names with a close birth date, or the same names).
 // A database without the procedure (error 2812) gives none; other errors pass.
 Recordset findNearDuplicates(Connection& connection, const NewPatient& p);

@@ -281,6 +281,12 @@ void frmNewRegistration::cmdRegister_Click()
             return;
         Connection& connection = modRuvendo::sqlconnection();
 
+        // The same patient exactly: said at once; "Register anyway" would only be refused.
+        if (const QString existing = registration::registeredHospNum(connection, patient); !existing.isEmpty()) {
+            MessageBox::show(registration::alreadyRegisteredMessage(patient, existing), MessageBox::Icon::Information,
+                MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
+            return;
+        }
         // Patients who may be this one: asked before anything is held in the database, so the list
         // can wait for the clerk.
         const Recordset matches = registration::findNearDuplicates(connection, patient);

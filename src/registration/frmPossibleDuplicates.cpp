@@ -6,10 +6,14 @@
 #include "ui/Twips.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 
 namespace kinmora {
 
@@ -60,12 +64,34 @@ frmPossibleDuplicates::frmPossibleDuplicates(const Recordset& matches, QWidget* 
         columns << QLatin1String(column);
     m_model->setRecordset(Recordset(columns, rows));
     setColumnWidthsTwips(m_grid, format.widthsTwips);
+    // The clerk compares spellings: names, birth date and number are shown whole, however long.
+    // A 30-character name widens its column, and the window grows with the grid as far as the
+    // screen allows (beyond that the grid scrolls).
+    int needed = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const int designed = m_grid->columnWidth(c);
+        if (c < 5) {
+            m_grid->resizeColumnToContents(c);
+            m_grid->setColumnWidth(c, std::max(designed, m_grid->columnWidth(c)));
+        }
+        needed += m_grid->columnWidth(c);
+    }
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - width() - twipsToPixels(600) : 0;
+    m_grow = std::clamp(needed - m_grid->width(), 0, std::max(room, 0));
+    if (m_grow > 0) {
+        setFixedSize(width() + m_grow, height());
+        m_grid->resize(m_grid->width() + m_grow, m_grid->height());
+        prompt->resize(prompt->width() + m_grow, prompt->height());
+    }
 
     m_registerAnyway = makeControl<QPushButton>(this, "cmdRegisterAnyway", -1, 7560, 3660, 1800, 360);
     m_registerAnyway->setText(QStringLiteral("&Register anyway"));
     m_registerAnyway->setAutoDefault(false);
+    m_registerAnyway->move(m_registerAnyway->x() + m_grow, m_registerAnyway->y());
     m_cancel = makeControl<QPushButton>(this, "cmdCancel", -1, 9480, 3660, 1740, 360);
     m_cancel->setText(QStringLiteral("&Cancel"));
+    m_cancel->move(m_cancel->x() + m_grow, m_cancel->y());
     // The safe answer is the one Enter gives.
     m_cancel->setDefault(true);
     connect(m_registerAnyway, &QPushButton::clicked, this, &QDialog::accept);

@@ -32,6 +32,7 @@ private:
     RecordsetModel* m_model = nullptr;
     QPushButton* m_registerAnyway = nullptr;
     QPushButton* m_cancel = nullptr;
+    int m_grow = 0; // pixels the window grew to show long names whole
 };
 
 } // namespace kinmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <array>
 
@@ -13,13 +14,16 @@ namespace kinmora::modRuvendo {
 void OpenCardWindow(const QString& hospNum, QWidget* parent = nullptr);
 
 // Records one issued card in the stock-card ledger: Inventory.dbo.Drug_AddStockCard with the 33
-// values in their positions, on the shared connection.
+// values in their positions, on the shared connection. The ledger's date (position 5) goes as a
+// day when it is one (yyyy-mm-dd): bound as a date on the server, stored as yyyy-mm-dd in the
+// embedded file, the same on every workstation whatever its language.
 using StockCardValues = std::array<QString, 33>;
+constexpr int StockCardDatePosition = 5;
 void PostCardIssue(const StockCardValues& values);
 
-// The values of one printed card: hospital number, ID number (twice), today's date as text and the
+// The values of one printed card: hospital number, ID number (twice), today as yyyy-mm-dd and the
 // employee code (twice) in their places among the fixed values the ledger expects.
 StockCardValues CardIssueValues(
-    const QString& hospNum, const QString& idNum, const QString& today, const QString& employeeCode);
+    const QString& hospNum, const QString& idNum, const QDate& today, const QString& employeeCode);
 
 } // namespace kinmora::modRuvendo

@@ -253,8 +253,7 @@ std::array<QString, 33> frmCardViewer::cardValues(Connection& connection)
     if (id.recordCount() > 0)
         idNum = id.text(QStringLiteral("idnum"));
     id.close();
-    const QString today = QLocale().toString(Clock::today(), QLocale::ShortFormat);
-    return modRuvendo::CardIssueValues(hospNum, idNum, today, currentUser().EmployeeCode());
+    return modRuvendo::CardIssueValues(hospNum, idNum, Clock::today(), currentUser().EmployeeCode());
 }
 
 } // namespace kinmora

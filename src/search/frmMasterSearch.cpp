@@ -75,9 +75,11 @@ void frmMasterSearch::buildControls()
     QTableView* grid = m_panel->grid();
     connect(grid, &QTableView::doubleClicked, this, [this] { gridPatients_DblClick(); });
 
-    // Tab order as the clerks know it.
-    QWidget* order[] = { m_cmdOption[0], m_cmdOption[2], m_cmdOption[1], m_panel->tabSearch(), txtName(2), txtName(1),
-        txtName(0), txtHospNum(), grid, m_optPrintOption[1], m_optPrintOption[0] };
+    // Tab order as the clerks know it, except that the name fields go as they stand on screen
+    // (last, first, middle): from the last name the focus went to the hidden hospital-number box,
+    // and a first name typed after Tab landed elsewhere.
+    QWidget* order[] = { m_cmdOption[0], m_cmdOption[2], m_cmdOption[1], m_panel->tabSearch(), txtName(0), txtName(1),
+        txtName(2), txtHospNum(), grid, m_optPrintOption[1], m_optPrintOption[0] };
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -228,7 +230,8 @@ void frmMasterSearch::chooseRow()
     // A row without a hospital number names nobody; there is nothing to give a card to.
     if (hospNum.trimmed().isEmpty())
         return;
-    if (m_cardNumberRule)
+    // Only a pick that shows the card gives a card number: a picker's patient may yet be refused.
+    if (m_cardNumberRule && !m_picker)
         giveCardNumber(hospNum);
     modRuvendo::SelectedHospNum = hospNum;
     if (!m_picker)

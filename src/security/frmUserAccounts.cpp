@@ -196,7 +196,12 @@ void frmUserAccounts::cmdReset_Click()
         frmAccountDialog dialog(frmAccountDialog::Mode::ResetPassword, id, this);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        change(QStringLiteral("passwd"), id, [&] { users::setPassword(*m_db, id, dialog.password()); });
+        // The administrator hands the new password on: say that it took.
+        if (change(QStringLiteral("passwd"), id, [&] { users::setPassword(*m_db, id, dialog.password()); }))
+            MessageBox::show(
+                QStringLiteral("The password of %1 was reset. The user signs on with the new password.").arg(id),
+                MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle),
+                this);
     });
 }
 

@@ -63,11 +63,31 @@ int RecordsetModel::columnCount(const QModelIndex& parent) const
     return m_bound ? m_records.columnCount() : m_emptyColumns;
 }
 
+void RecordsetModel::setShownTexts(int column, const QHash<QString, QString>& shown)
+{
+    m_shown.insert(column, shown);
+}
+
+void RecordsetModel::setColumnAlignment(int column, Qt::Alignment alignment)
+{
+    m_alignment.insert(column, alignment);
+}
+
 QVariant RecordsetModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
         return {};
-    return text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole) {
+        const auto it = m_alignment.constFind(index.column());
+        return it == m_alignment.constEnd() ? QVariant() : QVariant(int(*it | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const QString stored = text(index.row(), index.column());
+    const auto shown = m_shown.constFind(index.column());
+    if (shown != m_shown.constEnd())
+        return shown->value(stored.trimmed(), stored);
+    return stored;
 }
 
 QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, int role) const

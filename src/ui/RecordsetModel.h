@@ -3,6 +3,7 @@
 #include "data/Recordset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 
 namespace kinmora {
@@ -23,8 +24,13 @@ public:
     void clear();
     const Recordset& recordset() const { return m_records; }
 
-    // The cell text as the grid shows it (NULL as empty text).
+    // The cell text as the result set holds it (NULL as empty text; dates as mm/dd/yyyy).
     QString text(int row, int column) const;
+    // What the grid shows instead of a stored code in one column ("1" as "Active"); a code not
+    // listed shows as it is. text() still gives the code.
+    void setShownTexts(int column, const QHash<QString, QString>& shown);
+    // The alignment of one column's cells (numbers right-aligned).
+    void setColumnAlignment(int column, Qt::Alignment alignment);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,6 +39,8 @@ public:
 
 private:
     QStringList m_captions;
+    QHash<int, QHash<QString, QString>> m_shown;
+    QHash<int, Qt::Alignment> m_alignment;
     int m_emptyColumns = 0;
     Recordset m_records;
     bool m_bound = false;

@@ -17,9 +17,10 @@ struct MasterSearchRequest
     QString hospNumber;
     // A picker hands the chosen patient back in SelectedHospNum and closes without the card window.
     bool picker = false;
-    // Choosing a patient gives him a card number when he has none; a window that only looks at a
-    // patient turns it off.
-    bool cardNumberRule = true;
+    // Choosing a patient gives him a card number when he has none. Only the card road (Generate
+    // Card, with the card window following) turns it on: an empty card number means that no card
+    // was issued yet, so a patient only picked for another window keeps his empty one.
+    bool cardNumberRule = false;
 };
 
 // One place per window that the main window and other windows open. Each window module fills its

@@ -102,7 +102,10 @@ private slots:
         for (const QMenu* menu : w.findChildren<QMenu*>()) {
             for (const QAction* a : menu->actions()) {
                 QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
-                QCOMPARE(a->isEnabled(), a->objectName() != QLatin1String("mnuIssued"));
+                // The entries with nothing behind them are greyed.
+                const bool greyed = QStringList { "mnuIssued", "mnuRegisteredPatient", "mnublocking" }.contains(
+                    a->objectName());
+                QCOMPARE(a->isEnabled(), !greyed);
             }
         }
     }
@@ -158,6 +161,7 @@ private slots:
         for (const MasterSearchRequest& r : searches) {
             QCOMPARE(r.returnColumn, 3);
             QVERIFY(!r.picker);
+            QVERIFY(r.cardNumberRule); // the card road gives a card number
         }
         QCOMPARE(opened,
             QStringList({ "confinementInfo", "mnuReportAllQualified", "mnuReportPrimaryMembers",

@@ -140,6 +140,43 @@ private slots:
         QCOMPARE(SignOnSettings::load(settingsFile).databaseFile, databaseFile);
     }
 
+    // The note that the database does not exist follows the file box.
+    void missingDatabaseNoteGoesOnceAFileIsTyped()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        auto user = component();
+        SignOnSettings s = user->settings();
+        s.databaseFile = dir->filePath(QStringLiteral("data/elsewhere.db"));
+        user->setSettings(s);
+        showMain(*user, [this](frmSignOn* d) {
+            auto* message = child<QLabel>(d, "lblMessage");
+            auto* file = child<QLineEdit>(d, "txtDatabaseFile");
+            QVERIFY(message->text().contains(QStringLiteral("does not exist yet")));
+            file->setText(databaseFile);
+            QVERIFY(message->text().isEmpty());
+            file->setText(dir->filePath(QStringLiteral("data/nowhere.db")));
+            QVERIFY(message->text().contains(QStringLiteral("does not exist yet")));
+        });
+    }
+
+    // User IDs are kept as they were added, in any case: the sign-on compares them without regard
+    // to letter case, so "nurse.ana" added in lower case signs on as typed in capitals.
+    void userIdsCompareWithoutCase()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        {
+            auto db = EmbeddedConnection::openFile(databaseFile);
+            users::addUser(
+                *db, { QStringLiteral("nurse.ana"), QStringLiteral("Ana Cruz"), QStringLiteral("E-0043") }, kPassword);
+        }
+        auto user = component();
+        showMain(*user, [](frmSignOn* d) { attempt(d, QStringLiteral("NURSE.ANA"), kPassword); });
+        QVERIFY(user->Connected());
+        QCOMPARE(user->EmployeeCode(), QStringLiteral("E-0043"));
+    }
+
     void threeFailuresEndTheSignOn()
     {
         QDir().mkpath(dir->filePath(QStringLiteral("data")));

@@ -410,7 +410,8 @@ TEST_F(Qualifying, ExtensionApplicants)
     }
     EXPECT_TRUE(c.texts.isEmpty());
 
-    EXPECT_TRUE(checkQualification(c, "E", "1000002", "4", " 1000001 ").qualified());
+    // A code the server pads ("4 ", a char column) is the number 4, as the picker reads it.
+    EXPECT_TRUE(checkQualification(c, "E", "1000002", "4 ", " 1000001 ").qualified());
     EXPECT_EQ(checkQualification(c, "E", "1000001", "4", "1000001").message,
         "SANTOS, MARIA CRUZ (1000001) is not qualified to apply Kinmora.");
     EXPECT_EQ(c.texts,
@@ -421,6 +422,8 @@ TEST_F(Qualifying, ExtensionApplicants)
     EXPECT_FALSE(primaryMemberName(c, "1000002"));
     EXPECT_EQ(memberHealthCare(c, "1000001"), "4");
     EXPECT_FALSE(memberHealthCare(c, "1000002"));
+    db->exec("UPDATE tbMembers SET HealthCare = '4 ' WHERE HospNum = '1000001'");
+    EXPECT_EQ(memberHealthCare(c, "1000001"), "4");
 }
 
 // A connection whose every answer comes from a table of procedure name to rows.

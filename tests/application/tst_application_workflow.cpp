@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(searches[0].lastName, QStringLiteral("SANT"));
         QCOMPARE(searches[0].returnColumn, 3);
         QVERIFY(searches[0].picker);
-        QVERIFY(searches[0].cardNumberRule);
+        QVERIFY(!searches[0].cardNumberRule);
         if (!message.isEmpty()) {
             QCOMPARE(boxes(), QStringList { message });
             QCOMPARE(MessageBox::history()[0].icon, MessageBox::Icon::Exclamation);
@@ -370,6 +370,12 @@ private slots:
         QCOMPARE(w->txtAge()->text(), QStringLiteral("36"));
         QCOMPARE(w->txtPatientName(0)->text(), QStringLiteral("VILLANUEVA-MACARAEG"));
         QVERIFY(w->optSex(1)->isChecked());
+        // What only the master file holds shows on an update as on a new application; the
+        // emergency contact, which no statement saves, cannot be typed into.
+        QCOMPARE(w->txtPersonal(5)->text(), QStringLiteral("TEACHER"));
+        QCOMPARE(w->txtContact(0)->text(), QStringLiteral("CRUZ, ROSA"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(w->txtContact(i)->isReadOnly());
 
         w->cmdSave()->click();
         QCOMPARE(boxes(), QStringList { "Updated successfully." });

@@ -295,6 +295,24 @@ private slots:
         QVERIFY(MessageBox::history().isEmpty());
     }
 
+    // No control of a captioned frame sits on the frame's caption or border ("Caring Services" did).
+    void framedControlsClearTheirCaption()
+    {
+        frmApplication* w = open();
+        QVERIFY(w);
+        for (int tab = 0; tab < w->tabApplication()->count(); ++tab) {
+            w->tabApplication()->setCurrentIndex(tab);
+            for (QGroupBox* frame : w->findChildren<QGroupBox*>()) {
+                if (frame->title().isEmpty() || !frame->isVisible())
+                    continue;
+                const int top = frame->contentsRect().top();
+                for (QWidget* c : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                    if (!c->isHidden())
+                        QVERIFY2(c->y() >= top, qPrintable(c->objectName() + QLatin1String(" in ") + frame->title()));
+            }
+        }
+    }
+
     void primaryApplicationOpensEmpty()
     {
         frmApplication* w = open();

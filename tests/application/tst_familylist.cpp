@@ -10,7 +10,9 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -89,7 +91,8 @@ private slots:
         QCOMPARE(titles,
             QStringList(
                 { "Lastname", "Firstname", "Middlename", "Birthdate", "Address", "Relationship", "Gender", "Age" }));
-        QCOMPARE(w->gridExtensionList()->columnWidth(4), twipsToPixels(4000));
+        // The address takes the room the other columns leave.
+        QCOMPARE(w->gridExtensionList()->horizontalHeader()->sectionResizeMode(4), QHeaderView::Stretch);
 
         w->cmdEdit()->click();
         w->cmdDelete()->click();
@@ -215,6 +218,32 @@ private slots:
         w->familyList().selectRelation(SonDaughter);
         w->cmdAdd()->click();
         QVERIFY(w->txtExage()->isEnabled());
+    }
+
+    // A 31-character name could never match its patient: the names stop at the master file's 30.
+    void namesStopAtThirtyCharacters()
+    {
+        const QString thirtyOne = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE");
+        for (QLineEdit* box : { w->txtExLastname(), w->txtExFirstName(), w->txtExMidName() }) {
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
+            QTest::keyClicks(box, thirtyOne.toLower());
+            QCOMPARE(box->text(), thirtyOne.left(30));
+        }
+    }
+
+    // Relationship, Gender and Age are in view without scrolling: the grid fits its window.
+    void gridFitsItsWindow()
+    {
+        QTableView* grid = w->gridExtensionList();
+        QTRY_VERIFY(grid->isVisible());
+        for (int i = 0; i < 12; ++i) // enough rows for the vertical scroll bar
+            add(QStringLiteral("SANTOS"), SonDaughter, QStringLiteral("01/02/2010"));
+        QHeaderView* header = grid->horizontalHeader();
+        const int last = grid->model()->columnCount() - 1;
+        QTRY_VERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= grid->viewport()->width());
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        QVERIFY(header->sectionSize(4) > 60); // the address keeps a useful width
     }
 
     void editTakesTheRowOut()

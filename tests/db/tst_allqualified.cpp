@@ -177,6 +177,8 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
         DROP INDEX ixMembersNameKeys; DROP INDEX ixMembersFirstKeys; DROP INDEX ixMembersMiddleKeys;
         ALTER TABLE tbMembers DROP COLUMN LastKey; ALTER TABLE tbMembers DROP COLUMN FirstKey;
         ALTER TABLE tbMembers DROP COLUMN MiddleKey;
+        DROP TRIGGER temp.trMasterNameSoundsInsert; DROP TRIGGER temp.trMasterNameSoundsUpdate;
+        DROP TRIGGER trMasterNameSoundsStale;
         DROP INDEX ixMasterNameSounds; ALTER TABLE tbMaster DROP COLUMN LastNameSound;
         ALTER TABLE tbMaster DROP COLUMN FirstNameSound;
         DROP VIEW vwAllQualifiedRecount;

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QWidget>
 #include <QtTest>
@@ -40,6 +41,7 @@ private slots:
     {
         hospital = std::make_unique<test::HistoryHospital>();
         page = std::make_unique<QWidget>();
+        page->setFont(QFont(QStringLiteral("Arial"), 8)); // as the windows that hold the grids
         grids = new ServiceHistoryGrids(page.get(), viewerPlacement(), ServiceHistoryGrids::TotalReading::Viewer);
         page->resize(800, 500);
         page->show();
@@ -65,7 +67,22 @@ private slots:
             headerTexts(grids->gridOutPatient()), (QStringList { "", "Admission #", "Date", "Exam / Item", "Amount" }));
         QCOMPARE(grids->gridConfinement()->model()->rowCount(), 0);
         QVERIFY(grids->gridOutPatient()->isColumnHidden(0));
-        QCOMPARE(grids->gridConfinement()->columnWidth(2), twipsToPixels(4520));
+        QCOMPARE(grids->gridConfinement()->columnWidth(2), twipsToPixels(4170));
+    }
+
+    // The training data's longest admission number and amount are shown whole; amounts are
+    // right-aligned as numbers are.
+    void longestNumbersFitAndAmountsAlignRight()
+    {
+        const QFontMetrics cells = grids->gridOutPatient()->fontMetrics();
+        const int margin = 2 * grids->gridOutPatient()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+        QVERIFY(grids->gridConfinement()->columnWidth(0) > cells.horizontalAdvance(QStringLiteral("IPD-00012345")) + margin);
+        QVERIFY(grids->gridOutPatient()->columnWidth(1) > cells.horizontalAdvance(QStringLiteral("OPD-00012345")) + margin);
+        QVERIFY(grids->gridOutPatient()->columnWidth(4) > cells.horizontalAdvance(QStringLiteral("1000000.00")) + margin);
+        grids->OutPatientServicesGrid(QStringLiteral("100001"));
+        const int alignment = grids->outPatientModel()->index(0, 4).data(Qt::TextAlignmentRole).toInt();
+        QVERIFY(alignment & Qt::AlignRight);
+        QCOMPARE(grids->outPatientModel()->index(0, 3).data(Qt::TextAlignmentRole), QVariant());
     }
 
     // A patient with history, then one without: the grids empty and the total goes back to "0.00".
@@ -90,7 +107,7 @@ private slots:
         QCOMPARE(
             headerTexts(grids->gridOutPatient()), (QStringList { "", "Admission #", "Date", "Exam / Item", "Amount" }));
         QVERIFY(grids->gridOutPatient()->isColumnHidden(0));
-        QCOMPARE(grids->gridOutPatient()->columnWidth(3), twipsToPixels(7070));
+        QCOMPARE(grids->gridOutPatient()->columnWidth(3), twipsToPixels(6420));
 
         grids->ConfinementGrid(QStringLiteral("100002"));
         grids->OutPatientServicesGrid(QStringLiteral("100002"));

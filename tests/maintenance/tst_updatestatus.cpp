@@ -6,6 +6,7 @@
 #include "ui/GridFormat.h"
 #include "ui/RecordsetModel.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,7 +57,17 @@ private slots:
         QCOMPARE(frmUpdateStatus::statusGrid().captions().value(6), QStringLiteral("Status"));
         QCOMPARE(window->membersModel()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Status"));
         QCOMPARE(window->membersModel()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Age"));
-        QCOMPARE(window->gridMembers()->columnWidth(6), 30); // 450 twips
+        QCOMPARE(window->membersModel()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Membership"));
+        // Headings and the words under them are shown whole.
+        for (int c : { 6, 7 }) {
+            const QString heading = window->membersModel()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(window->gridMembers()->columnWidth(c)
+                    > window->gridMembers()->horizontalHeader()->fontMetrics().horizontalAdvance(heading) + 6,
+                qPrintable(heading));
+            for (const char* word : { "Inactive", "Extension" })
+                QVERIFY(window->gridMembers()->columnWidth(c)
+                    > window->gridMembers()->fontMetrics().horizontalAdvance(QLatin1String(word)) + 6);
+        }
         QCOMPARE(window->gridMembers()->columnWidth(0), 133);
         QVERIFY(window->optStatus(0)->isChecked());
         QCOMPARE(window->optStatus(1)->text(), QStringLiteral("Inactive"));
@@ -108,6 +119,12 @@ private slots:
             QStringList { "PATIENT_DATA..sp_Card_MasterSearchAllMembers 'DELA CRUZ','','',''" });
         QCOMPARE(window->membersModel()->rowCount(), 2);
         QCOMPARE(window->membersModel()->text(0, 6), QStringLiteral("1"));
+        // The clerk reads words, not the codes the list holds.
+        const auto shown = [this](int row, int column) {
+            return window->membersModel()->index(row, column).data().toString();
+        };
+        QCOMPARE(QStringList({ shown(0, 6), shown(0, 7), shown(1, 7) }),
+            QStringList({ "Active", "Primary", "Extension" }));
         QVERIFY(window->cmdOption(2)->isEnabled());
 
         // Choosing with the arrow keys fills the panel as a click does.

@@ -226,6 +226,7 @@ private slots:
         window->cmdRegister()->click();
         QCOMPARE(hospital->recording->texts,
             (QStringList {
+                "PATIENT_DATA..sp_Card_CheckExistHospNum 'SANTOS', 'ANA', '', '  /  /    '",
                 "PATIENT_DATA..sp_Card_SearchNearDuplicates 'SANTOS', 'ANA', '', '  /  /    '",
                 "PATIENT_DATA..sp_Card_CheckExistHospNum 'SANTOS', 'ANA', '', '  /  /    '",
                 "PATIENT_DATA..sp_Card_RegisterNewHospNum '', 'SANTOS', 'ANA', '', '', '', '1600', 'F', "
@@ -238,20 +239,22 @@ private slots:
         QCOMPARE(patientCount(*hospital, "SANTOS"), 1);
     }
 
-    // The same names and birth date: the warning lists him, "Register anyway" goes on to the exact
-    // check, which refuses; everything typed stays.
+    // The same names and birth date: said at once, without first offering "Register anyway" in
+    // the near-match window (which would only be refused); everything typed stays.
     void exactDuplicateIsRefused()
     {
         fill("DELA CRUZ", "JUAN", "SANTOS", "05/17/1980", 2);
-        QStringList listed;
+        bool warned = false;
         QTimer::singleShot(0, this, [&] {
-            auto* warning = qobject_cast<frmPossibleDuplicates*>(QApplication::activeModalWidget());
-            QVERIFY(warning);
-            listed << warning->gridMatches()->model()->index(0, 4).data().toString();
-            warning->cmdRegisterAnyway()->click();
+            if (auto* warning = qobject_cast<frmPossibleDuplicates*>(QApplication::activeModalWidget())) {
+                warned = true;
+                warning->cmdCancel()->click();
+            }
         });
         window->cmdRegister()->click();
-        QCOMPARE(listed, QStringList { "100001" });
+        QVERIFY(!warned);
+        QCOMPARE(hospital->recording->texts,
+            QStringList { "PATIENT_DATA..sp_Card_CheckExistHospNum 'DELA CRUZ', 'JUAN', 'SANTOS', '05/17/1980'" });
         QCOMPARE(shownTexts(),
             QStringList { "DELA CRUZ, JUAN SANTOS (05/17/1980) with Hospital Number 100001 is "
                           "already registered." });
@@ -289,6 +292,24 @@ private slots:
         window->cmdRegister()->click();
         QCOMPARE(shownTexts(), QStringList { "DELACRUZ, JUAN  (1000001) registered successfully." });
         QCOMPARE(patientCount(*hospital, "DELACRUZ"), 1);
+    }
+
+    // Thirty-character names are compared letter by letter: no column cuts them.
+    void nearMatchesShowLongNamesWhole()
+    {
+        const QString last = QStringLiteral("MONTEMAYOR-VILLANUEVA DELOSSAN");
+        const QString first = QStringLiteral("MARIA CONCEPCION DEL ROSARIO X");
+        const QString middle = QStringLiteral("DIMACULANGAN-MACAPAGAL-ARROYOS");
+        const Recordset matches({ "HospNum", "LastName", "FirstName", "MiddleName", "BirthDate", "Address" },
+            { { "1000001", last, first, middle, "05/17/1980", "12 RIZAL ST." } });
+        frmPossibleDuplicates warning(matches);
+        warning.show();
+        QTableView* grid = warning.gridMatches();
+        const QStringList names { last, first, middle };
+        for (int c = 0; c < 3; ++c) {
+            const int needed = grid->fontMetrics().horizontalAdvance(names[c]);
+            QVERIFY2(grid->columnWidth(c) > needed, qPrintable(names[c]));
+        }
     }
 
     void cancelCloses()

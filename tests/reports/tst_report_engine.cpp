@@ -4,6 +4,7 @@
 
 #include "common/ErrorNumber.h"
 #include "common/SharedState.h"
+#include "data/CsvFile.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/modRuvendo.h"
@@ -350,6 +351,39 @@ TEST_F(ReportData, CsvHoldsTheDetailFieldsWithCommasQuoted)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("HospNum,CardNumber,PatientName,Gender,BirthDate")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("7001,7001,\"REYES, ANA\",F,05/01/1980,")));
     EXPECT_TRUE(lines[1].contains(QStringLiteral("\"UNIT 5, \"\"A\"\" BLDG\"")));
+}
+
+// A value that begins like a formula would run as one in the spreadsheet the clerk opens.
+TEST(Csv, AFieldThatBeginsLikeAFormulaIsWrittenAsText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\"" },
+        { "+63 917 555 0101", "'+63 917 555 0101" },
+        { "-2+3", "'-2+3" },
+        { "@SUM(A1)", "'@SUM(A1)" },
+        { "=1,2", "\"'=1,2\"" },
+        { "-150.00", "-150.00" }, // a plain number stays a number
+        { "+5", "+5" },
+        { "DELA CRUZ-REYES", "DELA CRUZ-REYES" },
+        { "", "" },
+    };
+    for (const auto& [value, written] : cases)
+        EXPECT_EQ(CsvFile::field(QString::fromUtf8(value)).toStdString(), written) << value;
+}
+
+TEST_F(ReportData, CsvOfAReportGuardsFormulasAsTheAuditExportDoes)
+{
+    hospital.addPatient(QStringLiteral("7001"), QStringLiteral("REYES"), QStringLiteral("ANA"));
+    hospital.addMember(QStringLiteral("7001"), QStringLiteral("P"));
+    hospital.db->exec(QStringLiteral("UPDATE tbMaster SET HouseStreet = '=cmd|'' /C calc''!A0' WHERE HospNum = '7001'"));
+    auto report = openSignedOn(
+        QStringLiteral("rptRegisteredMembers.rpt"), { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("H") });
+    exportCsv(*report, out(QStringLiteral("members.csv")));
+    QFile file(out(QStringLiteral("members.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(",'=cmd|' /C calc'!A0,"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(",=cmd"))) << text.toStdString();
 }
 
 TEST(ReportHooks, TheFormatHookRunsOnEveryLayoutAndCanReplaceAPicture)

@@ -91,6 +91,8 @@ private slots:
     void shortDatesCarryFourDigitYears();
     void dateRangeReachesTheReportOnEveryWorkstation_data();
     void dateRangeReachesTheReportOnEveryWorkstation();
+    void ledgerDaysInEveryFormAreFoundByTheirRange_data();
+    void ledgerDaysInEveryFormAreFoundByTheirRange();
     void dateRangeOpensTodayAndTakesTypedDates_data();
     void dateRangeOpensTodayAndTakesTypedDates();
     void extraValuesAreIgnoredAndAMissingOneIsAskedFor();
@@ -350,6 +352,39 @@ void tst_report_windows::dateRangeReachesTheReportOnEveryWorkstation()
     windowOpeners().report(nullptr, QStringLiteral("mnuPatientCard"));
     QCOMPARE(reportWindows().size(), 1);
     QCOMPARE(reportWindows().first()->CRViewer1()->reportSource()->records().recordCount(), 2);
+}
+
+// The ledger's day was once written in each workstation's own form; those rows stay where they
+// were, beside the yyyy-mm-dd rows of today's card window: each is found by its own day.
+void tst_report_windows::ledgerDaysInEveryFormAreFoundByTheirRange_data()
+{
+    dateRangeReachesTheReportOnEveryWorkstation_data();
+}
+
+void tst_report_windows::ledgerDaysInEveryFormAreFoundByTheirRange()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    const QList<std::pair<QDate, QString>> ledger { { QDate(2026, 12, 1), QStringLiteral("12/1/26") },
+        { QDate(2026, 12, 2), QStringLiteral("02/12/2026") }, { QDate(2026, 12, 3), QStringLiteral("3 Dec 2026") },
+        { QDate(2026, 12, 4), QStringLiteral("2026-12-04") } };
+    for (const auto& [day, form] : ledger)
+        m_hospital->addPrintedCard(QStringLiteral("300001"), QStringLiteral("EMP001"),
+            day.toString(Qt::ISODate) + QStringLiteral(" 10:00:00"), form);
+    for (const auto& [day, form] : ledger) {
+        frmReportDate dialog;
+        answerDates(day, day, QStringLiteral("cmdOk"));
+        dialog.exec();
+        Recordset rows
+            = m_hospital->db->open(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_RptPrintHospitalCard"))
+                                       .text(QStringLiteral("EMP042"))
+                                       .text(dialog.startDate())
+                                       .text(dialog.endDate()));
+        QCOMPARE(rows.recordCount(), 1);
+        QCOMPARE(rows.text(QStringLiteral("TransDate")), form);
+        QCOMPARE(rows.text(QStringLiteral("PrintedOn")), day.toString(Qt::ISODate));
+    }
 }
 
 void tst_report_windows::dateRangeOpensTodayAndTakesTypedDates_data()

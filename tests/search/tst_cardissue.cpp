@@ -3,6 +3,7 @@
 #include "SearchFixture.h"
 
 #include "data/DbError.h"
+#include "data/Statement.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
@@ -31,7 +32,7 @@ namespace {
 
 QString stockCardText(const QString& hospNum, const QString& idNum)
 {
-    return QStringLiteral("Inventory.dbo.Drug_AddStockCard 'CS','%1','%2','422','12/13/26','ID','%2','1','0','0',"
+    return QStringLiteral("Inventory.dbo.Drug_AddStockCard 'CS','%1','%2','422','2026-12-13','ID','%2','1','0','0',"
                           "'E0417','PRN','','D','E0417','249','249','OPD','','','I','0','1','','0','','','','1','0',"
                           "'','',''")
         .arg(hospNum, idNum);
@@ -55,7 +56,7 @@ class TestCardIssue : public QObject
 private slots:
     void initTestCase()
     {
-        // Today's date goes to the ledger in the workstation's short date format.
+        // A workstation whose short date puts the month first; the ledger's date must not follow it.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         barcodePath = QCoreApplication::applicationDirPath() + QStringLiteral("/barcode.bmp");
         QVERIFY2(!QFile::exists(barcodePath), "the build ships no barcode.bmp: cards carry a drawn barcode");
@@ -152,6 +153,34 @@ private slots:
             QVERIFY(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains(QLatin1String("DELA CRUZ, JUAN")));
     }
 
+    void theLedgerDateIsTheSameDayOnEveryWorkstation_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* name : { "en_US", "en_GB", "C", "de_DE" })
+            QTest::newRow(name) << name;
+    }
+
+    // "12/13/26", "13/12/2026", "13 Dec 2026" and "13.12.26" were one day: the ledger gets
+    // yyyy-mm-dd from every workstation.
+    void theLedgerDateIsTheSameDayOnEveryWorkstation()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        modRuvendo::CardHospNum = QStringLiteral("100001");
+        frmCardViewer window;
+        window.show();
+        printsTo = hospital->dir.filePath(QStringLiteral("card.pdf"));
+        window.cmdPrint()->click();
+        Recordset rows = hospital->db->query(QStringLiteral("SELECT TransDate FROM inventory.tbStockCard"));
+        QCOMPARE(rows.recordCount(), 1);
+        QCOMPARE(rows.text(QStringLiteral("TransDate")), QStringLiteral("2026-12-13"));
+        // The statement binds it as a day, which the server's ODBC driver sends as a date.
+        const Statement s = Statement::call(QStringLiteral("Inventory.dbo.Drug_AddStockCard")).date(QDate(2026, 12, 13));
+        QCOMPARE(s.arguments().first().kind, Argument::Kind::Date);
+        QCOMPARE(s.toText(), QStringLiteral("Inventory.dbo.Drug_AddStockCard '2026-12-13'"));
+    }
+
     void noIdNumberLeavesItsPlacesEmpty()
     {
         modRuvendo::CardHospNum = QStringLiteral("100002");
@@ -191,7 +220,8 @@ private slots:
                 .text(QStringLiteral("n"));
         };
 
-        // Another writer holds the Inventory file.
+        // Another writer holds the Inventory file, longer than this connection waits.
+        hospital->db->setBusyTimeout(200);
         sqlite3* other = nullptr;
         QCOMPARE(
             sqlite3_open(EmbeddedConnection::inventoryPath(hospital->path).toUtf8().constData(), &other), SQLITE_OK);

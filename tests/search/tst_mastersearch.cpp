@@ -217,6 +217,31 @@ private slots:
         QCOMPARE(hospital->patientClass->texts, asksDatabase ? expected : QStringList());
     }
 
+    void tabAndEnterGoLastFirstMiddle_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+
+    // A first name typed after Tab from the last name lands in First Name.
+    void tabAndEnterGoLastFirstMiddle()
+    {
+        QFETCH(int, key);
+        window->txtName(0)->setFocus();
+        QTRY_VERIFY(window->txtName(0)->hasFocus());
+        // A name nobody has (Enter searches first, and rows found would take the focus): the
+        // clerk confirms its spelling.
+        QTest::keyClicks(window->txtName(0), QStringLiteral("zamora"));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        QTest::keyClick(window->txtName(0), Qt::Key(key));
+        QTRY_VERIFY(window->txtName(1)->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("juan"));
+        QTest::keyClick(window->txtName(1), Qt::Key(key));
+        QTRY_VERIFY(window->txtName(2)->hasFocus());
+        QCOMPARE(window->txtName(1)->text(), QStringLiteral("JUAN"));
+    }
+
     void nameCheckKeepsTheFocusButNotForButtons()
     {
         window->txtName(0)->setFocus();
@@ -244,33 +269,53 @@ private slots:
     void cardNumberRule_data()
     {
         QTest::addColumn<QString>("hospNum");
+        QTest::addColumn<bool>("picker");
         QTest::addColumn<QVariant>("cardAfter");
         QTest::addColumn<bool>("updates");
-        QTest::newRow("NULL card number") << "100001" << QVariant(QStringLiteral("100001")) << true;
-        QTest::newRow("empty card number") << "100002" << QVariant(QStringLiteral("100002")) << true;
-        QTest::newRow("already has one") << "100003" << QVariant(QStringLiteral("C-77")) << false;
-        QTest::newRow("not in the master file") << "999999" << QVariant() << false;
+        QTest::newRow("NULL card number") << "100001" << false << QVariant(QStringLiteral("100001")) << true;
+        QTest::newRow("empty card number") << "100002" << false << QVariant(QStringLiteral("100002")) << true;
+        QTest::newRow("already has one") << "100003" << false << QVariant(QStringLiteral("C-77")) << false;
+        QTest::newRow("not in the master file") << "999999" << false << QVariant() << false;
+        // A patient picked for the application or an update may yet be refused: no card, no number.
+        QTest::newRow("picker, NULL card number") << "100001" << true << QVariant() << false;
+        QTest::newRow("picker, empty card number") << "100002" << true << QVariant(QString("")) << false;
     }
     void cardNumberRule()
     {
         QFETCH(QString, hospNum);
+        QFETCH(bool, picker);
         QFETCH(QVariant, cardAfter);
         QFETCH(bool, updates);
         // A search result that names the patient (the unknown one as a result from elsewhere).
-        window->setPicker(true);
+        window->setPicker(picker);
+        if (!picker)
+            QTimer::singleShot(0, this, [] {
+                if (auto* card = qobject_cast<frmCardViewer*>(QApplication::activeModalWidget()))
+                    card->close();
+            });
         window->patientsModel()->setRecordset(Recordset({ QStringLiteral("LastName"), QStringLiteral("FirstName"),
                                                             QStringLiteral("MiddleName"), QStringLiteral("HospNum") },
             { { QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"), hospNum } }));
         window->gridPatients()->setCurrentIndex(window->patientsModel()->index(0, 0));
         window->gridPatients_DblClick();
         QCOMPARE(hospital->cardNumber(hospNum), cardAfter);
-        QStringList expected { QStringLiteral(
-            "Select ISNULL(CardNumber, '') AS CardNumber from PATIENT_DATA..tbMaster where HospNum = '%1'")
-                                   .arg(hospNum) };
+        QStringList expected;
+        if (!picker)
+            expected << QStringLiteral(
+                "Select ISNULL(CardNumber, '') AS CardNumber from PATIENT_DATA..tbMaster where HospNum = '%1'")
+                            .arg(hospNum);
         if (updates)
             expected << QStringLiteral("UPDATE PATIENT_DATA..tbMaster SET CardNumber = HospNum WHERE HospNum = '%1'")
                             .arg(hospNum);
-        QCOMPARE(hospital->recording->texts, expected);
+        QStringList sent;
+        for (const QString& t : hospital->recording->texts)
+            if (t.contains(QLatin1String("CardNumber")))
+                sent << t;
+        // (The card window that follows reads the number once more.)
+        if (picker)
+            QVERIFY(sent.isEmpty());
+        else
+            QCOMPARE(sent.mid(0, expected.size()), expected);
         QCOMPARE(modRuvendo::SelectedHospNum, hospNum);
         QCOMPARE(window->result(), int(QDialog::Accepted));
         QVERIFY(!window->isVisible());
@@ -287,7 +332,7 @@ private slots:
         QTest::keyClick(window->gridPatients(), Qt::Key_Return);
         QCOMPARE(modRuvendo::SelectedHospNum, QStringLiteral("100002"));
         QCOMPARE(window->gridPatients()->currentIndex().column(), 3);
-        QCOMPARE(hospital->cardNumber(QStringLiteral("100002")), QVariant(QStringLiteral("100002")));
+        QCOMPARE(hospital->cardNumber(QStringLiteral("100002")), QVariant(QString("")));
         QVERIFY(!window->isVisible());
     }
 

@@ -129,6 +129,23 @@ private slots:
         for (const AuditRecord& r : rows)
             changes << r.object;
         QCOMPARE(changes, QStringList({ "disable CLERK", "add DORA" }));
+
+        // A reset password is confirmed, so the administrator knows it can be handed on.
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->text(r, 0) == QLatin1String("DORA"))
+                grid->selectRow(r);
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<frmAccountDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->findChild<QLineEdit*>("txtPassword")->setText("new dora password");
+            d->findChild<QLineEdit*>("txtPasswordAgain")->setText("new dora password");
+            d->findChild<QPushButton*>("cmdOK")->click();
+        });
+        w.findChild<QPushButton*>("cmdReset")->click();
+        QCOMPARE(MessageBox::history().last().text,
+            QString("The password of DORA was reset. The user signs on with the new password."));
+        QCOMPARE(MessageBox::history().last().icon, MessageBox::Icon::Information);
+        QVERIFY(users::checkUser(db, "DORA", "new dora password").has_value());
     }
 
     void theTrailIsShownFilteredExportedAndABreakIsNamed()

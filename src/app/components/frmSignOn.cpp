@@ -124,6 +124,8 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     connect(cmdBrowse, &QPushButton::clicked, this, &frmSignOn::cmdBrowse_Click);
     connect(m_cmdCreate, &QPushButton::clicked, this, &frmSignOn::cmdCreate_Click);
     connect(m_optEmbedded, &QRadioButton::toggled, this, &frmSignOn::optDatabase_Click);
+    connect(m_optEmbedded, &QRadioButton::toggled, this, &frmSignOn::showMissingDatabase);
+    connect(m_txtDatabaseFile, &QLineEdit::textChanged, this, &frmSignOn::showMissingDatabase);
 
     const SignOnSettings s = m_user.settings();
     m_txtDatabaseFile->setText(QDir::toNativeSeparators(s.databaseFile));
@@ -131,10 +133,20 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     m_txtDatabaseName->setText(s.database);
     (s.backend == SignOnSettings::Backend::Server ? m_optServer : m_optEmbedded)->setChecked(true);
     optDatabase_Click();
-    if (s.backend == SignOnSettings::Backend::Embedded && !QFileInfo::exists(s.databaseFile))
-        m_lblMessage->setText(QStringLiteral("The hospital database does not exist yet. Choose New Database... to "
-                                             "create it."));
+    showMissingDatabase();
     m_txtUserID->setFocus();
+}
+
+// The note follows the file box: once a file that exists is typed or chosen, it goes.
+void frmSignOn::showMissingDatabase()
+{
+    static const QString missing
+        = QStringLiteral("The hospital database does not exist yet. Choose New Database... to create it.");
+    const QString file = QDir::fromNativeSeparators(m_txtDatabaseFile->text().trimmed());
+    if (m_optEmbedded->isChecked() && !QFileInfo::exists(file))
+        m_lblMessage->setText(missing);
+    else if (m_lblMessage->text() == missing)
+        m_lblMessage->clear();
 }
 
 bool frmSignOn::eventFilter(QObject* watched, QEvent* event)

@@ -38,6 +38,7 @@ public slots:
 
 private:
     void optDatabase_Click();
+    void showMissingDatabase();
     void readSettings();
     void failed(const QString& reason);
     bool offerFirstRun();

@@ -350,10 +350,10 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
             "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, "
             "NationalityCode, "
             "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered, LastKey, "
-            "FirstKey, MiddleKey) "
+            "FirstKey, MiddleKey, LastNameSound, FirstNameSound) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
             "?22, ?23, replace(replace(?2, '''', ''), ' ', ''), replace(replace(?3, '''', ''), ' ', ''), "
-            "replace(replace(?4, '''', ''), ' ', ''))");
+            "replace(replace(?4, '''', ''), ' ', ''), kn_sound_key(?2), kn_sound_key(?3))");
         Insert admission(h,
             "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, DischargeDate, Complaint, Doctors) "
             "VALUES (?1, ?2, ?3, date(?3, '+' || ?4 || ' days'), ?5, ?6)");

@@ -1,6 +1,7 @@
 #include "reports/engine/ReportLayout.h"
 
 #include "data/Clock.h"
+#include "data/CsvFile.h"
 #include "data/DbError.h"
 #include "data/OutputGuard.h"
 #include "reports/engine/PdfDocument.h"
@@ -704,21 +705,6 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
     });
 }
 
-namespace {
-
-QString csvField(const QString& s)
-{
-    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n'))
-        || s.contains(QLatin1Char('\r'))) {
-        QString q = s;
-        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        return QLatin1Char('"') + q + QLatin1Char('"');
-    }
-    return s;
-}
-
-} // namespace
-
 void exportCsv(Report& report, const QString& path)
 {
     // An outline (left by a PDF written page by page) holds no values: the records are read again.
@@ -749,29 +735,19 @@ void exportCsv(Report& report, const QString& path)
             fields.append(it);
         }
     }
-    checkOutputPath(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || !makeOwnerOnly(file))
-        throw DbError(
-            reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out.setGenerateByteOrderMark(true);
+    CsvFile file(path);
     QStringList heading;
     for (const ReportItem& it : fields)
-        heading.append(csvField(it.name.isEmpty() ? it.text : it.name));
-    out << heading.join(QLatin1Char(',')) << '\n';
+        heading.append(it.name.isEmpty() ? it.text : it.name);
+    file.writeRow(heading);
     const int count = rows.isOpen() ? rows.recordCount() : 0;
     for (int r = 0; r < count; ++r) {
         QStringList line;
         for (const ReportItem& it : fields)
-            line.append(csvField(layout.fieldText(it, r)));
-        out << line.join(QLatin1Char(',')) << '\n';
+            line.append(layout.fieldText(it, r));
+        file.writeRow(line);
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
-        throw DbError(
-            reporterr::Output, QStringLiteral("The file %1 cannot be written: %2.").arg(path, file.errorString()));
+    file.commit();
 }
 
 } // namespace kinmora::report
