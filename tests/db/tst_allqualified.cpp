@@ -165,6 +165,7 @@ TEST_F(AllQualified, ReportReadsNamesAndAddressesFromTheMasterFileInNameOrder)
 // opened.
 TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
 {
+    KINMORA_EMBEDDED_ONLY("an embedded file made before the name keys");
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-1', '1000002', "
              "'2026-01-01')");
     db->exec("UPDATE tbMaster SET LastName = 'O''BRIEN' WHERE HospNum = '1000002'");
@@ -197,7 +198,7 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
         INSERT INTO tbAllQualified VALUES ('1000009', 'STALE', '2020-01-01 00:00:00');
     )");
     db.reset();
-    db = EmbeddedConnection::openFile(path);
+    db = reopen(path);
     EXPECT_EQ(kept(), QStringList { "1000002 1 0" });
     EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'OBRIEN','','','', '0'")), "HospNum"),
         QStringList { "1000002" });
@@ -214,6 +215,6 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
     EXPECT_EQ(kept(), QStringList({ "1000002 1 0", "1000004 1 0" }));
     // Opened again, nothing is done twice.
     db.reset();
-    db = EmbeddedConnection::openFile(path);
+    db = reopen(path);
     EXPECT_EQ(kept(), QStringList({ "1000002 1 0", "1000004 1 0" }));
 }

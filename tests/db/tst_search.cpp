@@ -241,6 +241,7 @@ sqlite3_stmt* prepareProcedure(sqlite3* db, const char* procedure, const QString
 // fine on this fixture and minutes on a hospital's master file.
 TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
 {
+    KINMORA_EMBEDDED_ONLY("SQLite's query plans");
     const auto plan = [&](const char* procedure, const QStringList& values) {
         sqlite3_stmt* stmt = prepareProcedure(db->handle(), procedure, values, true);
         QStringList details;
@@ -294,6 +295,7 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
 // the master file: counted in steps of the database engine on 3,000 training patients.
 TEST_F(MasterSearch, AnySearchFieldAloneReadsOnlyItsRange)
 {
+    KINMORA_EMBEDDED_ONLY("SQLite's query plans");
     db->exec("DELETE FROM tbMaster");
     generateTrainingData(*db, 3000, 11);
     struct Case

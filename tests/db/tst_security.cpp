@@ -18,6 +18,11 @@ namespace {
 class Security : public kinmora::test::HospitalDb
 {
 protected:
+    void SetUp() override
+    {
+        HospitalDb::SetUp();
+        KINMORA_EMBEDDED_ONLY("the accounts and the audit trail on a server are not built yet");
+    }
     const QString password = QStringLiteral("correct horse 7");
 
     void addClerk(const QString& id, const QString& code, bool admin = false)
@@ -93,7 +98,7 @@ TEST_F(Security, FailedSignOnsMakeTheUserIdWaitLongerEachTimeAcrossRestarts)
     for (int i = 0; i < users::FailuresBeforeLockout; ++i)
         EXPECT_FALSE(users::signOn(*db, "ANA", "wrong password!").has_value()) << i;
     // Even the right password waits now, and a restart of the program changes nothing.
-    db = EmbeddedConnection::openFile(path);
+    db = reopen(path);
     EXPECT_EQ(errorNumberOf([&] { users::signOn(*db, "ANA", password); }), err::AccountLocked);
     ASSERT_TRUE(users::findUser(*db, "ANA")->lockedUntil.isValid());
     EXPECT_EQ(start.secsTo(users::findUser(*db, "ANA")->lockedUntil), users::FirstLockoutSeconds);

@@ -1,0 +1,52 @@
+#include "common/TestDatabase.h"
+
+#include <stdexcept>
+
+namespace kinmora::test {
+
+bool TestDatabase::serverRun()
+{
+    return qEnvironmentVariable("KINMORA_TEST_BACKEND").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+}
+
+TestDatabase::TestDatabase(std::unique_ptr<EmbeddedConnection> embedded)
+    : m_embedded(embedded.get())
+{
+    m_inner = std::move(embedded);
+}
+
+TestDatabase::TestDatabase(std::unique_ptr<PostgresConnection> server)
+    : m_server(server.get())
+{
+    m_inner = std::move(server);
+}
+
+Recordset TestDatabase::query(const QString& sql, const QVariantList& values)
+{
+    return m_embedded ? m_embedded->query(sql, values) : m_server->query(sql, values);
+}
+
+void TestDatabase::exec(const QString& sql, const QVariantList& values)
+{
+    if (m_embedded)
+        m_embedded->exec(sql, values);
+    else
+        m_server->exec(sql, values);
+}
+
+void TestDatabase::runScript(const QString& sql)
+{
+    if (m_embedded)
+        m_embedded->runScript(sql);
+    else
+        m_server->runScript(sql);
+}
+
+TestDatabase::operator EmbeddedConnection&() const
+{
+    if (!m_embedded)
+        throw std::logic_error("this test needs the embedded database");
+    return *m_embedded;
+}
+
+} // namespace kinmora::test
