@@ -36,7 +36,9 @@ int initServer(const CommandLine& line, const HospitalSetup& setup, QTextStream&
             db->setCommandTimeout(0); // a schema or training data may take longer than a clerk's statement
         // Either of name and address given alone keeps the other as the database has it.
         HospitalSetup wanted = setup;
-        if (named) {
+        const bool hasRecordTable
+            = !db->query(QStringLiteral("SELECT to_regclass('patient_data.tbhospitalinfo')")).field(0).isNull();
+        if (named && hasRecordTable) {
             const Recordset now = db->query(
                 QStringLiteral("SELECT coalesce(company, '') AS company, coalesce(address1, '') AS address1 "
                                "FROM patient_data.tbhospitalinfo LIMIT 1"));

@@ -196,7 +196,7 @@ QString PostgresLogon::url() const
     const QString h = host.startsWith(QLatin1Char('/'))
         ? QString::fromUtf8(QUrl::toPercentEncoding(host))
         : (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host);
-    return QStringLiteral("postgresql://%1:%2/%3").arg(h).arg(port).arg(database);
+    return QStringLiteral("postgresql://%1:%2/%3").arg(h, QString::number(port), database);
 }
 
 PostgresConnection::PostgresConnection(const PostgresLogon& logon, const ProcedureCatalog& catalog)
@@ -252,9 +252,14 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
             QStringLiteral("Cannot reach the hospital's database server at %1: %2").arg(logon.url(), text.trimmed()));
     }
     const QVariant h = c->m_db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0 || !*static_cast<PGconn* const*>(h.constData()))
-        throw DbError(err::Unspecified, QStringLiteral("Qt's PostgreSQL driver gave no connection handle."));
+    // Qt names the handle's type "PGconn*" or by its struct, "pg_conn*".
+    const bool isConnection = qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0;
+    if (!h.isValid() || !isConnection || !*static_cast<PGconn* const*>(h.constData()))
+        throw DbError(err::Unspecified,
+            QStringLiteral("Qt's PostgreSQL driver gave no connection handle (%1).").arg(QString::fromLatin1(h.typeName())));
     c->m_conn = *static_cast<PGconn* const*>(h.constData());
+    // The server's notices ("already exists, skipping") are not the user's business.
+    PQsetNoticeProcessor(c->m_conn, [](void*, const char*) { }, nullptr);
     c->applySettings();
     return c;
 }
@@ -285,10 +290,14 @@ void PostgresConnection::applySettings()
 {
     m_settingsSent = true;
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    // A wait for a lock is "busy" (1205), also when it would last as long as the statement may.
+    int lockMs = qMax(0, m_busyTimeoutMs);
+    if (m_commandTimeout > 0 && (lockMs == 0 || lockMs >= m_commandTimeout * 1000))
+        lockMs = qMax(1, m_commandTimeout * 1000 - 250);
     send(QStringLiteral("SELECT set_config('search_path', 'patient_data, inventory, public', false), "
                         "set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false), "
                         "set_config('TimeZone', $3, false)"),
-        { QString::number(qMax(0, m_commandTimeout) * 1000), QString::number(qMax(0, m_busyTimeoutMs)),
+        { QString::number(qMax(0, m_commandTimeout) * 1000), QString::number(lockMs),
             zone.isEmpty() ? QStringLiteral("UTC") : zone });
 }
 
@@ -615,6 +624,8 @@ void PostgresConnection::sendRollback()
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
         return;
     send(QStringLiteral("ROLLBACK"), {});
+    // Settings changed inside the transaction went with it.
+    m_settingsSent = false;
 }
 
 } // namespace kinmora

@@ -49,6 +49,8 @@ QString& reason()
     return r;
 }
 
+bool g_absent = false;
+
 } // namespace
 
 struct PostgresServer::Impl
@@ -82,6 +84,12 @@ QString PostgresServer::unavailableReason()
     return reason();
 }
 
+bool PostgresServer::absent()
+{
+    shared();
+    return g_absent;
+}
+
 PostgresServer::~PostgresServer()
 {
     stop();
@@ -92,6 +100,7 @@ bool PostgresServer::start(QString* why)
     d = std::make_unique<Impl>();
     d->bin = serverBin();
     if (d->bin.isEmpty()) {
+        g_absent = true;
         *why = QStringLiteral("PostgreSQL is not installed (no initdb on the PATH or in /usr/lib/postgresql/*/bin): "
                               "the tests against a PostgreSQL server are skipped.");
         return false;

@@ -22,6 +22,9 @@ public:
     // installed or cannot start here (unavailableReason() says why).
     static PostgresServer* shared();
     static QString unavailableReason();
+    // True when PostgreSQL is not installed at all: the only case in which its tests skip (a
+    // server that is installed but cannot start is a failure).
+    static bool absent();
 
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
@@ -49,3 +52,14 @@ private:
 };
 
 } // namespace kinmora::test
+
+// At the start of a test that needs the server: skips when PostgreSQL is not installed, fails
+// when it is but the server could not be started or set up.
+#define KINMORA_REQUIRE_POSTGRES(server)                                                                               \
+    do {                                                                                                               \
+        if (!(server)) {                                                                                               \
+            if (::kinmora::test::PostgresServer::absent())                                                             \
+                GTEST_SKIP() << ::kinmora::test::PostgresServer::unavailableReason().toStdString();                   \
+            FAIL() << ::kinmora::test::PostgresServer::unavailableReason().toStdString();                              \
+        }                                                                                                              \
+    } while (false)

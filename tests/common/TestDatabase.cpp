@@ -1,8 +1,27 @@
 #include "common/TestDatabase.h"
 
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace kinmora::test {
+
+namespace {
+
+// The few SQLite words the tests' own SQL uses, in the server's: INSERT OR IGNORE, IFNULL.
+QString forServer(QString sql)
+{
+    static const QRegularExpression ignore(QStringLiteral("^\\s*INSERT\\s+OR\\s+IGNORE\\s+INTO\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (sql.contains(ignore)) {
+        sql.replace(ignore, QStringLiteral("INSERT INTO"));
+        sql += QStringLiteral(" ON CONFLICT DO NOTHING");
+    }
+    static const QRegularExpression ifnull(QStringLiteral("\\bIFNULL\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    sql.replace(ifnull, QStringLiteral("coalesce("));
+    return sql;
+}
+
+} // namespace
 
 bool TestDatabase::serverRun()
 {
@@ -23,7 +42,7 @@ TestDatabase::TestDatabase(std::unique_ptr<PostgresConnection> server)
 
 Recordset TestDatabase::query(const QString& sql, const QVariantList& values)
 {
-    return m_embedded ? m_embedded->query(sql, values) : m_server->query(sql, values);
+    return m_embedded ? m_embedded->query(sql, values) : m_server->query(forServer(sql), values);
 }
 
 void TestDatabase::exec(const QString& sql, const QVariantList& values)
@@ -31,7 +50,7 @@ void TestDatabase::exec(const QString& sql, const QVariantList& values)
     if (m_embedded)
         m_embedded->exec(sql, values);
     else
-        m_server->exec(sql, values);
+        m_server->exec(forServer(sql), values);
 }
 
 void TestDatabase::runScript(const QString& sql)

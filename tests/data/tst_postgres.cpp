@@ -8,10 +8,12 @@
 #include "data/rules/NameSound.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace kinmora;
 using kinmora::test::PostgresServer;
+using kinmora::test::errorNumberOf;
 
 namespace {
 
@@ -21,8 +23,7 @@ protected:
     void SetUp() override
     {
         server = PostgresServer::shared();
-        if (!server)
-            GTEST_SKIP() << PostgresServer::unavailableReason().toStdString();
+        KINMORA_REQUIRE_POSTGRES(server);
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 30)));
         name = server->createDatabase();
         db = server->connect(name);
@@ -144,9 +145,13 @@ TEST_F(Postgres, ErrorsKeepTheirNumbers)
                  err::InvalidBirthDate },
              Case { "PATIENT_DATA..sp_Card_RegisteredMembers 'X'", err::InvalidCategory },
              Case { "PATIENT_DATA..sp_Card_RptPrintHospitalCard 'E1', '2/30/2026', '2026-03-01'", err::DateConversion },
-             Case { "Select * From PATIENT_DATA..tbNoSuchTable", err::InvalidObject },
          })
         EXPECT_EQ(errorNumberOf([&] { db->execute(QString::fromLatin1(c.statement)); }), c.number) << c.statement;
+    // The code look-up reads whole tables by name, in any letter case.
+    EXPECT_EQ(errorNumberOf([&] { db->open(Statement::table("PATIENT_DATA..tbNoSuchTable")); }), err::InvalidObject);
+    const Recordset zips = db->open(Statement::table("Patient_Data..TBZIPCODES"));
+    EXPECT_GT(zips.recordCount(), 10);
+    EXPECT_GE(zips.columnIndex("ZipCode"), 0);
 }
 
 TEST_F(Postgres, CardAndLedgerRowAreOneTransaction)
@@ -253,4 +258,68 @@ TEST_F(Postgres, SoundKeyAndCloseDatesRulesMatchTheProgramsOwn)
                 << a.toStdString() << " / " << b.toStdString();
         }
     }
+}
+
+namespace {
+
+struct AdminRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+AdminRun admin(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGUSER"), QStringLiteral("kinmora"));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(KINMORA_ADMIN), args);
+    p.waitForFinished(300000);
+    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+        QString::fromUtf8(p.readAllStandardError()) };
+}
+
+} // namespace
+
+TEST(PostgresAdmin, InitSetsUpAnEmptyServerDatabaseAndRunsAgainSafely)
+{
+    PostgresServer* server = PostgresServer::shared();
+    KINMORA_REQUIRE_POSTGRES(server);
+    server->admin(QStringLiteral("CREATE DATABASE kinmora_init"));
+    const QString url = server->url(QStringLiteral("kinmora_init"));
+
+    AdminRun r = admin({ "--server", url, "init", "--training-data", "120", "--hospital-name", "ST. TEST HOSPITAL" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Schema steps applied: 0001_tables, 0002_kept_lists")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Added 120 training patients")) << r.out.toStdString();
+
+    const auto facts = [&] {
+        auto db = server->connect(QStringLiteral("kinmora_init"));
+        const Recordset r = db->query(
+            "SELECT (SELECT company FROM tbHospitalInfo), (SELECT count(*) FROM tbMaster), "
+            "(SELECT LastValue FROM tbSequences WHERE Name = 'HospNum'), (SELECT count(*) FROM tbZipCodes) > 0, "
+            "(SELECT count(*) FROM tbMembers), (SELECT count(*) FROM tbAllQualified), "
+            "(SELECT count(*) FROM tbMembers m JOIN tbMaster p USING (HospNum) WHERE m.LastKey = p.LastKey)");
+        return r.rows().value(0);
+    };
+    const QVariantList first = facts();
+    EXPECT_EQ(first.mid(0, 4), QVariantList({ "ST. TEST HOSPITAL", qlonglong(120), qlonglong(1000120), qlonglong(1) }));
+    EXPECT_GT(first.value(4).toInt(), 0);
+    EXPECT_GT(first.value(5).toInt(), 0);
+    EXPECT_EQ(first.value(6), first.value(4)); // the members carry their patients' name keys
+
+    // After an upgrade it runs again: nothing is repeated or lost, the name is kept.
+    r = admin({ "--server", url, "init" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Schema steps applied: none (already up to date)")) << r.out.toStdString();
+    EXPECT_EQ(facts(), first);
+
+    EXPECT_EQ(admin({ "--server", "dbhost/kinmora", "init" }).code, 2);
+    EXPECT_EQ(admin({ "--server", url, "--db", "x.db", "init" }).code, 2);
+    EXPECT_EQ(admin({ "--server", url, "user", "list" }).code, 2);
+    const AdminRun missing = admin({ "--server", server->url(QStringLiteral("no_such_database")), "init" });
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(missing.err.contains("no_such_database")) << missing.err.toStdString();
 }

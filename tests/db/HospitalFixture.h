@@ -29,8 +29,7 @@ protected:
         path = dir.filePath("hospital.db");
         if (TestDatabase::serverRun()) {
             server = PostgresServer::shared();
-            if (!server)
-                GTEST_SKIP() << PostgresServer::unavailableReason().toStdString();
+            KINMORA_REQUIRE_POSTGRES(server);
             serverDatabase = server->createDatabase();
             db = std::make_unique<TestDatabase>(server->connect(serverDatabase));
         } else {

@@ -128,7 +128,7 @@ TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
     db->exec(
         "INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
         "'2026-01-05 09:00:00', 'E-001')");
-    EmbeddedConnection* trailDb = db.get();
+    EmbeddedConnection* trailDb = db->embedded();
     AuditedConnection shared(std::move(db), trailDb, { "CLERK1", "E-017", "DESK-3" });
 
     shared.execute(Statement::giveCardNumber("0001"));
@@ -191,7 +191,7 @@ TEST_F(Security, TheQualifiedListRefreshNeitherWaitsForTheWriteLockNorIsRecorded
 {
     addPatient("0001", "CRUZ", "ANA", "");
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-1', '0001', '2026-01-01')");
-    EmbeddedConnection* trailDb = db.get();
+    EmbeddedConnection* trailDb = db->embedded();
     AuditedConnection shared(std::move(db), trailDb, { "CLERK1", "E-017", "DESK-3" });
     auto other = EmbeddedConnection::openFile(path);
     other->runScript("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);");
@@ -259,5 +259,5 @@ TEST_F(Security, ABackupComesBackWholeAndABrokenOneIsRefused)
     EXPECT_FALSE(backup::checkBackup(copy).isEmpty());
     EXPECT_EQ(errorNumberOf([&] { backup::restore(*db, copy); }), err::DatabaseDamaged);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 2);
-    EXPECT_EQ(db->quickCheck(), "");
+    EXPECT_EQ(db->embedded()->quickCheck(), "");
 }
