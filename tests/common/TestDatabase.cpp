@@ -7,7 +7,7 @@ namespace kinmora::test {
 
 namespace {
 
-// The few SQLite words the tests' own SQL uses, in the server's: INSERT OR IGNORE, IFNULL.
+// The few SQLite words the tests' own SQL uses, in the server's: INSERT OR IGNORE, IFNULL, IS NOT.
 QString forServer(QString sql)
 {
     static const QRegularExpression ignore(QStringLiteral("^\\s*INSERT\\s+OR\\s+IGNORE\\s+INTO\\b"),
@@ -18,6 +18,9 @@ QString forServer(QString sql)
     }
     static const QRegularExpression ifnull(QStringLiteral("\\bIFNULL\\s*\\("), QRegularExpression::CaseInsensitiveOption);
     sql.replace(ifnull, QStringLiteral("coalesce("));
+    static const QRegularExpression isNot(QStringLiteral("\\bIS\\s+NOT\\s+(?!NULL\\b|DISTINCT\\b|TRUE\\b|FALSE\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    sql.replace(isNot, QStringLiteral("IS DISTINCT FROM "));
     return sql;
 }
 

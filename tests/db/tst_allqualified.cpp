@@ -35,7 +35,10 @@ protected:
     // The list counted afresh from the service history.
     QStringList rebuilt()
     {
-        db->runScript(EmbeddedConnection::schemaScript(QStringLiteral("all_qualified_rebuild.sql")));
+        if (db->server())
+            db->query("SELECT patient_data.kn_rebuild_all_qualified()");
+        else
+            db->runScript(EmbeddedConnection::schemaScript(QStringLiteral("all_qualified_rebuild.sql")));
         return kept();
     }
 };
