@@ -145,7 +145,7 @@ bool PostgresServer::start(QString* why)
     }
 
     // The server runs under a shell that waits for our end of a pipe to close (when this program
-    // stops the server, or dies), then stops it (fast shutdown) and waits for it.
+    // stops the server, or dies), then stops it (fast shutdown), waits for it and removes the folder.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         *why = QStringLiteral("Cannot make a pipe for the server's watcher.");
@@ -155,7 +155,7 @@ bool PostgresServer::start(QString* why)
         "\"$1\" -D \"$2/data\" -k \"$2\" -p %1 -c listen_addresses= -F -c max_connections=40 "
         "-c shared_buffers=16MB -c fsync=off -c full_page_writes=off -c synchronous_commit=off "
         ">\"$2/server.log\" 2>&1 &\n"
-        "p=$!\ncat >/dev/null\nkill -INT \"$p\" 2>/dev/null\nwait \"$p\"\n")
+        "p=$!\ncat >/dev/null\nkill -INT \"$p\" 2>/dev/null\nwait \"$p\"\nrm -rf \"$2\"\n")
                                .arg(kPort);
     QStringList args = command({ QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
         d->bin + QStringLiteral("/postgres"), folder });
@@ -197,8 +197,12 @@ bool PostgresServer::start(QString* why)
             stop();
             return false;
         }
-        if (waited.elapsed() > 60000) {
-            *why = QStringLiteral("The PostgreSQL server did not answer within a minute.");
+        // A server that cannot start says so in its log and is gone; its watcher stays until we close.
+        QFile log(folder + QStringLiteral("/server.log"));
+        const QString text = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+        if (text.contains(QLatin1String("FATAL:")) || text.contains(QLatin1String("PANIC:"))
+            || waited.elapsed() > 60000) {
+            *why = QStringLiteral("The PostgreSQL server did not start: %1").arg(text.right(2000));
             stop();
             return false;
         }
