@@ -261,6 +261,7 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
     // The server's notices ("already exists, skipping") are not the user's business.
     PQsetNoticeProcessor(c->m_conn, [](void*, const char*) { }, nullptr);
     c->applySettings();
+    c->applyTimeZone();
     return c;
 }
 
@@ -284,21 +285,33 @@ void PostgresConnection::setBusyTimeout(int milliseconds)
     m_settingsSent = false;
 }
 
-// The session's settings: where unqualified names are found, the workstation's time zone (so
-// "today" is the workstation's day), how long a statement may run and how long it waits for a lock.
+// The session's settings: where unqualified names are found, how long a statement may run and
+// how long it waits for a lock.
 void PostgresConnection::applySettings()
 {
     m_settingsSent = true;
-    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     // A wait for a lock is "busy" (1205), also when it would last as long as the statement may.
     int lockMs = qMax(0, m_busyTimeoutMs);
     if (m_commandTimeout > 0 && (lockMs == 0 || lockMs >= m_commandTimeout * 1000))
         lockMs = qMax(1, m_commandTimeout * 1000 - 250);
     send(QStringLiteral("SELECT set_config('search_path', 'patient_data, inventory, public', false), "
-                        "set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false), "
-                        "set_config('TimeZone', $3, false)"),
-        { QString::number(qMax(0, m_commandTimeout) * 1000), QString::number(lockMs),
-            zone.isEmpty() ? QStringLiteral("UTC") : zone });
+                        "set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false)"),
+        { QString::number(qMax(0, m_commandTimeout) * 1000), QString::number(lockMs) });
+}
+
+// "Today" and the time stamps follow the workstation's time zone, as on the embedded database. A
+// zone the server does not know leaves the server's own.
+void PostgresConnection::applyTimeZone()
+{
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (zone.isEmpty())
+        return;
+    try {
+        send(QStringLiteral("SELECT set_config('TimeZone', $1, false)"), { zone });
+    } catch (const DbError& e) {
+        if (e.number() == err::ConnectionLost)
+            throw;
+    }
 }
 
 DbError PostgresConnection::toDbError(const QString& state, const QString& message, bool broken)

@@ -111,6 +111,7 @@ private:
     Recordset runSql(const QString& sql, const QVariantList& values);
     Recordset send(const QString& sql, const QVariantList& values);
     void applySettings();
+    void applyTimeZone();
     [[noreturn]] void fail(PGresult* result);
 
     PostgresLogon m_logon;

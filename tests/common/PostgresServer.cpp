@@ -200,8 +200,10 @@ bool PostgresServer::start(QString* why)
         // A server that cannot start says so in its log and is gone; its watcher stays until we close.
         QFile log(folder + QStringLiteral("/server.log"));
         const QString text = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
-        if (text.contains(QLatin1String("FATAL:")) || text.contains(QLatin1String("PANIC:"))
-            || waited.elapsed() > 60000) {
+        bool failed = text.contains(QLatin1String("PANIC:"));
+        for (const QString& logLine : text.split(QLatin1Char('\n')))
+            failed = failed || (logLine.contains(QLatin1String("FATAL:")) && !logLine.contains(QLatin1String("starting up")));
+        if (failed || waited.elapsed() > 60000) {
             *why = QStringLiteral("The PostgreSQL server did not start: %1").arg(text.right(2000));
             stop();
             return false;

@@ -3,12 +3,16 @@
 #include "common/PostgresServer.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
 #include "data/PostgresConnection.h"
+#include "data/ProcedureCatalog.h"
 #include "data/hospital/PostgresSetup.h"
 #include "data/rules/NameSound.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 using namespace kinmora;
@@ -322,4 +326,65 @@ TEST(PostgresAdmin, InitSetsUpAnEmptyServerDatabaseAndRunsAgainSafely)
     const AdminRun missing = admin({ "--server", server->url(QStringLiteral("no_such_database")), "init" });
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains("no_such_database")) << missing.err.toStdString();
+}
+
+// The result columns of an embedded procedure: those of its last statement that returns columns
+// and is not an argument check, as the embedded database reads them.
+static QStringList embeddedColumns(sqlite3* db, const QString& sql)
+{
+    QStringList columns;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    while (tail && *tail) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db, tail, -1, &stmt, &next) != SQLITE_OK)
+            return { QStringLiteral("cannot prepare: ") + QString::fromUtf8(sqlite3_errmsg(db)) };
+        if (stmt) {
+            const int n = sqlite3_column_count(stmt);
+            const bool check = n == 1 && sqlite3_strnicmp(sqlite3_column_name(stmt, 0), "kn_raise(", 9) == 0;
+            if (n > 0 && !check) {
+                columns.clear();
+                for (int c = 0; c < n; ++c)
+                    columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+            }
+            sqlite3_finalize(stmt);
+        }
+        tail = next;
+    }
+    return columns;
+}
+
+TEST_F(Postgres, EveryProcedureHasAFunctionWithItsParametersAndColumns)
+{
+    QTemporaryDir dir;
+    auto embedded = EmbeddedConnection::createFile(dir.filePath("hospital.db"));
+    const ProcedureCatalog& catalog = ProcedureCatalog::builtIn();
+    ASSERT_GE(catalog.names().size(), 42);
+    for (const QString& name : catalog.names()) {
+        const Procedure* p = catalog.find(name);
+        SCOPED_TRACE(p->name.toStdString());
+        const Recordset f = db->query(
+            "SELECT array_to_string(coalesce(proargnames, '{}'), ','), array_to_string(coalesce(proargmodes::text[], "
+            "'{}'), ','), pronargs, pronargdefaults FROM pg_proc pr JOIN pg_namespace n ON n.oid = pr.pronamespace "
+            "WHERE n.nspname = ?1 AND pr.proname = ?2",
+            { p->database, p->name.toLower() });
+        ASSERT_EQ(f.recordCount(), 1);
+        const QStringList names = f.field(0).toString().split(',', Qt::SkipEmptyParts);
+        const QStringList modes = f.field(1).toString().split(',', Qt::SkipEmptyParts);
+        QStringList inputs;
+        QStringList outputs;
+        for (int i = 0; i < names.size(); ++i)
+            (modes.value(i, QStringLiteral("i")) == QLatin1String("t") ? outputs : inputs) << names[i];
+        QStringList expected;
+        for (const Procedure::Parameter& param : p->parameters)
+            expected << param.name.toLower();
+        EXPECT_EQ(inputs, expected);
+        // Every argument the embedded procedure lets the caller leave out has its default here too.
+        const int firstDefault = f.field(2).toInt() - f.field(3).toInt();
+        for (int i = 0; i < p->parameters.size(); ++i)
+            if (p->parameters[i].hasDefault)
+                EXPECT_GE(i, firstDefault) << p->parameters[i].name.toStdString();
+        EXPECT_EQ(outputs, embeddedColumns(embedded->handle(), p->sql));
+    }
 }
