@@ -136,6 +136,8 @@ bool PostgresServer::start(QString* why)
             QStringLiteral("--no-sync") });
         QProcess initdb;
         initdb.setProcessChannelMode(QProcess::MergedChannels);
+        // The postgres user may not enter the test's own folder (root's home on a CI machine).
+        initdb.setWorkingDirectory(folder);
         const QString program = args.takeFirst();
         initdb.start(program, args);
         if (!initdb.waitForFinished(120000) || initdb.exitStatus() != QProcess::NormalExit || initdb.exitCode() != 0) {
@@ -166,12 +168,17 @@ bool PostgresServer::start(QString* why)
     for (QByteArray& a : raw)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    const QByteArray workingDir = folder.toLocal8Bit();
     const pid_t pid = ::fork();
     if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
         *why = QStringLiteral("Cannot start the PostgreSQL server (fork failed).");
         return false;
     }
     if (pid == 0) {
+        if (::chdir(workingDir.constData()) != 0)
+            ::_exit(126);
         ::dup2(fds[0], 0);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
