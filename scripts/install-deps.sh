@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kinmora needs, only those that are missing, and makes sure the
 # ODBC drivers are registered: FreeTDS (SQL Server) and SQLite3 (the ODBC backend's tests).
+# PostgreSQL (the server, its client library and Qt's driver) serves the server road; the tests
+# start a throw-away cluster of their own and leave the packaged one alone.
 set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config file
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
     unixodbc unixodbc-dev odbcinst tdsodbc libsqliteodbc libsqlite3-dev sqlite3
+    postgresql libpq-dev libqt6sql6-psql
     libsodium-dev libgtest-dev libbenchmark-dev libzint-dev
     libpwquality-dev libpwquality-common cracklib-runtime
     xvfb xauth xdotool fonts-dejavu-core fonts-liberation poppler-utils imagemagick

@@ -54,7 +54,10 @@ CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOp
             line.options[a] << value;
         }
     }
-    if (line.database.isEmpty())
+    // A command that can work on a server lists --server among its options.
+    if (line.has(QStringLiteral("--server")) && !line.database.isEmpty())
+        line.problem = QStringLiteral("give either --db FILE or --server URL, not both");
+    else if (line.database.isEmpty() && !line.has(QStringLiteral("--server")))
         line.problem = QStringLiteral("the database file is missing (--db FILE)");
     return line;
 }

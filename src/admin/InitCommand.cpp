@@ -2,7 +2,9 @@
 
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/PostgresConnection.h"
 #include "data/hospital/HospitalSetup.h"
+#include "data/hospital/PostgresSetup.h"
 
 #include <QFileInfo>
 
@@ -10,13 +12,67 @@ namespace kinmora::admin {
 
 namespace {
 const QString kUsage = QStringLiteral(
-    "kinmora-admin --db FILE init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]");
+    "kinmora-admin --db FILE init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
+    "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME init [--training-data N] [--hospital-name TEXT] "
+    "[--hospital-address TEXT]");
+
+// A server database is set up in place and may be set up again after an upgrade: the schema
+// steps it lacks, the functions, and what is missing of the hospital record and the code lists.
+int initServer(const CommandLine& line, const HospitalSetup& setup, QTextStream& out, QTextStream& err)
+{
+    PostgresLogon logon;
+    try {
+        logon = PostgresLogon::fromUrl(line.option(QStringLiteral("--server")));
+    } catch (const DbError& e) {
+        return usageError(err, e.description(), kUsage);
+    }
+    logon.applicationName = QStringLiteral("kinmora-admin");
+    const bool named = line.has(QStringLiteral("--hospital-name")) || line.has(QStringLiteral("--hospital-address"));
+    try {
+        auto db = PostgresConnection::open(logon);
+        if (line.timeout >= 0)
+            db->setCommandTimeout(line.timeout);
+        else
+            db->setCommandTimeout(0); // a schema or training data may take longer than a clerk's statement
+        // Either of name and address given alone keeps the other as the database has it.
+        HospitalSetup wanted = setup;
+        const bool hasRecordTable
+            = !db->query(QStringLiteral("SELECT to_regclass('patient_data.tbhospitalinfo')")).field(0).isNull();
+        if (named && hasRecordTable) {
+            const Recordset now = db->query(
+                QStringLiteral("SELECT coalesce(company, '') AS company, coalesce(address1, '') AS address1 "
+                               "FROM patient_data.tbhospitalinfo LIMIT 1"));
+            if (!now.eof()) {
+                if (!line.has(QStringLiteral("--hospital-name")))
+                    wanted.hospitalName = now.text(QStringLiteral("company"));
+                if (!line.has(QStringLiteral("--hospital-address")))
+                    wanted.hospitalAddress = now.text(QStringLiteral("address1"));
+            }
+        }
+        const PostgresSetupResult r = initializePostgresHospital(*db, wanted, named);
+        out << "Set up the hospital database " << logon.database << " on " << logon.url() << ".\n";
+        out << "Schema steps applied: "
+            << (r.schema.stepsApplied.isEmpty() ? QStringLiteral("none (already up to date)")
+                                                : r.schema.stepsApplied.join(QStringLiteral(", ")))
+            << "; functions installed: " << r.schema.functions << ".\n";
+        if (r.hospitalRecordWritten)
+            out << "Hospital: " << wanted.hospitalName << ", " << wanted.hospitalAddress << ".\n";
+        if (!r.codeListsLoaded.isEmpty())
+            out << "Default code lists loaded: " << r.codeListsLoaded.join(QStringLiteral(", ")) << ".\n";
+        if (setup.trainingPatients > 0)
+            out << "Added " << r.training.patients << " training patients.\n";
+    } catch (const DbError& e) {
+        return failure(err, QStringLiteral("cannot set up %1: %2").arg(logon.url(), e.description()));
+    }
+    return ExitOk;
+}
 }
 
 int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     const CommandLine line = parseCommandLine(args,
-        { QStringLiteral("--training-data"), QStringLiteral("--hospital-name"), QStringLiteral("--hospital-address") });
+        { QStringLiteral("--training-data"), QStringLiteral("--hospital-name"), QStringLiteral("--hospital-address"),
+            QStringLiteral("--server") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
     if (!line.words.isEmpty())
@@ -38,6 +94,9 @@ int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         if (field->isEmpty())
             return usageError(err, QStringLiteral("%1 needs a text").arg(option), kUsage);
     }
+
+    if (line.has(QStringLiteral("--server")))
+        return initServer(line, setup, out, err);
 
     const QString path = line.database;
     const QString inventory = EmbeddedConnection::inventoryPath(path);

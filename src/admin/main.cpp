@@ -38,10 +38,15 @@ const QList<Command>& commands()
 }
 
 const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] COMMAND ...\n"
+                           "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME init [...]\n"
+                           "  --server: the hospital's PostgreSQL server (HOST may be the folder of its socket, written\n"
+                           "      with %2F for each /); the user and password come from PGUSER and PGPASSWORD or\n"
+                           "      ~/.pgpass, as for psql\n"
                            "  --timeout SECONDS: how long one statement may run before it is stopped, and\n"
                            "      wait for another writer (default 30; 0 for no limit on running)\n"
                            "  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
-                           "      create a new hospital database (FILE and its Inventory file beside it)\n"
+                           "      create a new hospital database (FILE and its Inventory file beside it); on a\n"
+                           "      server, create or bring up to date its schemas (safe to run again after an upgrade)\n"
                            "  user add USERID --name NAME --employee-code CODE [--admin]\n"
                            "      add a user (--admin: one who manages the accounts); the password is read from\n"
                            "      standard input (at least 10 characters; not a word, a common password, a\n"
@@ -88,10 +93,11 @@ int main(int argc, char** argv)
         return ExitOk;
     }
 
-    // The command is the first word that is not "--db", "--timeout" or their values.
+    // The command is the first word that is not "--db", "--server", "--timeout" or their values.
     int at = -1;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--db") || args[i] == QLatin1String("--timeout")) {
+        if (args[i] == QLatin1String("--db") || args[i] == QLatin1String("--timeout")
+            || args[i] == QLatin1String("--server")) {
             ++i;
             continue;
         }

@@ -35,7 +35,10 @@ protected:
     // The list counted afresh from the service history.
     QStringList rebuilt()
     {
-        db->runScript(EmbeddedConnection::schemaScript(QStringLiteral("all_qualified_rebuild.sql")));
+        if (db->server())
+            db->query("SELECT patient_data.kn_rebuild_all_qualified()");
+        else
+            db->runScript(EmbeddedConnection::schemaScript(QStringLiteral("all_qualified_rebuild.sql")));
         return kept();
     }
 };
@@ -165,6 +168,7 @@ TEST_F(AllQualified, ReportReadsNamesAndAddressesFromTheMasterFileInNameOrder)
 // opened.
 TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
 {
+    KINMORA_EMBEDDED_ONLY("an embedded file made before the name keys");
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-1', '1000002', "
              "'2026-01-01')");
     db->exec("UPDATE tbMaster SET LastName = 'O''BRIEN' WHERE HospNum = '1000002'");
@@ -199,7 +203,7 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
         INSERT INTO tbAllQualified VALUES ('1000009', 'STALE', '2020-01-01 00:00:00');
     )");
     db.reset();
-    db = EmbeddedConnection::openFile(path);
+    db = reopen(path);
     EXPECT_EQ(kept(), QStringList { "1000002 1 0" });
     EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'OBRIEN','','','', '0'")), "HospNum"),
         QStringList { "1000002" });
@@ -216,6 +220,6 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
     EXPECT_EQ(kept(), QStringList({ "1000002 1 0", "1000004 1 0" }));
     // Opened again, nothing is done twice.
     db.reset();
-    db = EmbeddedConnection::openFile(path);
+    db = reopen(path);
     EXPECT_EQ(kept(), QStringList({ "1000002 1 0", "1000004 1 0" }));
 }

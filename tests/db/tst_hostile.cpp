@@ -88,7 +88,8 @@ TEST_F(Hostile, EveryTextTakingCallHoldsAgainstHostileTexts)
     EXPECT_GT(calls, 1000);
     std::printf("%lld hostile texts, %d calls through %lld procedures: all held\n", qlonglong(hostileTexts().size()),
         calls, qlonglong(catalog.names().size()));
-    EXPECT_EQ(db->integrityCheck(), "");
+    if (db->embedded())
+        EXPECT_EQ(db->embedded()->integrityCheck(), "");
     // The tables the texts tried to drop or empty are all there.
     EXPECT_GE(db->query("SELECT COUNT(*) FROM tbMaster WHERE HospNum = '0001'").field(0).toInt(), 1);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMembers WHERE HospNum = '0001'").field(0).toInt(), 1);

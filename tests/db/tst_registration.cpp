@@ -103,7 +103,7 @@ TEST_F(Registration, ConcurrentRegistrationsGetDistinctNumbers)
     for (int c = 0; c < kClerks; ++c) {
         clerks.emplace_back([&, c] {
             try {
-                auto mine = EmbeddedConnection::openFile(path);
+                auto mine = secondConnection();
                 for (int i = 0; i < kEach; ++i)
                     numbers[c] << mine->open(registration(QStringLiteral("CLERK%1").arg(c), QString::number(i), "", ""))
                                       .text("HospNum");
@@ -121,7 +121,7 @@ TEST_F(Registration, ConcurrentRegistrationsGetDistinctNumbers)
         for (const QString& n : list)
             all.insert(n);
     EXPECT_EQ(all.size(), kClerks * kEach);
-    db = EmbeddedConnection::openFile(path);
+    db = secondConnection();
     const Recordset stored = db->query("SELECT COUNT(*), MIN(HospNum), MAX(HospNum) FROM tbMaster");
     EXPECT_EQ(stored.rows().first(), QVariantList({ qlonglong(kClerks * kEach), "1000001", "1000100" }));
 }

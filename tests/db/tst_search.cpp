@@ -194,11 +194,14 @@ TEST_F(MasterSearch, NamesMatchWithoutApostrophesAndBlanks)
     for (const Case& c : cases)
         EXPECT_EQ(search(c.last, c.first, c.middle, ""), c.expected) << c.last << "|" << c.first << "|" << c.middle;
 
-    // The keys follow a changed name, and a key written wrong is put right.
+    // The keys follow a changed name, and a key written wrong is put right (on a server the keys
+    // are generated columns, which nothing can write).
     db->exec("UPDATE tbMaster SET LastName = 'MC DONALD' WHERE HospNum = '1000005'");
     EXPECT_EQ(search("MCDONALD", "", "", ""), QStringList { "1000005" });
-    db->exec("UPDATE tbMaster SET LastKey = 'WRONG' WHERE HospNum = '1000005'");
-    EXPECT_EQ(search("MC DON", "", "", ""), QStringList { "1000005" });
+    if (db->embedded()) {
+        db->exec("UPDATE tbMaster SET LastKey = 'WRONG' WHERE HospNum = '1000005'");
+        EXPECT_EQ(search("MC DON", "", "", ""), QStringList { "1000005" });
+    }
 
     for (const char* name : { "OBRIEN", "DELACRUZ", "DELA CRUZ", "ONEIL", "O NEIL" }) {
         const Statement s = Statement::call("Patient_Data..sp_Adm_ValidateLastName").text(name);
@@ -241,6 +244,7 @@ sqlite3_stmt* prepareProcedure(sqlite3* db, const char* procedure, const QString
 // fine on this fixture and minutes on a hospital's master file.
 TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
 {
+    KINMORA_EMBEDDED_ONLY("SQLite's query plans");
     const auto plan = [&](const char* procedure, const QStringList& values) {
         sqlite3_stmt* stmt = prepareProcedure(db->handle(), procedure, values, true);
         QStringList details;
@@ -294,6 +298,7 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
 // the master file: counted in steps of the database engine on 3,000 training patients.
 TEST_F(MasterSearch, AnySearchFieldAloneReadsOnlyItsRange)
 {
+    KINMORA_EMBEDDED_ONLY("SQLite's query plans");
     db->exec("DELETE FROM tbMaster");
     generateTrainingData(*db, 3000, 11);
     struct Case

@@ -21,6 +21,11 @@ namespace {
 class Security : public kinmora::test::HospitalDb
 {
 protected:
+    void SetUp() override
+    {
+        HospitalDb::SetUp();
+        KINMORA_EMBEDDED_ONLY("the accounts and the audit trail on a server are not built yet");
+    }
     const QString password = QStringLiteral("correct horse 7");
 
     void addClerk(const QString& id, const QString& code, bool admin = false)
@@ -96,7 +101,7 @@ TEST_F(Security, FailedSignOnsMakeTheUserIdWaitLongerEachTimeAcrossRestarts)
     for (int i = 0; i < users::FailuresBeforeLockout; ++i)
         EXPECT_FALSE(users::signOn(*db, "ANA", "wrong password!").has_value()) << i;
     // Even the right password waits now, and a restart of the program changes nothing.
-    db = EmbeddedConnection::openFile(path);
+    db = reopen(path);
     EXPECT_EQ(errorNumberOf([&] { users::signOn(*db, "ANA", password); }), err::AccountLocked);
     ASSERT_TRUE(users::findUser(*db, "ANA")->lockedUntil.isValid());
     EXPECT_EQ(start.secsTo(users::findUser(*db, "ANA")->lockedUntil), users::FirstLockoutSeconds);
@@ -126,7 +131,7 @@ TEST_F(Security, EveryWriteAndOpenedRecordIsRecordedWithWhoAndTheOutcome)
     db->exec(
         "INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
         "'2026-01-05 09:00:00', 'E-001')");
-    EmbeddedConnection* trailDb = db.get();
+    EmbeddedConnection* trailDb = db->embedded();
     AuditedConnection shared(std::move(db), trailDb, { "CLERK1", "E-017", "DESK-3" });
 
     shared.execute(Statement::giveCardNumber("0001"));
@@ -195,7 +200,7 @@ TEST_F(Security, TheQualifiedListRefreshNeitherWaitsForTheWriteLockNorIsRecorded
 {
     addPatient("0001", "CRUZ", "ANA", "");
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-1', '0001', '2026-01-01')");
-    EmbeddedConnection* trailDb = db.get();
+    EmbeddedConnection* trailDb = db->embedded();
     AuditedConnection shared(std::move(db), trailDb, { "CLERK1", "E-017", "DESK-3" });
     auto other = EmbeddedConnection::openFile(path);
     other->runScript("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);");
@@ -408,7 +413,7 @@ TEST_F(Security, ABackupComesBackWholeAndABrokenOneIsRefused)
     EXPECT_FALSE(backup::checkBackup(copy).isEmpty());
     EXPECT_EQ(errorNumberOf([&] { backup::restore(*db, copy); }), err::DatabaseDamaged);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 2);
-    EXPECT_EQ(db->quickCheck(), "");
+    EXPECT_EQ(db->embedded()->quickCheck(), "");
 }
 
 // A user ID or employee code that only looks different (another case, full-width letters, an

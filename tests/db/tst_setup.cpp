@@ -58,6 +58,7 @@ TEST_F(Setup, DefaultCodeListsAreLoaded)
 
 TEST_F(Setup, ImportAddsOrReplacesEntriesAndRefusesBadFilesWhole)
 {
+    KINMORA_EMBEDDED_ONLY("importing a code list into a server is not built yet");
     const QString good = writeFile("religions.csv",
         "ReligionCode,Religion\r\n"
         "RC,\"CATHOLIC, ROMAN\"\r\n"
@@ -98,6 +99,7 @@ TEST_F(Setup, ImportAddsOrReplacesEntriesAndRefusesBadFilesWhole)
 
 TEST_F(Setup, TrainingDataAreDeterministicAndGiveEveryWindowSomethingToShow)
 {
+    KINMORA_EMBEDDED_ONLY("the generator writes embedded files (on a server: tst_postgres, PostgresAdmin)");
     const TrainingDataSummary summary = generateTrainingData(*db, 1200, 7);
     EXPECT_EQ(summary.patients, 1200);
     EXPECT_GT(summary.admissions, 0);
@@ -108,7 +110,7 @@ TEST_F(Setup, TrainingDataAreDeterministicAndGiveEveryWindowSomethingToShow)
 
     // The same seed into a second database gives the same data; the numbers continue.
     db.reset();
-    db = EmbeddedConnection::createFile(dir.filePath("second.db"));
+    db = std::make_unique<TestDatabase>(EmbeddedConnection::createFile(dir.filePath("second.db")));
     initializeHospitalDatabase(*db, HospitalSetup { .trainingPatients = 1200, .seed = 7 });
     EXPECT_EQ(fingerprint(), first);
     generateTrainingData(*db, 10, 8);

@@ -78,7 +78,7 @@ bool splitCsvLine(const QString& line, QStringList* fields)
     return true;
 }
 
-int loadCodeList(EmbeddedConnection& db, const CodeListKind& kind, const QString& text, const QString& source)
+QList<QVariantList> parseCodeList(const CodeListKind& kind, const QString& text, const QString& source)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
     QList<QVariantList> entries;
@@ -114,6 +114,12 @@ int loadCodeList(EmbeddedConnection& db, const CodeListKind& kind, const QString
     if (header)
         throw DbError(err::BadCodeList, QStringLiteral("%1: the header line is missing.").arg(source));
 
+    return entries;
+}
+
+int loadCodeList(EmbeddedConnection& db, const CodeListKind& kind, const QString& text, const QString& source)
+{
+    const QList<QVariantList> entries = parseCodeList(kind, text, source);
     TransactionGuard tx(db);
     for (const QVariantList& values : entries)
         db.exec(QString::fromLatin1(kind.insert), values);
@@ -149,6 +155,20 @@ void initializeHospitalDatabase(EmbeddedConnection& db, const HospitalSetup& set
     }
     if (setup.trainingPatients > 0)
         generateTrainingData(db, setup.trainingPatients, setup.seed);
+}
+
+CodeListEntries readCodeList(const QString& kind, const QString& csvPath)
+{
+    const CodeListKind& k = findKind(kind);
+    return { QString::fromLatin1(k.kind), parseCodeList(k, readFile(csvPath), csvPath) };
+}
+
+QStringList codeListKinds()
+{
+    QStringList kinds;
+    for (const CodeListKind& k : kKinds)
+        kinds << QString::fromLatin1(k.kind);
+    return kinds;
 }
 
 int importCodeList(EmbeddedConnection& db, const QString& kind, const QString& csvPath)

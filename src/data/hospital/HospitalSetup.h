@@ -2,7 +2,10 @@
 
 #include "data/DbError.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 namespace kinmora {
 
@@ -42,5 +45,16 @@ void setHospitalIdentity(EmbeddedConnection& db, const HospitalIdentity& identit
 // changes nothing: DbError err::BadCodeList names the line. An unknown kind gives
 // err::InvalidArgument, a missing or unreadable file err::FileNotFound.
 int importCodeList(EmbeddedConnection& db, const QString& kind, const QString& csvPath);
+
+// A code list file read and checked whole, as importCodeList reads it (the same errors), for a
+// backend that writes the entries itself: each entry's values in the file's column order.
+struct CodeListEntries
+{
+    QString kind;
+    QList<QVariantList> entries;
+};
+CodeListEntries readCodeList(const QString& kind, const QString& csvPath);
+// "zipcodes", "religions", "nationalities", "companies"; the defaults are :/db/codes/KIND.csv.
+QStringList codeListKinds();
 
 } // namespace kinmora

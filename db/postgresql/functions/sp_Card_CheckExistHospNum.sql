@@ -1,0 +1,18 @@
+-- Patients already registered with the same three names (trimmed, any letter case) and the same
+-- birth date, or with no birth date when none is given.
+CREATE OR REPLACE FUNCTION patient_data.sp_card_checkexisthospnum(
+    lastname text DEFAULT '', firstname text DEFAULT '', middlename text DEFAULT '', birthdate text DEFAULT '')
+RETURNS TABLE ("HospNum" text)
+LANGUAGE plpgsql STABLE SET search_path = patient_data, public AS $$
+#variable_conflict use_column
+DECLARE
+    _last citext := btrim(coalesce(lastname, ''));
+    _first citext := btrim(coalesce(firstname, ''));
+    _middle citext := btrim(coalesce(middlename, ''));
+    _birth text := kn_iso_from_mdy(birthdate);
+BEGIN
+    RETURN QUERY SELECT p.hospnum FROM tbmaster p
+    WHERE p.lastname = _last AND p.firstname = _first AND p.middlename = _middle
+      AND p.birthdate IS NOT DISTINCT FROM _birth
+    ORDER BY p.hospnum;
+END $$;

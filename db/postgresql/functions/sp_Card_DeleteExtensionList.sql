@@ -1,0 +1,10 @@
+-- Clears a primary member's family list before the window stores it again.
+CREATE OR REPLACE FUNCTION patient_data.sp_card_deleteextensionlist(hospnum text)
+RETURNS void
+LANGUAGE plpgsql VOLATILE SET search_path = patient_data, inventory, public AS $$
+#variable_conflict use_column
+DECLARE
+    _hosp text := btrim(hospnum);
+BEGIN
+    DELETE FROM tbmemberfamily t WHERE t.hospnum = _hosp;
+END $$;

@@ -1,0 +1,10 @@
+-- Clears a member's reasons before the window stores them again.
+CREATE OR REPLACE FUNCTION patient_data.sp_card_deletereasons(hospnum text)
+RETURNS void
+LANGUAGE plpgsql VOLATILE SET search_path = patient_data, inventory, public AS $$
+#variable_conflict use_column
+DECLARE
+    _hosp text := hospnum;
+BEGIN
+    DELETE FROM tbmemberreasons t WHERE t.hospnum = _hosp;
+END $$;

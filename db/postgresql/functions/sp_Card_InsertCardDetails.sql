@@ -1,0 +1,11 @@
+-- Records the card details of a saved application: the member's card number at that moment.
+CREATE OR REPLACE FUNCTION patient_data.sp_card_insertcarddetails(hospnum text)
+RETURNS void
+LANGUAGE plpgsql VOLATILE SET search_path = patient_data, inventory, public AS $$
+#variable_conflict use_column
+DECLARE
+    _hosp text := hospnum;
+BEGIN
+    INSERT INTO tbcarddetails (hospnum, cardnumber, recorded)
+    VALUES (_hosp, (SELECT p.cardnumber FROM tbmaster p WHERE p.hospnum = _hosp), kn_now());
+END $$;
