@@ -205,7 +205,7 @@ TEST_F(PatientRegistration, TwoClerksAtOnceMakeOnePatient)
         EXPECT_NE(outcomes[0].registered, outcomes[1].registered);
         EXPECT_EQ(outcomes[0].hospNum, outcomes[1].hospNum);
     }
-    db = EmbeddedConnection::openFile(path);
+    db = reopen(path);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").rows().first().first().toInt(), 5);
 }
 
