@@ -73,9 +73,11 @@ QString overwriteQuestion(const LastChange& change, const QDate& today)
     const QDateTime at = QDateTime::fromString(change.at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QString when;
     if (at.isValid())
-        when = at.date() == today ? at.toString(QStringLiteral("HH:mm")) : at.toString(QStringLiteral("MM/dd/yyyy HH:mm"));
+        when = at.date() == today ? at.toString(QStringLiteral("HH:mm"))
+                                  : at.toString(QStringLiteral("MM/dd/yyyy HH:mm"));
     if (change.by.isEmpty() || when.isEmpty())
-        return QStringLiteral("This member's record was changed at another workstation after you opened it; overwrite?");
+        return QStringLiteral(
+            "This member's record was changed at another workstation after you opened it; overwrite?");
     return QStringLiteral("This member's record was changed by %1 at %2; overwrite?").arg(change.by, when);
 }
 

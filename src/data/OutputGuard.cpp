@@ -112,14 +112,16 @@ void removeLeftovers(const QString& path)
     // A database being created: ".h.new-PID.db", ".h.new-PID.inventory.db" and their -wal, -shm.
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
     const QString created = QStringLiteral(".%1.new-").arg(base);
-    for (const QFileInfo& f : dir.entryInfoList({ created + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QFileInfo& f :
+        dir.entryInfoList({ created + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {
         if (processGone(f.fileName().mid(created.size()).section(QLatin1Char('.'), 0, 0)))
             QFile::remove(f.absoluteFilePath());
     }
     // A backup being written: "b.db.part-PID", "b.inventory.db.part-PID" and their -journal.
     for (const QString& file : { info.fileName(), QFileInfo(EmbeddedConnection::inventoryPath(path)).fileName() }) {
         const QString part = file + QStringLiteral(".part-");
-        for (const QFileInfo& f : dir.entryInfoList({ part + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {
+        for (const QFileInfo& f :
+            dir.entryInfoList({ part + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {
             if (processGone(f.fileName().mid(part.size()).section(QLatin1Char('-'), 0, 0)))
                 QFile::remove(f.absoluteFilePath());
         }

@@ -74,8 +74,8 @@ QString Statement::withoutControlCharacters(const QString& value)
 {
     // Zero-width characters (a zero-width space, a word joiner, a byte-order mark) go too: they
     // make a text look like another one; the line and paragraph separators become blanks as a
-    // line break does. kinmora-admin stores every text through this too. The zero-width joiner and non-joiner stay, since some
-    // scripts spell names with them.
+    // line break does. kinmora-admin stores every text through this too. The zero-width joiner and non-joiner stay,
+    // since some scripts spell names with them.
     const auto isControl = [](char16_t c) {
         return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
             || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200B || c == 0x180E

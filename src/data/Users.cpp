@@ -160,8 +160,8 @@ QString passwordProblem(const QString& password, const QString& userId)
     QByteArray pw = password.toUtf8();
     const QByteArray user = cleanIdentifier(userId).toUtf8();
     void* aux = nullptr;
-    const int score = pwquality_check(
-        settings.get(), pw.constData(), nullptr, user.isEmpty() ? nullptr : user.constData(), &aux);
+    const int score
+        = pwquality_check(settings.get(), pw.constData(), nullptr, user.isEmpty() ? nullptr : user.constData(), &aux);
     sodium_memzero(pw.data(), size_t(pw.size()));
     if (score >= 0)
         return {};
@@ -345,8 +345,7 @@ void setDisabled(EmbeddedConnection& db, const QString& userId, bool disabled)
     const QString id = requireUser(db, userId);
     TransactionGuard tx(db);
     ensureState(db, id);
-    db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET Disabled = ?2 WHERE UserID = ?1"),
-        { id, disabled ? 1 : 0 });
+    db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET Disabled = ?2 WHERE UserID = ?1"), { id, disabled ? 1 : 0 });
     if (!disabled)
         db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
     tx.commit();
@@ -357,8 +356,7 @@ void setAdmin(EmbeddedConnection& db, const QString& userId, bool admin)
     const QString id = requireUser(db, userId);
     TransactionGuard tx(db);
     ensureState(db, id);
-    db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET IsAdmin = ?2 WHERE UserID = ?1"),
-        { id, admin ? 1 : 0 });
+    db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET IsAdmin = ?2 WHERE UserID = ?1"), { id, admin ? 1 : 0 });
     tx.commit();
 }
 
@@ -369,8 +367,7 @@ void setPassword(EmbeddedConnection& db, const QString& userId, const QString& p
         throw DbError(err::AccountRule, problem);
     const QString hash = hashPassword(password);
     TransactionGuard tx(db);
-    db.exec(
-        QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"), { id, hash });
+    db.exec(QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"), { id, hash });
     db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
     tx.commit();
 }
@@ -380,8 +377,7 @@ void removeUser(EmbeddedConnection& db, const QString& userId)
     const QString id = requireUser(db, userId);
     TransactionGuard tx(db);
     ensureState(db, id);
-    db.exec(QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"),
-        { id, kRemoved });
+    db.exec(QStringLiteral("UPDATE tbKinmoraUsers SET PasswordHash = ?2 WHERE UserID = ?1"), { id, kRemoved });
     db.exec(QStringLiteral("UPDATE tbKinmoraUserState SET Removed = 1, Disabled = 1, IsAdmin = 0 WHERE UserID = ?1"),
         { id });
     tx.commit();

@@ -79,8 +79,8 @@ void frmAccountDialog::cmdOK_Click()
     if (m_mode == Mode::Add && (u.userId.isEmpty() || u.name.isEmpty() || u.employeeCode.isEmpty()))
         problem = QStringLiteral("Enter a user ID, a name and an employee code.");
     else if (const QString weak
-        = users::passwordProblem(m_txtPassword->text(), m_mode == Mode::Add ? u.userId : m_userId);
-        !weak.isEmpty())
+             = users::passwordProblem(m_txtPassword->text(), m_mode == Mode::Add ? u.userId : m_userId);
+             !weak.isEmpty())
         problem = weak;
     else if (m_txtPassword->text() != m_txtPasswordAgain->text())
         problem = QStringLiteral("The two passwords do not match.");

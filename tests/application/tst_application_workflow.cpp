@@ -391,9 +391,11 @@ private slots:
         QTest::addColumn<QString>("stamp");
         QTest::addColumn<QString>("clerk");
         QTest::addColumn<QString>("question");
-        QTest::newRow("another clerk, today") << "12/13/2026 10:41 AM" << "CLERK2"
+        QTest::newRow("another clerk, today") << "12/13/2026 10:41 AM"
+                                              << "CLERK2"
                                               << "This member's record was changed by CLERK2 at 10:41; overwrite?";
-        QTest::newRow("same clerk and minute") << "01/02/2020 09:00 AM" << "E1"
+        QTest::newRow("same clerk and minute") << "01/02/2020 09:00 AM"
+                                               << "E1"
                                                << "This member's record was changed by E1 at 01/02/2020 09:00; "
                                                   "overwrite?";
     }
@@ -406,9 +408,8 @@ private slots:
         db()->execute(QStringLiteral("PATIENT_DATA..sp_Card_InsertUpdateMaster '1000001', '0918-OTHER', '', '6', '3', "
                                      "'4', 'HMO-002', 0, 'P', 0, '1',1, '%1', '%2'")
                           .arg(stamp, clerk));
-        const auto cell = [this] {
-            return db()->query("SELECT CellNum FROM tbMembers WHERE HospNum = '1000001'").text("CellNum");
-        };
+        const auto cell
+            = [this] { return db()->query("SELECT CellNum FROM tbMembers WHERE HospNum = '1000001'").text("CellNum"); };
         w->txtPersonal(2)->setText("0917-MINE");
 
         MessageBox::queueAnswer(MessageBox::Answer::No);

@@ -474,8 +474,9 @@ TEST_F(Admin, ADamagedDatabaseIsNeitherWrittenNorBackedUp)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("ReligionCode,Religion\nZZ1,TEST FAITH\n");
     }
-    ASSERT_EQ(admin({ "--db", db, "user", "add", "ANA", "--name", "ANA", "--employee-code", "E-1" }, "correct horse 7\n")
-                  .code,
+    ASSERT_EQ(
+        admin({ "--db", db, "user", "add", "ANA", "--name", "ANA", "--employee-code", "E-1" }, "correct horse 7\n")
+            .code,
         0);
     damage(db);
     ASSERT_NE(admin({ "--db", db, "check" }).code, 0);
@@ -528,16 +529,19 @@ TEST_F(Admin, StoredTextsFollowTheProgramsCharacterRules)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     {
         auto c = EmbeddedConnection::openFile(db);
-        EXPECT_EQ(c->query("SELECT Religion FROM tbReligions WHERE ReligionCode = 'ZZ1'").text("Religion"),
-            "EVIL[31mFAITH");
+        EXPECT_EQ(
+            c->query("SELECT Religion FROM tbReligions WHERE ReligionCode = 'ZZ1'").text("Religion"), "EVIL[31mFAITH");
         EXPECT_EQ(c->query("SELECT Company FROM tbHospitalInfo").text("Company"), "ST.[2J TEST HOSPITAL");
-        EXPECT_EQ(c->query("SELECT Others FROM tbMemberReasons WHERE HospNum = 'H1'").text("Others"), "NEARHOME CLINIC");
+        EXPECT_EQ(
+            c->query("SELECT Others FROM tbMemberReasons WHERE HospNum = 'H1'").text("Others"), "NEARHOME CLINIC");
     }
 
     const QByteArray pw = "correct horse 7\n";
-    ASSERT_EQ(admin({ "--db", db, "user", "add", "ADMIN", "--admin", "--name", "ANA", "--employee-code", "E-1" }, pw).code,
+    ASSERT_EQ(
+        admin({ "--db", db, "user", "add", "ADMIN", "--admin", "--name", "ANA", "--employee-code", "E-1" }, pw).code,
         0);
-    for (const QString& id : { QStringLiteral("ADMIN\u200B"), QStringLiteral("\uFF21DMIN"), QStringLiteral("\u202EADMIN") }) {
+    for (const QString& id :
+        { QStringLiteral("ADMIN\u200B"), QStringLiteral("\uFF21DMIN"), QStringLiteral("\u202EADMIN") }) {
         r = admin({ "--db", db, "user", "add", id, "--name", "EVE", "--employee-code", "E-9" }, pw);
         EXPECT_EQ(r.code, 1) << id.toStdString();
         EXPECT_TRUE(r.err.contains("already taken")) << r.err.toStdString();
@@ -580,8 +584,9 @@ TEST_F(Admin, UserListAndAuditSendNoControlCharacterToTheTerminal)
 TEST_F(Admin, WeakPasswordsAreRefusedWithTheRule)
 {
     init();
-    ASSERT_EQ(admin({ "--db", db, "user", "add", "ANA", "--name", "ANA", "--employee-code", "E-1" }, "correct horse 7\n")
-                  .code,
+    ASSERT_EQ(
+        admin({ "--db", db, "user", "add", "ANA", "--name", "ANA", "--employee-code", "E-1" }, "correct horse 7\n")
+            .code,
         0);
     struct Case
     {
@@ -611,8 +616,8 @@ TEST_F(Admin, TheTimeOutBoundsTheWaitForAnotherWriter)
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &raw), SQLITE_OK);
     const SqliteDb holder(raw);
-    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; UPDATE tbHospitalInfo SET Company = Company;", nullptr, nullptr,
-                  nullptr),
+    ASSERT_EQ(
+        sqlite3_exec(raw, "BEGIN IMMEDIATE; UPDATE tbHospitalInfo SET Company = Company;", nullptr, nullptr, nullptr),
         SQLITE_OK);
     QElapsedTimer timer;
     timer.start();
@@ -637,9 +642,8 @@ TEST_F(Admin, BackupsAndReportFilesAreTheOwnersOnly)
         old.open(QIODevice::WriteOnly);
         old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
-    const Outcome report
-        = admin({ "--db", db, "report", "rptRegisteredMembers.rpt", "--value", "P", "--value", "1", "--value",
-            "ALL REGISTERED PRIMARY MEMBERS", "--pdf", pdf, "--csv", csv });
+    const Outcome report = admin({ "--db", db, "report", "rptRegisteredMembers.rpt", "--value", "P", "--value", "1",
+        "--value", "ALL REGISTERED PRIMARY MEMBERS", "--pdf", pdf, "--csv", csv });
     ::umask(saved);
     ASSERT_EQ(backup.code, 0) << backup.err.toStdString();
     ASSERT_EQ(report.code, 0) << report.err.toStdString();

@@ -305,7 +305,8 @@ TEST(EmbeddedFiles, NoOutputReplacesAFileOfTheDatabase)
     auto db = EmbeddedConnection::createFile(path, testCatalog());
     ASSERT_EQ(::symlink(path.toUtf8().constData(), dir.filePath("link.pdf").toUtf8().constData()), 0);
     // Links to files that do not exist (yet): the database's -journal, a file somewhere else.
-    ASSERT_EQ(::symlink((path + "-journal").toUtf8().constData(), dir.filePath("dangling.pdf").toUtf8().constData()), 0);
+    ASSERT_EQ(
+        ::symlink((path + "-journal").toUtf8().constData(), dir.filePath("dangling.pdf").toUtf8().constData()), 0);
     ASSERT_EQ(::symlink("/tmp/no-such-folder/x.csv", dir.filePath("dangling.csv").toUtf8().constData()), 0);
     ASSERT_EQ(::link(EmbeddedConnection::inventoryPath(path).toUtf8().constData(),
                   dir.filePath("hard.csv").toUtf8().constData()),
@@ -316,10 +317,9 @@ TEST(EmbeddedFiles, NoOutputReplacesAFileOfTheDatabase)
         const SqliteDb other(raw);
         sqlite3_exec(raw, "CREATE TABLE t (x)", nullptr, nullptr, nullptr);
     }
-    for (const QString& output :
-        { path, dir.filePath("./sub/../hospital.db"), dir.filePath("hospital.inventory.db"), path + "-wal",
-            path + "-shm", dir.filePath("link.pdf"), dir.filePath("hard.csv"), dir.filePath("other.db"),
-            dir.filePath("dangling.pdf"), dir.filePath("dangling.csv") }) {
+    for (const QString& output : { path, dir.filePath("./sub/../hospital.db"), dir.filePath("hospital.inventory.db"),
+             path + "-wal", path + "-shm", dir.filePath("link.pdf"), dir.filePath("hard.csv"), dir.filePath("other.db"),
+             dir.filePath("dangling.pdf"), dir.filePath("dangling.csv") }) {
         QDir().mkpath(dir.filePath("sub"));
         EXPECT_EQ(errorNumberOf([&] { checkOutputPath(output); }), err::OutputWouldReplaceDatabase)
             << output.toStdString();
@@ -345,8 +345,8 @@ TEST(EmbeddedFiles, LeftoversOfAKilledRunAreRemovedAtTheNextRun)
     const QString alive = QString::number(::getpid());
     const QStringList leftovers = { ".hospital.new-" + dead + ".db", ".hospital.new-" + dead + ".inventory.db-wal",
         "copy.db.part-" + dead, "copy.inventory.db.part-" + dead + "-journal" };
-    const QStringList kept = { ".hospital.new-" + alive + ".db", "copy.db.part-" + alive, "copy.db.part-notes.txt",
-        "hospital.db.bak" };
+    const QStringList kept
+        = { ".hospital.new-" + alive + ".db", "copy.db.part-" + alive, "copy.db.part-notes.txt", "hospital.db.bak" };
     for (const QString& f : leftovers + kept) {
         QFile file(dir.filePath(f));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();

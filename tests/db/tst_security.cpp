@@ -478,7 +478,9 @@ TEST_F(Security, WeakPasswordsAreRefusedWithTheRule)
         EXPECT_EQ(users::passwordProblem(QString::fromUtf8(good), "CLERK"), "") << good;
 
     // The same rule where a password is set.
-    EXPECT_EQ(errorNumberOf([&] { users::addUser(*db, { "CLERK", "ANA", "E-001" }, "clerk password 1"); }),
+    EXPECT_EQ(errorNumberOf([&] {
+        users::addUser(*db, { "CLERK", "ANA", "E-001" }, "clerk password 1");
+    }),
         err::AccountRule);
     addClerk("CLERK", "E-001");
     EXPECT_EQ(errorNumberOf([&] { users::setPassword(*db, "CLERK", "qwertyuiop"); }), err::AccountRule);
