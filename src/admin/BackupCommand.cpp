@@ -21,8 +21,7 @@ int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err
     try {
         backup::save(*db, dest);
     } catch (const DbError& e) {
-        err << "Msg " << e.number() << ": " << e.description() << "\n";
-        return ExitFailure;
+        return databaseError(err, e);
     }
     out << "Backed up to " << dest << " and " << EmbeddedConnection::inventoryPath(dest) << ".\n";
     return ExitOk;
@@ -46,8 +45,7 @@ int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& er
     try {
         backup::restore(*db, source);
     } catch (const DbError& e) {
-        err << "Msg " << e.number() << ": " << e.description() << "\n";
-        return ExitFailure;
+        return databaseError(err, e);
     }
     out << "Restored " << line.database << " from " << source << ".\n";
     return ExitOk;

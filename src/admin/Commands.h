@@ -6,6 +6,7 @@
 #include <memory>
 
 namespace kinmora {
+class DbError;
 class EmbeddedConnection;
 }
 
@@ -57,6 +58,11 @@ int usageError(QTextStream& err, const QString& problem, const QString& usage);
 
 // Prints "kinmora-admin: MESSAGE"; returns ExitFailure.
 int failure(QTextStream& err, const QString& message);
+
+// Prints a database error as a person reads it: "Msg N: TEXT", but a statement stopped by the
+// --timeout says so and how to run it without one (the driver's number means nothing to anyone).
+// Returns ExitFailure.
+int databaseError(QTextStream& err, const DbError& e);
 
 // Opens the embedded hospital database with the --timeout of the last parsed command line (the
 // connection's 30 s when none was given); prints why and returns null when it cannot.

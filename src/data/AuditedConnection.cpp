@@ -82,7 +82,10 @@ void AuditedConnection::append(
     r.hospNum = hospNum;
     r.outcome = outcome;
     r.errorNumber = error;
-    audit::append(*m_trail, r);
+    // While the file's check runs after sign-on, a row of a read (or of the sign-on itself) waits
+    // for it instead of the clerk; a write waits in its own transaction.
+    EmbeddedConnection* trail = m_trail;
+    trail->whenWritable([trail, r] { audit::append(*trail, r); });
 }
 
 Recordset AuditedConnection::run(const Statement& s, bool wantRows)

@@ -2,6 +2,7 @@
 
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/FileCheck.h"
 #include "data/OutputGuard.h"
 #include "data/rules/NameSound.h"
 
@@ -19,6 +20,7 @@ namespace kinmora {
 namespace {
 
 const char* const kRaisePrefix = "KNERR:";
+constexpr int kSharedCacheKiB = 65536; // the shared connection's page cache (see openFiles)
 
 QString readResource(const QString& path)
 {
@@ -466,11 +468,21 @@ EmbeddedConnection::EmbeddedConnection(const QString& path, const ProcedureCatal
     : m_path(path)
     , m_catalog(catalog)
     , m_readers(std::make_shared<ReaderPool>())
+    , m_fileCheck(std::make_shared<FileCheck>())
 {
 }
 
 EmbeddedConnection::~EmbeddedConnection()
 {
+    // Rows kept for the end of the check (the sign-on's audit row) go in if it passes in time.
+    if (!m_deferred.empty() && m_db) {
+        m_fileCheck->wait(m_busyTimeoutMs);
+        try {
+            runDeferred();
+        } catch (const std::exception&) {
+            // The connection is going; what could not be written stays unwritten.
+        }
+    }
     // The prepared statements go before the handle they belong to.
     m_cache.clear();
     m_handle.reset();
@@ -614,6 +626,11 @@ void EmbeddedConnection::openFiles(bool create)
     registerDatabaseFiles(databaseFiles(m_path));
     m_registered = true;
     runScript(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;"));
+    // The shared connection's page cache holds what the desk's searches and loads read again and
+    // again (SQLite's default, 2 MB, made a 1,000-row search read some 1,100 pages afresh each
+    // time); it fills only as pages are read. Report cursors keep the default: they read a whole
+    // list once, and the cache would only add to the report's memory.
+    runScript(QStringLiteral("PRAGMA main.cache_size=-%1; PRAGMA temp.cache_size=-%1;").arg(kSharedCacheKiB));
 
     const QString inventory = inventoryPath(m_path);
     if (!create) {
@@ -637,11 +654,84 @@ void EmbeddedConnection::openFiles(bool create)
             throw DbError(err::DatabaseFile, QStringLiteral("%1 is not a Kinmora Inventory database.").arg(inventory));
     }
     runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA inventory.journal_mode=WAL;"));
-    if (!create) {
+    if (!create && needsUpgrade())
+        upgrade();
+}
+
+namespace {
+EmbeddedConnection::UpgradeProgress g_upgradeProgress;
+QString schemaBlock(const QString& schema, const QString& name);
+} // namespace
+
+void EmbeddedConnection::setUpgradeProgress(UpgradeProgress progress)
+{
+    g_upgradeProgress = std::move(progress);
+}
+
+void EmbeddedConnection::upgradeStep(const QString& caption)
+{
+    m_upgradeStep = caption;
+    if (g_upgradeProgress)
+        g_upgradeProgress(caption);
+}
+
+bool EmbeddedConnection::hasIndex(const QString& index)
+{
+    return query(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND name = ?1"), { index })
+               .field(0)
+               .toInt()
+        > 0;
+}
+
+// A step that brings an older file up to date has its condition here, and its place in upgrade().
+bool EmbeddedConnection::needsUpgrade()
+{
+    return !hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("Hash")) || !hasNameKeys()
+        || !hasIndex(QStringLiteral("ixMasterFirstMiddleKeys"));
+}
+
+// An older file is brought up to date once, when it is first opened (minutes on ten million
+// patients, see db/README.md). Whoever opens it is told of each step (setUpgradeProgress), and no
+// statement time-out cuts a step short: a step cut short would be rolled back and begun again at
+// the next opening. The whole file is checked first: nothing is written to a damaged file.
+void EmbeddedConnection::upgrade()
+{
+    const int timeout = m_commandTimeout;
+    StatementProgress watcher = std::move(m_statementProgress);
+    m_commandTimeout = 0;
+    m_statementProgress = [this] {
+        if (g_upgradeProgress)
+            g_upgradeProgress(m_upgradeStep);
+        return true;
+    };
+    m_watch.ask = m_statementProgress;
+    m_watch.deadline = 0;
+    const auto restore = [&] {
+        m_commandTimeout = timeout;
+        m_statementProgress = std::move(watcher);
+        m_watch.ask = {};
+        m_upgradeStep.clear();
+    };
+    try {
+        upgradeStep(QStringLiteral("Checking the hospital database before it is brought up to date"));
+        const QString damage = FileCheck::checkFile(
+            m_path,
+            [this](qint64, qint64) {
+                if (g_upgradeProgress)
+                    g_upgradeProgress(m_upgradeStep);
+                return true;
+            },
+            nullptr);
+        if (!damage.isEmpty())
+            throw DbError(err::DatabaseDamaged,
+                QStringLiteral("The hospital database %1 is damaged (%2); it was not brought up to date. Ask the "
+                               "administrator to run \"kinmora-admin check\" and to restore the last backup.")
+                    .arg(QDir::toNativeSeparators(m_path), damage));
         // A database made before the audit trail and the account state existed gains them now.
         const Recordset audit = query(QStringLiteral(
             "SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' AND name = 'tbAuditTrail'"));
         if (audit.field(QStringLiteral("n")).toInt() == 0) {
+            upgradeStep(QStringLiteral("Adding the audit trail"));
             try {
                 runScript(QStringLiteral("BEGIN IMMEDIATE;\n")
                     + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
@@ -652,8 +742,21 @@ void EmbeddedConnection::openFiles(bool create)
             }
             addSecurityIndexes();
         }
-        addNameKeys();
+        if (!hasNameKeys()) {
+            upgradeStep(QStringLiteral("Adding the name keys and sounds"));
+            addNameKeys();
+        }
+        if (!hasIndex(QStringLiteral("ixMasterFirstMiddleKeys"))) {
+            upgradeStep(QStringLiteral("Indexing first and middle names"));
+            runScript(schemaBlock(schemaScript(QStringLiteral("patient_data.sql")), QStringLiteral("first and middle name keys")));
+            m_cache.clear();
+        }
+    } catch (...) {
+        restore();
+        throw;
     }
+    restore();
+    upgradeStep(QString());
 }
 
 bool EmbeddedConnection::hasNameKeys()
@@ -758,6 +861,126 @@ QString EmbeddedConnection::check(const QString& pragma)
     return {};
 }
 
+namespace {
+
+// The first 100 bytes of a database file: a file cut short (a copy stopped part way, a full
+// disk) is found here before any of it is read.
+QString headerProblem(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read: %1").arg(f.errorString());
+    const QByteArray h = f.read(100);
+    const qint64 size = f.size();
+    if (h.size() < 100 || !h.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return QStringLiteral("the file does not begin with a database header");
+    const auto be32 = [&h](int at) {
+        return (quint32(quint8(h[at])) << 24) | (quint32(quint8(h[at + 1])) << 16) | (quint32(quint8(h[at + 2])) << 8)
+            | quint32(quint8(h[at + 3]));
+    };
+    qint64 pageSize = (quint32(quint8(h[16])) << 8) | quint32(quint8(h[17]));
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("its header names no valid page size");
+    // The page count in the header holds when it was written with the change counter it carries.
+    const qint64 pages = be32(28);
+    if (pages > 0 && be32(24) == be32(92) && pages * pageSize > size)
+        return QStringLiteral("the file is shorter (%1 bytes) than its %2 pages of %3 bytes: it was cut short")
+            .arg(size)
+            .arg(pages)
+            .arg(pageSize);
+    return {};
+}
+
+} // namespace
+
+QString EmbeddedConnection::signOnCheck()
+{
+    for (const QString& file : { m_path, inventoryPath(m_path) }) {
+        if (const QString problem = headerProblem(file); !problem.isEmpty())
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), problem);
+    }
+    // The tables sign-on reads and writes, with their indexes, checked whole (a few pages).
+    for (const char* table : { "tbKinmoraUsers", "tbKinmoraUserState", "tbKinmoraSignOnFailures" }) {
+        Recordset r;
+        try {
+            r = runSql(QStringLiteral("PRAGMA main.quick_check(%1)").arg(QLatin1String(table)), {});
+        } catch (const DbError& e) {
+            if (e.number() == err::Busy || e.number() == err::Timeout || e.number() == err::Cancelled)
+                throw;
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), e.description());
+        }
+        if (r.recordCount() > 0 && r.rows().first().value(0).toString() != QLatin1String("ok"))
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), r.rows().first().value(0).toString());
+    }
+    return {};
+}
+
+void EmbeddedConnection::checkInBackground()
+{
+    m_fileCheck->start(m_path);
+}
+
+QString EmbeddedConnection::damagedText() const
+{
+    return QStringLiteral("The hospital database %1 is damaged (%2). Nothing more is saved to it. Ask the administrator "
+                          "to run \"kinmora-admin check\" and to restore the last backup.")
+        .arg(QDir::toNativeSeparators(m_path), m_fileCheck->damage());
+}
+
+void EmbeddedConnection::requireWritable()
+{
+    FileCheck::State state = m_fileCheck->state();
+    if (state == FileCheck::State::Running) {
+        // Held as a wait for another workstation's lock is: the progress window watching the
+        // connection keeps painting, and its Cancel ends the wait.
+        bool cancelled = false;
+        state = m_fileCheck->wait(m_busyTimeoutMs, [this, &cancelled] {
+            cancelled = m_statementProgress && !m_statementProgress();
+            return !cancelled;
+        });
+        if (cancelled && state == FileCheck::State::Running)
+            throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user."));
+    }
+    if (state == FileCheck::State::Damaged)
+        throw DbError(err::DatabaseDamaged, damagedText());
+    if (state == FileCheck::State::Running)
+        throw DbError(err::StillChecking,
+            QStringLiteral("The hospital database is still being checked for damage, as it is after every sign-on "
+                           "(a large file takes a minute or more); nothing was changed. Try again in a moment."));
+}
+
+void EmbeddedConnection::whenWritable(std::function<void()> write)
+{
+    switch (m_fileCheck->state()) {
+    case FileCheck::State::Running:
+        m_deferred.push_back(std::move(write));
+        return;
+    case FileCheck::State::Damaged:
+        return;
+    case FileCheck::State::NotStarted:
+    case FileCheck::State::Sound:
+        write();
+        return;
+    }
+}
+
+void EmbeddedConnection::runDeferred()
+{
+    if (m_deferred.empty() || inTransaction())
+        return;
+    const FileCheck::State state = m_fileCheck->state();
+    if (state == FileCheck::State::Damaged)
+        m_deferred.clear();
+    if (state != FileCheck::State::Sound)
+        return;
+    std::vector<std::function<void()>> writes;
+    writes.swap(m_deferred);
+    for (const auto& write : writes)
+        write();
+}
+
 void EmbeddedConnection::setBusyTimeout(int milliseconds)
 {
     m_busyTimeoutMs = milliseconds;
@@ -800,6 +1023,10 @@ void EmbeddedConnection::throwIfCancelled(int rc)
 void EmbeddedConnection::fail(int rc, const QString& context)
 {
     throwIfCancelled(rc);
+    // A statement that met a damaged page stops every write from now on, as the check would.
+    if (rc == SQLITE_CORRUPT)
+        m_fileCheck->markDamaged(QStringLiteral("%1: %2").arg(
+            QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db))));
     throwError(m_db, rc, context);
 }
 
@@ -833,6 +1060,10 @@ Recordset EmbeddedConnection::runStatements(const SqliteStatements& statements, 
     // otherwise in a transaction of its own (taken at once for writers, so concurrent writers queue).
     const bool savepoint = inTransaction();
     const bool ownTransaction = !savepoint && (writes || statements.size() > 1);
+    if (!savepoint && !m_deferred.empty())
+        runDeferred();
+    if (writes)
+        requireWritable();
     if (savepoint)
         runScript(QStringLiteral("SAVEPOINT kn_call"));
     else if (ownTransaction)
@@ -1060,11 +1291,19 @@ Recordset EmbeddedConnection::open(const Statement& statement)
 
 void EmbeddedConnection::sendBegin()
 {
+    if (!m_deferred.empty())
+        runDeferred();
+    requireWritable();
     runScript(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void EmbeddedConnection::sendCommit()
 {
+    // Damage found while the transaction ran: what it wrote is not kept.
+    if (m_fileCheck->state() == FileCheck::State::Damaged) {
+        sendRollback();
+        requireWritable();
+    }
     runScript(QStringLiteral("COMMIT"));
 }
 
