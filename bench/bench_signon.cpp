@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 using namespace kinmora;
@@ -35,6 +36,15 @@ bool dropCaches()
     ::sync();
     QFile f(QStringLiteral("/proc/sys/vm/drop_caches"));
     return f.open(QIODevice::WriteOnly) && f.write("3\n") == 2;
+}
+
+// CPU time of the calling thread (the program's own, not the check's), in ms: on a machine shared
+// with others' builds the wall time mostly says how long the thread waited for a core.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -62,7 +72,7 @@ int main(int argc, char* argv[])
             users::addUser(*db, { kUser, QStringLiteral("Bench Clerk"), QStringLiteral("B-0001") }, kPassword);
     }
     QTemporaryDir dir;
-    std::vector<double> signOns, checks;
+    std::vector<double> signOns, cpus, checks;
     for (int run = 1; run <= runs; ++run) {
         if (cold && !dropCaches()) {
             std::fprintf(stderr, "cannot empty the page cache (not root?)\n");
@@ -75,22 +85,27 @@ int main(int argc, char* argv[])
         user.setSettings(settings);
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = threadCpuMs();
         if (!user.signOn(kUser, kPassword)) {
             std::fprintf(stderr, "sign-on failed: %s\n", qPrintable(user.LastError()));
             return 1;
         }
         user.sqlconnection()->open(Statement::hospitalInfo());
         const double signOn = timer.nsecsElapsed() / 1e6;
+        const double signOnCpu = threadCpuMs() - cpuBefore;
         EmbeddedConnection* db = AuditedConnection::embeddedDatabase(user.sqlconnection());
         const FileCheck::State state = db->fileCheck().wait(3600 * 1000);
         const double check = timer.nsecsElapsed() / 1e9;
-        std::printf("run %d%s: sign-on to main window %.1f ms; background check over after %.1f s (%s)\n", run,
-            cold ? " (cold)" : "", signOn, check, state == FileCheck::State::Sound ? "sound" : "not sound");
+        std::printf("run %d%s: sign-on to main window %.1f ms (%.1f ms CPU); background check over after %.1f s (%s)\n",
+            run, cold ? " (cold)" : "", signOn, signOnCpu, check,
+            state == FileCheck::State::Sound ? "sound" : "not sound");
         std::fflush(stdout);
         signOns.push_back(signOn);
+        cpus.push_back(signOnCpu);
         checks.push_back(check);
         db->runDeferred();
     }
-    std::printf("median of %d: sign-on %.1f ms, check %.1f s\n", runs, median(signOns), median(checks));
+    std::printf("median of %d: sign-on %.1f ms (%.1f ms CPU), check %.1f s\n", runs, median(signOns), median(cpus),
+        median(checks));
     return 0;
 }

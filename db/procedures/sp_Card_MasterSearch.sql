@@ -18,9 +18,9 @@ WITH RECURSIVE today AS MATERIALIZED (SELECT kn_today() AS d), -- asked once, no
 -- typed text, in order, found by a seek of the index that leads with both names (a few seeks,
 -- where walking every patient whose first name begins so took 25 ms on ten million).
 firsts(f) AS (
-    SELECT min(FirstKey) FROM tbMaster
+    SELECT f FROM (SELECT min(FirstKey) AS f FROM tbMaster
+                   WHERE FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111))
     WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') <> '' AND replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') <> ''
-      AND FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
     UNION ALL
     SELECT (SELECT min(FirstKey) FROM tbMaster WHERE FirstKey > firsts.f AND FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111))
     FROM firsts WHERE firsts.f IS NOT NULL
@@ -59,8 +59,8 @@ found AS (
     -- middle names in the index that leads with both; the rows found are few, and sorted into
     -- first then last name order.
     SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.CardNumber
-        FROM firsts JOIN tbMaster p ON p.FirstKey = firsts.f
-        WHERE p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+        FROM tbMaster p INDEXED BY ixMasterFirstMiddleKeys
+        WHERE p.FirstKey IN (SELECT f FROM firsts) AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
           AND (trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> '')
         ORDER BY p.FirstKey, p.LastKey, p.MiddleKey, p.HospNum LIMIT 1000)
     UNION ALL

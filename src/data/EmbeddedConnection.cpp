@@ -861,47 +861,11 @@ QString EmbeddedConnection::check(const QString& pragma)
     return {};
 }
 
-namespace {
-
-// The first 100 bytes of a database file: a file cut short (a copy stopped part way, a full
-// disk) is found here before any of it is read.
-QString headerProblem(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be read: %1").arg(f.errorString());
-    const QByteArray h = f.read(100);
-    const qint64 size = f.size();
-    if (h.size() < 100 || !h.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return QStringLiteral("the file does not begin with a database header");
-    const auto be32 = [&h](int at) {
-        return (quint32(quint8(h[at])) << 24) | (quint32(quint8(h[at + 1])) << 16) | (quint32(quint8(h[at + 2])) << 8)
-            | quint32(quint8(h[at + 3]));
-    };
-    qint64 pageSize = (quint32(quint8(h[16])) << 8) | quint32(quint8(h[17]));
-    if (pageSize == 1)
-        pageSize = 65536;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
-        return QStringLiteral("its header names no valid page size");
-    // The page count in the header holds when it was written with the change counter it carries.
-    const qint64 pages = be32(28);
-    if (pages > 0 && be32(24) == be32(92) && pages * pageSize > size)
-        return QStringLiteral("the file is shorter (%1 bytes) than its %2 pages of %3 bytes: it was cut short")
-            .arg(size)
-            .arg(pages)
-            .arg(pageSize);
-    return {};
-}
-
-} // namespace
-
 QString EmbeddedConnection::signOnCheck()
 {
-    for (const QString& file : { m_path, inventoryPath(m_path) }) {
-        if (const QString problem = headerProblem(file); !problem.isEmpty())
-            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), problem);
-    }
-    // The tables sign-on reads and writes, with their indexes, checked whole (a few pages).
+    // A file cut short or not a database at all has failed already, as it opened (SQLite
+    // compares the file with its header and reads the schema). The tables sign-on reads and
+    // writes are checked whole, with their indexes: a few pages.
     for (const char* table : { "tbKinmoraUsers", "tbKinmoraUserState", "tbKinmoraSignOnFailures" }) {
         Recordset r;
         try {
@@ -1060,10 +1024,11 @@ Recordset EmbeddedConnection::runStatements(const SqliteStatements& statements, 
     // otherwise in a transaction of its own (taken at once for writers, so concurrent writers queue).
     const bool savepoint = inTransaction();
     const bool ownTransaction = !savepoint && (writes || statements.size() > 1);
-    if (!savepoint && !m_deferred.empty())
-        runDeferred();
     if (writes)
         requireWritable();
+    // What waited for the check goes in first, in the order it came.
+    if (!savepoint && !m_deferred.empty())
+        runDeferred();
     if (savepoint)
         runScript(QStringLiteral("SAVEPOINT kn_call"));
     else if (ownTransaction)
@@ -1291,9 +1256,9 @@ Recordset EmbeddedConnection::open(const Statement& statement)
 
 void EmbeddedConnection::sendBegin()
 {
+    requireWritable();
     if (!m_deferred.empty())
         runDeferred();
-    requireWritable();
     runScript(QStringLiteral("BEGIN IMMEDIATE"));
 }
 

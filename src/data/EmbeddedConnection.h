@@ -80,9 +80,9 @@ public:
     // integrity_check): "" when they are sound, else what the first problem is.
     QString quickCheck() { return check(QStringLiteral("quick_check")); }
     QString integrityCheck() { return check(QStringLiteral("integrity_check")); }
-    // What sign-on checks before it reads an account (milliseconds at any size): both files'
-    // headers (a file cut short), the schema (read when the file opened) and the account tables.
-    // "" when nothing is wrong, else the file and the problem.
+    // What sign-on checks before it reads an account (milliseconds at any size): the account
+    // tables, whole (a file cut short or a damaged schema fails as it opens). "" when nothing is
+    // wrong, else the file and the problem.
     QString signOnCheck();
     // Starts the full check of both files in the background (FileCheck): from now on a write waits
     // until it has passed (requireWritable).

@@ -14,11 +14,8 @@ namespace kinmora {
 
 namespace {
 
-std::function<void()>& beforeCheckHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
+std::mutex g_hookMutex;
+std::function<void()> g_beforeCheckHook;
 
 // Bytes a thread has read from files so far (its rchar): how far a check is, whether the pages
 // come from the disk or the operating system's cache. SQLite's own progress handler is not called
@@ -46,7 +43,8 @@ FileCheck::~FileCheck()
 
 void FileCheck::setBeforeCheckHook(std::function<void()> hook)
 {
-    beforeCheckHook() = std::move(hook);
+    const std::lock_guard lock(g_hookMutex);
+    g_beforeCheckHook = std::move(hook);
 }
 
 void FileCheck::start(const QString& path)
@@ -191,8 +189,13 @@ QString FileCheck::checkFile(const QString& file, const std::function<bool(qint6
 
 void FileCheck::run(const QString& path)
 {
-    if (beforeCheckHook())
-        beforeCheckHook()();
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(g_hookMutex);
+        hook = g_beforeCheckHook;
+    }
+    if (hook)
+        hook();
     const QStringList files { path, EmbeddedConnection::inventoryPath(path) };
     for (const QString& file : files) {
         bool stopped = false;

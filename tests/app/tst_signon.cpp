@@ -384,7 +384,6 @@ private slots:
         auto user = component();
         QVERIFY(!user->signOn(QStringLiteral("CLERK"), kPassword));
         QVERIFY2(user->LastError().contains(QStringLiteral("is damaged")), qPrintable(user->LastError()));
-        QVERIFY(user->LastError().contains(QStringLiteral("cut short")));
         QVERIFY(user->LastError().contains(QStringLiteral("kinmora-admin check")));
         QVERIFY(!user->Connected());
     }

@@ -212,12 +212,12 @@ TEST_F(MasterSearch, FirstOrMiddleNameAloneLeadsTheOrder)
     addPatient("1000006", "ABAD", "JUAN", "CRUZ", "1985-01-01");
     EXPECT_EQ(search("", "J", "", ""), QStringList({ "1000004", "1000002", "1000006" })); // JOHN, JOSE, JUAN
     EXPECT_EQ(search("", "J", "CRUZ", ""), QStringList({ "1000006" }));
-    // First and middle name: still first, then last name order, whatever the middle names' order.
-    addPatient("1000007", "ABA", "JUAN", "CRUZADO", "1990-01-01");
-    EXPECT_EQ(search("", "JU", "CRUZ", ""), QStringList({ "1000007", "1000006" }));
     EXPECT_EQ(search("", "", "CRUZ", ""), QStringList({ "1000006", "1000001" })); // ABAD before SANTOS
     EXPECT_EQ(search("", "JOSEPHINE", "", ""), QStringList());
     EXPECT_EQ(search("", "", "", "", "1"), QStringList({ "1000005", "1000001" }));
+    // First and middle name: still first, then last name order, whatever the middle names' order.
+    addPatient("1000007", "ABA", "JUAN", "CRUZADO", "1990-01-01");
+    EXPECT_EQ(search("", "JU", "CRUZ", ""), QStringList({ "1000007", "1000006" }));
 }
 
 namespace {
