@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <chrono>
+#include <cstdio>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,14 +23,19 @@ std::function<void()> g_beforeCheckHook;
 // while it walks a file's trees, which is most of a check.
 qint64 bytesReadBy(pid_t thread)
 {
-    QFile io(QStringLiteral("/proc/self/task/%1/io").arg(thread));
-    if (!io.open(QIODevice::ReadOnly))
+    // Read with the C library: Qt takes the file's size (0 for these) for its length.
+    const QByteArray path = QStringLiteral("/proc/self/task/%1/io").arg(thread).toLatin1();
+    FILE* io = std::fopen(path.constData(), "r");
+    if (!io)
         return 0;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
+    char line[128];
+    long long bytes = 0;
+    while (std::fgets(line, sizeof line, io)) {
+        if (std::sscanf(line, "rchar: %lld", &bytes) == 1)
+            break;
     }
-    return 0;
+    std::fclose(io);
+    return bytes;
 }
 
 } // namespace
@@ -139,10 +145,11 @@ QString FileCheck::checkFile(const QString& file, const std::function<bool(qint6
     // However long it takes: a whole-file check is never cut short by a statement's time-out.
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     qint64 pages = 0, pageSize = 4096;
-    for (const char* pragma : { "PRAGMA page_count", "PRAGMA page_size" }) {
+    for (qint64* value : { &pages, &pageSize }) {
         sqlite3_stmt* raw = nullptr;
+        const char* pragma = value == &pages ? "PRAGMA page_count" : "PRAGMA page_size";
         if (sqlite3_prepare_v2(db, pragma, -1, &raw, nullptr) == SQLITE_OK && sqlite3_step(raw) == SQLITE_ROW)
-            (pragma[7] == 'c' ? pages : pageSize) = sqlite3_column_int64(raw, 0);
+            *value = sqlite3_column_int64(raw, 0);
         sqlite3_finalize(raw);
     }
     // The check runs in a thread of its own; this one says how far it is and may stop it.
