@@ -14,7 +14,18 @@
 -- @param Option = '0'
 -- The ways in exclude one another: one of them gives rows, in the order its index walks (no sort
 -- of the rows found), and they are handed on in that order (the found rows are the outer loop).
-WITH today AS MATERIALIZED (SELECT kn_today() AS d), -- asked once, not once a row
+WITH RECURSIVE today AS MATERIALIZED (SELECT kn_today() AS d), -- asked once, not once a row
+-- For a first and a middle name without a last name: each first-name key that begins with the
+-- typed text, in order, found by a seek of the index that leads with both names (a few seeks,
+-- where walking every patient whose first name begins so took 25 ms on ten million).
+firsts(f) AS (
+    SELECT f FROM (SELECT min(FirstKey) AS f FROM tbMaster
+                   WHERE FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111))
+    WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') <> '' AND replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') <> ''
+    UNION ALL
+    SELECT (SELECT min(FirstKey) FROM tbMaster WHERE FirstKey > firsts.f AND FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111))
+    FROM firsts WHERE firsts.f IS NOT NULL
+),
 found AS (
     -- By hospital number: one row at most, through the primary key.
     SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.CardNumber FROM tbMaster p
@@ -35,12 +46,22 @@ found AS (
           AND (trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> '')
         ORDER BY p.LastKey, p.FirstKey, p.MiddleKey, p.HospNum LIMIT 1000)
     UNION ALL
-    -- By first name, no last name: the first-name key index, in first then last name order.
+    -- By first name, no last name nor middle name: the first-name key index, in first then last
+    -- name order.
     SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.CardNumber
         FROM tbMaster p
-        WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') <> ''
+        WHERE trim(IFNULL(@HospNum, '')) = '' AND replace(replace(IFNULL(@LastName, ''), '''', ''), ' ', '') = '' AND replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') <> '' AND replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') = ''
           AND p.FirstKey >= replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') AND p.FirstKey < replace(replace(IFNULL(@FirstName, ''), '''', ''), ' ', '') || char(1114111)
           AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
+          AND (trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> '')
+        ORDER BY p.FirstKey, p.LastKey, p.MiddleKey, p.HospNum LIMIT 1000)
+    UNION ALL
+    -- By first and middle name, no last name: for each first-name key found above, the range of
+    -- middle names in the index that leads with both; the rows found are few, and sorted into
+    -- first then last name order.
+    SELECT * FROM (SELECT p.HospNum, p.LastName, p.FirstName, p.MiddleName, p.BirthDate, p.HouseStreet, p.Barangay, p.ZipCode, p.CardNumber
+        FROM tbMaster p INDEXED BY ixMasterFirstMiddleKeys
+        WHERE p.FirstKey IN (SELECT f FROM firsts) AND p.MiddleKey >= replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') AND p.MiddleKey < replace(replace(IFNULL(@MiddleName, ''), '''', ''), ' ', '') || char(1114111)
           AND (trim(IFNULL(@Option, '0')) <> '1' OR IFNULL(p.CardNumber, '') <> '')
         ORDER BY p.FirstKey, p.LastKey, p.MiddleKey, p.HospNum LIMIT 1000)
     UNION ALL

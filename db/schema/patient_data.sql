@@ -301,6 +301,12 @@ BEGIN INSERT INTO vwAllQualifiedRecount VALUES (OLD.HospNum); INSERT INTO vwAllQ
 -- ---------------------------------------------------------------------------------------------
 
 -- ---------------------------------------------------------------------------------------------
+-- BEGIN first and middle name keys. Run on a new file, and once on a file made before it.
+-- A search by first and middle name without a last name seeks each first name's range of middle
+-- names here, instead of walking every patient of that first name.
+CREATE INDEX IF NOT EXISTS ixMasterFirstMiddleKeys ON tbMaster (FirstKey, MiddleKey, LastKey, HospNum);
+-- END first and middle name keys.
+
 -- BEGIN member name keys. Run on a new file, and once on a file made before them.
 --
 -- Each member's name keys, copied from the master file and kept by the triggers below, with an

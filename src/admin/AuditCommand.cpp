@@ -63,8 +63,7 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         if (verifyOnly)
             out << "The audit trail is intact: " << v.rows << (v.rows == 1 ? " row" : " rows") << " checked.\n";
     } catch (const DbError& e) {
-        err << "Msg " << e.number() << ": " << e.description() << "\n";
-        return ExitFailure;
+        return databaseError(err, e);
     }
     return ExitOk;
 }

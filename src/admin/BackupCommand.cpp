@@ -26,8 +26,7 @@ int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err
         removeLeftovers(dest); // of a backup to the same file that was killed part way
         backup::save(*db, dest);
     } catch (const DbError& e) {
-        err << "Msg " << e.number() << ": " << e.description() << "\n";
-        return ExitFailure;
+        return databaseError(err, e);
     }
     out << "Backed up to " << dest << " and " << EmbeddedConnection::inventoryPath(dest) << ".\n";
     return ExitOk;
@@ -61,8 +60,7 @@ int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& er
                 = QStringLiteral("backup='%1'").arg(audit::keptValue(QFileInfo(source).absoluteFilePath()));
             recordShellWrite(*db, QStringLiteral("restore"), values, e.number(), err);
         }
-        err << "Msg " << e.number() << ": " << e.description() << "\n";
-        return ExitFailure;
+        return databaseError(err, e);
     }
     out << "Restored " << line.database << " from " << source << ".\n";
     return ExitOk;

@@ -4,7 +4,9 @@
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
+#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -113,9 +115,71 @@ void recordShellWrite(
     db.setBusyTimeout(busyTimeout);
 }
 
+namespace {
+
+// The terminal line of an older file's upgrade: the step and the seconds so far, rewritten every
+// second, and a last line when it is done. Nothing when stderr is no terminal.
+class UpgradeLine
+{
+public:
+    explicit UpgradeLine(QTextStream& err)
+        : m_err(err)
+    {
+        m_started.start();
+        if (isatty(fileno(stderr)))
+            EmbeddedConnection::setUpgradeProgress([this](const QString& step) { told(step); });
+    }
+    ~UpgradeLine() { EmbeddedConnection::setUpgradeProgress({}); }
+    UpgradeLine(const UpgradeLine&) = delete;
+    UpgradeLine& operator=(const UpgradeLine&) = delete;
+
+private:
+    void told(const QString& step)
+    {
+        const qint64 now = m_started.elapsed();
+        if (step.isEmpty()) {
+            if (m_shown)
+                m_err << "\rThe database was brought up to date in " << now / 1000 << " s."
+                      << QString(50, QLatin1Char(' ')) << "\n";
+            m_err.flush();
+            return;
+        }
+        if (step == m_step && now - m_lastShown < 1000)
+            return;
+        m_step = step;
+        m_lastShown = now;
+        m_shown = true;
+        m_err << "\rBringing the database up to date: " << step << "... (" << now / 1000 << " s)   ";
+        m_err.flush();
+    }
+
+    QTextStream& m_err;
+    QElapsedTimer m_started;
+    qint64 m_lastShown = 0;
+    QString m_step;
+    bool m_shown = false;
+};
+
+} // namespace
+
+int databaseError(QTextStream& err, const DbError& e)
+{
+    if (e.number() == err::Timeout) {
+        return failure(err,
+            QStringLiteral("the statement ran longer than the time-out of %1 seconds and was stopped; nothing was "
+                           "changed. Run the command again with a longer --timeout, or --timeout 0 for none.")
+                .arg(g_commandTimeout > 0 ? g_commandTimeout : 30));
+    }
+    err << "Msg " << e.number() << ": " << e.description() << "\n";
+    err.flush();
+    return ExitFailure;
+}
+
 std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err)
 {
     try {
+        // An older file is brought up to date as it opens; on a terminal a line says how far.
+        const UpgradeLine upgrading(err);
         auto db = EmbeddedConnection::openFile(path);
         if (g_commandTimeout >= 0)
             db->setCommandTimeout(g_commandTimeout);

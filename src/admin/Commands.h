@@ -6,6 +6,7 @@
 #include <memory>
 
 namespace kinmora {
+class DbError;
 class EmbeddedConnection;
 }
 
@@ -67,6 +68,10 @@ inline const QString ToolName = QStringLiteral("kinmora-admin");
 // another writer; a trail that cannot be written is reported on `err`.
 void recordShellWrite(EmbeddedConnection& db, const QString& object, const QString& details, int errorNumber,
     QTextStream& err);
+// Prints a database error as a person reads it: "Msg N: TEXT", but a statement stopped by the
+// --timeout says so and how to run it without one (the driver's number means nothing to anyone).
+// Returns ExitFailure.
+int databaseError(QTextStream& err, const DbError& e);
 
 // Opens the embedded hospital database with the --timeout of the last parsed command line (the
 // connection's 30 s when none was given), which bounds a statement's wait for another writer too;

@@ -56,8 +56,7 @@ int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             out << fields.join(QLatin1Char('\t')) << "\n";
         }
     } catch (const DbError& e) {
-        err << "Msg " << e.number() << ": " << e.description() << "\n";
-        return ExitFailure;
+        return databaseError(err, e);
     }
     return ExitOk;
 }

@@ -86,17 +86,16 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
             const QString pdf = line.option(QStringLiteral("--pdf"));
             report::exportPdf(*report, pdf);
             const int pages = report->layout().pageCount();
-            out << pages << (pages == 1 ? " page" : " pages") << ", " << report->records().recordCount()
+            out << pages << (pages == 1 ? " page" : " pages") << ", " << report->recordCount()
                 << " records written to " << QFileInfo(pdf).filePath() << "\n";
         }
         if (line.has(QStringLiteral("--csv"))) {
             const QString csv = line.option(QStringLiteral("--csv"));
             report::exportCsv(*report, csv);
-            out << report->records().recordCount() << " records written to " << QFileInfo(csv).filePath() << "\n";
+            out << report->recordCount() << " records written to " << QFileInfo(csv).filePath() << "\n";
         }
     } catch (const DbError& e) {
-        err << "Msg " << e.number() << ": " << e.description() << "\n";
-        return ExitFailure;
+        return databaseError(err, e);
     }
     return ExitOk;
 }

@@ -1,3 +1,4 @@
+#include "app/FileCheckNotice.h"
 #include "app/KinmoraApplication.h"
 #include "app/Startup.h"
 #include "app/WindowWiring.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     const auto result = kinmora::modRuvendo::Main(kinmora::realComponents(), [&] {
         mainWindow = std::make_unique<kinmora::frmMain>();
         mainWindow->showMaximized();
+        kinmora::followFileCheck();
     });
     const int code = result == kinmora::StartupResult::Running ? app.exec() : 1;
     mainWindow.reset();

@@ -68,6 +68,7 @@ constexpr int TransactionAlreadyOpen = 50003; // BEGIN while this connection's t
 constexpr int OutputWouldReplaceDatabase = 50004; // an output file names a database file
 constexpr int DatabaseDamaged = 50005; // the database's own check found damage
 constexpr int DatabaseReplaced = 50006; // the files were replaced (restored) while this program had them open
+constexpr int StillChecking = 50007; // a write while the files are still being checked after sign-on
 // The report engine
 constexpr int ReportFileNotFound = 50101; // the report file does not exist or cannot be read
 constexpr int ReportBadFile = 50102; // the file is not a report definition

@@ -5,6 +5,7 @@
 #include "data/Clock.h"
 #include "data/DatabaseBackup.h"
 #include "data/DbError.h"
+#include "data/FileCheck.h"
 #include "data/FilePair.h"
 #include "data/OutputGuard.h"
 #include "data/rules/NameSound.h"
@@ -23,6 +24,7 @@ namespace kinmora {
 namespace {
 
 const char* const kRaisePrefix = "KNERR:";
+constexpr int kSharedCacheKiB = 65536; // the shared connection's page cache (see openFiles)
 
 QString readResource(const QString& path)
 {
@@ -470,11 +472,21 @@ EmbeddedConnection::EmbeddedConnection(const QString& path, const ProcedureCatal
     : m_path(path)
     , m_catalog(catalog)
     , m_readers(std::make_shared<ReaderPool>())
+    , m_fileCheck(std::make_shared<FileCheck>())
 {
 }
 
 EmbeddedConnection::~EmbeddedConnection()
 {
+    // Rows kept for the end of the check (the sign-on's audit row) go in if it passes in time.
+    if (!m_deferred.empty() && m_db) {
+        m_fileCheck->wait(m_busyTimeoutMs);
+        try {
+            runDeferred();
+        } catch (const std::exception&) {
+            // The connection is going; what could not be written stays unwritten.
+        }
+    }
     // The prepared statements go before the handle they belong to.
     m_cache.clear();
     m_handle.reset();
@@ -626,6 +638,11 @@ void EmbeddedConnection::openFiles(bool create)
     registerDatabaseFiles(databaseFiles(m_path));
     m_registered = true;
     runScript(QStringLiteral("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;"));
+    // The shared connection's page cache holds what the desk's searches and loads read again and
+    // again (SQLite's default, 2 MB, made a 1,000-row search read some 1,100 pages afresh each
+    // time); it fills only as pages are read. Report cursors keep the default: they read a whole
+    // list once, and the cache would only add to the report's memory.
+    runScript(QStringLiteral("PRAGMA main.cache_size=-%1; PRAGMA temp.cache_size=-%1;").arg(kSharedCacheKiB));
 
     const QString inventory = inventoryPath(m_path);
     if (!create) {
@@ -650,13 +667,90 @@ void EmbeddedConnection::openFiles(bool create)
     }
     runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA inventory.journal_mode=WAL;"));
     checkPair();
-    bool auditTableMissing = false;
     if (!create) {
+        const bool auditTableMissing = !hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("AuditID"));
+        if (needsUpgrade())
+            upgrade();
+        audit::guard::ensureGuards(*this, auditTableMissing);
+        keepNameSounds();
+    }
+}
+
+namespace {
+EmbeddedConnection::UpgradeProgress g_upgradeProgress;
+QString schemaBlock(const QString& schema, const QString& name);
+} // namespace
+
+void EmbeddedConnection::setUpgradeProgress(UpgradeProgress progress)
+{
+    g_upgradeProgress = std::move(progress);
+}
+
+void EmbeddedConnection::upgradeStep(const QString& caption)
+{
+    m_upgradeStep = caption;
+    if (g_upgradeProgress)
+        g_upgradeProgress(caption);
+}
+
+bool EmbeddedConnection::hasIndex(const QString& index)
+{
+    return query(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND name = ?1"), { index })
+               .field(0)
+               .toInt()
+        > 0;
+}
+
+// A step that brings an older file up to date has its condition here, and its place in upgrade().
+bool EmbeddedConnection::needsUpgrade()
+{
+    return !hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("Hash"))
+        || !hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("Details")) || !hasNameKeys()
+        || !hasIndex(QStringLiteral("ixMasterFirstMiddleKeys"));
+}
+
+// An older file is brought up to date once, when it is first opened (minutes on ten million
+// patients, see db/README.md). Whoever opens it is told of each step (setUpgradeProgress), and no
+// statement time-out cuts a step short: a step cut short would be rolled back and begun again at
+// the next opening. The whole file is checked first: nothing is written to a damaged file.
+void EmbeddedConnection::upgrade()
+{
+    const int timeout = m_commandTimeout;
+    StatementProgress watcher = std::move(m_statementProgress);
+    m_commandTimeout = 0;
+    m_statementProgress = [this] {
+        if (g_upgradeProgress)
+            g_upgradeProgress(m_upgradeStep);
+        return true;
+    };
+    m_watch.ask = m_statementProgress;
+    m_watch.deadline = 0;
+    const auto restore = [&] {
+        m_commandTimeout = timeout;
+        m_statementProgress = std::move(watcher);
+        m_watch.ask = {};
+        m_upgradeStep.clear();
+    };
+    try {
+        upgradeStep(QStringLiteral("Checking the hospital database before it is brought up to date"));
+        const QString damage = FileCheck::checkFile(
+            m_path,
+            [this](qint64, qint64) {
+                if (g_upgradeProgress)
+                    g_upgradeProgress(m_upgradeStep);
+                return true;
+            },
+            nullptr);
+        if (!damage.isEmpty())
+            throw DbError(err::DatabaseDamaged,
+                QStringLiteral("The hospital database %1 is damaged (%2); it was not brought up to date. Ask the "
+                               "administrator to run \"kinmora-admin check\" and to restore the last backup.")
+                    .arg(QDir::toNativeSeparators(m_path), damage));
         // A database made before the audit trail and the account state existed gains them now.
         const Recordset audit = query(QStringLiteral(
             "SELECT count(*) AS n FROM main.sqlite_master WHERE type = 'table' AND name = 'tbAuditTrail'"));
-        auditTableMissing = audit.field(QStringLiteral("n")).toInt() == 0;
-        if (auditTableMissing) {
+        if (audit.field(QStringLiteral("n")).toInt() == 0) {
+            upgradeStep(QStringLiteral("Adding the audit trail"));
             try {
                 runScript(QStringLiteral("BEGIN IMMEDIATE;\n")
                     + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
@@ -668,12 +762,25 @@ void EmbeddedConnection::openFiles(bool create)
             addSecurityIndexes();
         }
         // A trail made before its rows kept the statements' values gains the column (older rows: '').
-        if (!hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("Details")))
+        if (!hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("Details"))) {
+            upgradeStep(QStringLiteral("Adding the values to the audit trail"));
             exec(QStringLiteral("ALTER TABLE tbAuditTrail ADD COLUMN Details TEXT NOT NULL DEFAULT ''"));
-        addNameKeys();
-        audit::guard::ensureGuards(*this, auditTableMissing);
-        keepNameSounds();
+        }
+        if (!hasNameKeys()) {
+            upgradeStep(QStringLiteral("Adding the name keys and sounds"));
+            addNameKeys();
+        }
+        if (!hasIndex(QStringLiteral("ixMasterFirstMiddleKeys"))) {
+            upgradeStep(QStringLiteral("Indexing first and middle names"));
+            runScript(schemaBlock(schemaScript(QStringLiteral("patient_data.sql")), QStringLiteral("first and middle name keys")));
+            m_cache.clear();
+        }
+    } catch (...) {
+        restore();
+        throw;
     }
+    restore();
+    upgradeStep(QString());
 }
 
 bool EmbeddedConnection::hasNameKeys()
@@ -839,6 +946,90 @@ QString EmbeddedConnection::check(const QString& pragma)
     return {};
 }
 
+QString EmbeddedConnection::signOnCheck()
+{
+    // A file cut short or not a database at all has failed already, as it opened (SQLite
+    // compares the file with its header and reads the schema). The tables sign-on reads and
+    // writes are checked whole, with their indexes: a few pages.
+    for (const char* table : { "tbKinmoraUsers", "tbKinmoraUserState", "tbKinmoraSignOnFailures" }) {
+        Recordset r;
+        try {
+            r = runSql(QStringLiteral("PRAGMA main.quick_check(%1)").arg(QLatin1String(table)), {});
+        } catch (const DbError& e) {
+            if (e.number() == err::Busy || e.number() == err::Timeout || e.number() == err::Cancelled)
+                throw;
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), e.description());
+        }
+        if (r.recordCount() > 0 && r.rows().first().value(0).toString() != QLatin1String("ok"))
+            return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), r.rows().first().value(0).toString());
+    }
+    return {};
+}
+
+void EmbeddedConnection::checkInBackground()
+{
+    m_fileCheck->start(m_path);
+}
+
+QString EmbeddedConnection::damagedText() const
+{
+    return QStringLiteral("The hospital database %1 is damaged (%2). Nothing more is saved to it. Ask the administrator "
+                          "to run \"kinmora-admin check\" and to restore the last backup.")
+        .arg(QDir::toNativeSeparators(m_path), m_fileCheck->damage());
+}
+
+void EmbeddedConnection::requireWritable()
+{
+    FileCheck::State state = m_fileCheck->state();
+    if (state == FileCheck::State::Running) {
+        // Held as a wait for another workstation's lock is: the progress window watching the
+        // connection keeps painting, and its Cancel ends the wait.
+        bool cancelled = false;
+        state = m_fileCheck->wait(m_busyTimeoutMs, [this, &cancelled] {
+            cancelled = m_statementProgress && !m_statementProgress();
+            return !cancelled;
+        });
+        if (cancelled && state == FileCheck::State::Running)
+            throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user."));
+    }
+    if (state == FileCheck::State::Damaged)
+        throw DbError(err::DatabaseDamaged, damagedText());
+    if (state == FileCheck::State::Running)
+        throw DbError(err::StillChecking,
+            QStringLiteral("The hospital database is still being checked for damage, as it is after every sign-on "
+                           "(a large file takes a minute or more); nothing was changed. Try again in a moment."));
+}
+
+void EmbeddedConnection::whenWritable(std::function<void()> write)
+{
+    switch (m_fileCheck->state()) {
+    case FileCheck::State::Running:
+        m_deferred.push_back(std::move(write));
+        return;
+    case FileCheck::State::Damaged:
+        return;
+    case FileCheck::State::NotStarted:
+    case FileCheck::State::Sound:
+        write();
+        return;
+    }
+}
+
+void EmbeddedConnection::runDeferred()
+{
+    if (m_deferred.empty() || inTransaction())
+        return;
+    const FileCheck::State state = m_fileCheck->state();
+    if (state == FileCheck::State::Damaged)
+        m_deferred.clear();
+    if (state != FileCheck::State::Sound)
+        return;
+    std::vector<std::function<void()>> writes;
+    writes.swap(m_deferred);
+    for (const auto& write : writes)
+        write();
+}
+
 void EmbeddedConnection::setBusyTimeout(int milliseconds)
 {
     m_busyTimeoutMs = milliseconds;
@@ -881,6 +1072,10 @@ void EmbeddedConnection::throwIfCancelled(int rc)
 void EmbeddedConnection::fail(int rc, const QString& context)
 {
     throwIfCancelled(rc);
+    // A statement that met a damaged page stops every write from now on, as the check would.
+    if (rc == SQLITE_CORRUPT)
+        m_fileCheck->markDamaged(QStringLiteral("%1: %2").arg(
+            QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db))));
     throwError(m_db, rc, context);
 }
 
@@ -914,6 +1109,11 @@ Recordset EmbeddedConnection::runStatements(const SqliteStatements& statements, 
     // otherwise in a transaction of its own (taken at once for writers, so concurrent writers queue).
     const bool savepoint = inTransaction();
     const bool ownTransaction = !savepoint && (writes || statements.size() > 1);
+    if (writes)
+        requireWritable();
+    // What waited for the check goes in first, in the order it came.
+    if (!savepoint && !m_deferred.empty())
+        runDeferred();
     if (savepoint)
         runScript(QStringLiteral("SAVEPOINT kn_call"));
     else if (ownTransaction) {
@@ -1144,6 +1344,9 @@ Recordset EmbeddedConnection::open(const Statement& statement)
 
 void EmbeddedConnection::sendBegin()
 {
+    requireWritable();
+    if (!m_deferred.empty())
+        runDeferred();
     runScript(QStringLiteral("BEGIN IMMEDIATE"));
     checkNotReplaced();
 }
@@ -1193,6 +1396,11 @@ void EmbeddedConnection::checkNotReplaced()
 
 void EmbeddedConnection::sendCommit()
 {
+    // Damage found while the transaction ran: what it wrote is not kept.
+    if (m_fileCheck->state() == FileCheck::State::Damaged) {
+        sendRollback();
+        requireWritable();
+    }
     runScript(QStringLiteral("COMMIT"));
     if (m_auditAnchorId > 0) {
         audit::guard::storeAnchor(m_path, { m_auditAnchorId, m_auditAnchorHash, m_pairId });

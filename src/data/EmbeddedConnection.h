@@ -13,6 +13,7 @@
 namespace kinmora {
 
 struct ReaderPool;
+class FileCheck;
 
 // What stops a running statement on a SQLite handle: its deadline (ms since the epoch, 0: none)
 // and whoever watches it (returns false to cancel it; sets `cancelled`).
@@ -80,6 +81,33 @@ public:
     // integrity_check): "" when they are sound, else what the first problem is.
     QString quickCheck() { return check(QStringLiteral("quick_check")); }
     QString integrityCheck() { return check(QStringLiteral("integrity_check")); }
+    // What sign-on checks before it reads an account (milliseconds at any size): the account
+    // tables, whole (a file cut short or a damaged schema fails as it opens). "" when nothing is
+    // wrong, else the file and the problem.
+    QString signOnCheck();
+    // Starts the full check of both files in the background (FileCheck): from now on a write waits
+    // until it has passed (requireWritable).
+    void checkInBackground();
+    FileCheck& fileCheck() { return *m_fileCheck; }
+    // Throws when the files may not be written: DbError 50005 once damage is found, 50007 while
+    // the background check still runs after the busy time-out's wait (during which whoever watches
+    // the connection is asked, as in a wait for another workstation's lock: err::Cancelled).
+    void requireWritable();
+    // A write that may wait for the check: run now when the files may be written, else kept and run
+    // once the check has passed (runDeferred), never when it finds damage.
+    void whenWritable(std::function<void()> write);
+    // Runs the writes kept for the end of the check, if it has passed.
+    void runDeferred();
+    // The text a refused write shows: the files, the damage, what to do.
+    QString damagedText() const;
+
+    // Told what an older file's upgrade on opening is doing: the caption of its step, once when
+    // the step begins and then now and then while it runs (the window repaints; a terminal line
+    // shows the time taken), and "" once it is over. The sign-on's progress window and
+    // kinmora-admin set it around openFile; empty: nobody is told. The upgrade is never cut short
+    // by a statement's time-out.
+    using UpgradeProgress = std::function<void(const QString& step)>;
+    static void setUpgradeProgress(UpgradeProgress progress);
 
     // How long a statement waits for another writer to finish before it fails as busy (1205).
     // Long enough that a clerk's registration outlasts a code-list import or a backup.
@@ -127,6 +155,13 @@ private:
     bool hasColumn(const QString& table, const QString& column, bool plainOnly = false);
     void addNameKeys();
     void keepNameSounds();
+    // Whether an older file needs any of the steps that bring it up to date, and those steps,
+    // each under its caption (upgradeStep), after a check of the whole file (nothing is written
+    // to a damaged file).
+    bool needsUpgrade();
+    void upgrade();
+    void upgradeStep(const QString& caption);
+    bool hasIndex(const QString& index);
     QString check(const QString& pragma);
     Recordset run(const Statement& statement);
     Recordset runProcedure(const Statement& statement);
@@ -162,6 +197,9 @@ private:
     QString m_auditAnchorHash;
     // The read-only handle of the last finished cursor, kept for the next one (see openCursor).
     std::shared_ptr<ReaderPool> m_readers;
+    std::shared_ptr<FileCheck> m_fileCheck;
+    std::vector<std::function<void()>> m_deferred;
+    QString m_upgradeStep; // the caption of the upgrade step running, "" when none
 };
 
 } // namespace kinmora

@@ -274,9 +274,10 @@ std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const 
     // A disabled account's right password is not a guess: checkUser throws, nothing is counted.
     const std::optional<User> user = checkUser(db, id, password);
     if (user) {
-        // Only a count to forget needs the write lock: a sign-on never waits for another writer else.
+        // Waits for the file's check, if one runs (no write before it has passed); not the clerk.
         if (!state.eof())
-            db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
+            db.whenWritable(
+                [&db, id] { db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id }); });
         return user;
     }
     // Count the failure; a count older than the window starts again.

@@ -7,8 +7,10 @@
 #include "app/components/frmNewDatabase.h"
 #include "app/components/frmSignOn.h"
 #include "data/AuditTrail.h"
+#include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/FileCheck.h"
 #include "data/Statement.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
@@ -18,12 +20,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QTimer>
 
 using namespace kinmora;
@@ -31,6 +37,19 @@ using namespace kinmora;
 namespace {
 
 const QString kPassword = QStringLiteral("correct horse");
+
+// Waits (at most ten seconds) until the test lets the background check go on.
+void waitFor(const std::atomic<bool>& release)
+{
+    for (int i = 0; i < 1000 && !release; ++i)
+        QThread::msleep(10);
+}
+
+QByteArray contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 template <typename T> T* child(QWidget* w, const char* name)
 {
@@ -397,24 +416,117 @@ private slots:
         QVERIFY(user->LastError().contains(QStringLiteral("already exists")));
     }
 
-    // A damaged file is said so plainly at sign-on, and nothing is opened for writing.
-    void aDamagedDatabaseOpensNothing()
+    // A file cut short is said so plainly at sign-on, and nothing is opened.
+    void aFileCutShortOpensNothing()
     {
         QDir().mkpath(dir->filePath(QStringLiteral("data")));
         makeDatabase();
         {
             QFile file(databaseFile);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            const qint64 pages = file.size() / 4096;
-            QVERIFY(pages > 3);
-            file.seek((pages - 2) * 4096);
-            file.write(QByteArray(4096, '\xA5'));
+            QVERIFY(file.resize(file.size() - 2 * 4096));
         }
         auto user = component();
         QVERIFY(!user->signOn(QStringLiteral("CLERK"), kPassword));
         QVERIFY2(user->LastError().contains(QStringLiteral("is damaged")), qPrintable(user->LastError()));
         QVERIFY(user->LastError().contains(QStringLiteral("kinmora-admin check")));
         QVERIFY(!user->Connected());
+    }
+
+    // Sign-on reads the headers and the accounts only; the rest of the file is checked in the
+    // background. A page damaged before that check, or while it runs, is found by it: the clerk is
+    // signed on, but no write lands (held while the check runs, then refused, saying why), and the
+    // file is left exactly as it was.
+    void damageFoundAfterSignOnTakesNoWrite_data()
+    {
+        QTest::addColumn<bool>("duringCheck");
+        QTest::newRow("damaged before the check") << false;
+        QTest::newRow("damaged while it runs") << true;
+    }
+    void damageFoundAfterSignOnTakesNoWrite()
+    {
+        QFETCH(bool, duringCheck);
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        int page = 0;
+        {
+            auto db = EmbeddedConnection::openFile(databaseFile);
+            page = db->query(QStringLiteral("SELECT max(rootpage) FROM sqlite_master WHERE type = 'index' "
+                                            "AND tbl_name = 'tbMaster'"))
+                       .field(0)
+                       .toInt();
+        }
+        QVERIFY(page > 1);
+        QByteArray damaged;
+        const auto damage = [&] {
+            QFile file(databaseFile);
+            if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * 4096))
+                return;
+            file.write(QByteArray(4096, '\xA5'));
+            file.close();
+            damaged = contents(databaseFile);
+        };
+        // The check waits for `release` before it reads the files: the write below is sent while
+        // it runs, and must be held, not let through.
+        std::atomic<bool> release { false };
+        FileCheck::setBeforeCheckHook([&] {
+            waitFor(release);
+            if (duringCheck)
+                damage();
+        });
+        if (!duringCheck)
+            damage();
+        auto user = component();
+        const bool signedOn = user->signOn(QStringLiteral("CLERK"), kPassword);
+        FileCheck::setBeforeCheckHook({});
+        QVERIFY2(signedOn, qPrintable(user->LastError()));
+        EmbeddedConnection* db = AuditedConnection::embeddedDatabase(user->sqlconnection());
+        QCOMPARE(db->fileCheck().state(), FileCheck::State::Running);
+        std::thread releaser([&] {
+            QThread::msleep(200);
+            release = true;
+        });
+        try {
+            user->sqlconnection()->execute(Statement::giveCardNumber(QStringLiteral("0001")));
+            QFAIL("a write went through on a damaged file");
+        } catch (const DbError& e) {
+            QCOMPARE(e.number(), err::DatabaseDamaged);
+            QVERIFY2(e.description().contains(QStringLiteral("is damaged")), qPrintable(e.description()));
+            QVERIFY(e.description().contains(QStringLiteral("Nothing more is saved")));
+        }
+        releaser.join();
+        QCOMPARE(db->fileCheck().state(), FileCheck::State::Damaged);
+        // The sign-on's own audit row was kept back too; nothing of it reaches the file.
+        user.reset();
+        QCOMPARE(contents(databaseFile), damaged);
+        QVERIFY(QFileInfo(databaseFile + QStringLiteral("-wal")).size() == 0);
+    }
+
+    // On a sound file the sign-on's audit row, kept back while the check ran, goes in before the
+    // first write; the write itself waited for the check.
+    void soundFileWritesAfterTheCheck()
+    {
+        QDir().mkpath(dir->filePath(QStringLiteral("data")));
+        makeDatabase();
+        std::atomic<bool> release { false };
+        FileCheck::setBeforeCheckHook([&] { waitFor(release); });
+        auto user = component();
+        const bool signedOn = user->signOn(QStringLiteral("CLERK"), kPassword);
+        FileCheck::setBeforeCheckHook({});
+        QVERIFY(signedOn);
+        EmbeddedConnection* db = AuditedConnection::embeddedDatabase(user->sqlconnection());
+        QCOMPARE(db->fileCheck().state(), FileCheck::State::Running);
+        std::thread releaser([&] {
+            QThread::msleep(200);
+            release = true;
+        });
+        user->sqlconnection()->execute(Statement::giveCardNumber(QStringLiteral("0001")));
+        releaser.join();
+        QCOMPARE(db->fileCheck().state(), FileCheck::State::Sound);
+        const QList<AuditRecord> rows = audit::read(*db);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].event, QStringLiteral("signon"));
+        QCOMPARE(rows[1].event, QStringLiteral("write"));
     }
 
     // Every sign-on, failed or not, goes into the audit trail; the shared connection records

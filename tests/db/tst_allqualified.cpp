@@ -2,6 +2,7 @@
 
 #include "data/Statement.h"
 
+#include <QFile>
 #include <random>
 #include <sqlite3.h>
 
@@ -194,6 +195,7 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
         DROP TRIGGER trMasterQualifiedDelete; DROP TRIGGER trMasterQualifiedUpdate;
         DROP TRIGGER trMasterNameKeysInsert; DROP TRIGGER trMasterNameKeysUpdate;
         DROP INDEX ixMasterNameKeys; DROP INDEX ixMasterFirstKeys; DROP INDEX ixMasterMiddleKeys;
+        DROP INDEX ixMasterFirstMiddleKeys;
         ALTER TABLE tbMaster DROP COLUMN LastKey; ALTER TABLE tbMaster DROP COLUMN FirstKey;
         ALTER TABLE tbMaster DROP COLUMN MiddleKey;
         CREATE INDEX ixMasterMiddleName ON tbMaster (MiddleName);
@@ -203,7 +205,17 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
         INSERT INTO tbAllQualified VALUES ('1000009', 'STALE', '2020-01-01 00:00:00');
     )");
     db.reset();
+    // Whoever opens it is told of each step, with no statement time-out; "" says it is over.
+    QStringList steps;
+    EmbeddedConnection::setUpgradeProgress([&steps](const QString& step) {
+        if (steps.isEmpty() || steps.last() != step)
+            steps << step;
+    });
     db = reopen(path);
+    EmbeddedConnection::setUpgradeProgress({});
+    EXPECT_EQ(steps,
+        QStringList({ "Checking the hospital database before it is brought up to date", "Adding the name keys and sounds",
+            "Indexing first and middle names", "" }));
     EXPECT_EQ(kept(), QStringList { "1000002 1 0" });
     EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'OBRIEN','','','', '0'")), "HospNum"),
         QStringList { "1000002" });
@@ -220,6 +232,38 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
     EXPECT_EQ(kept(), QStringList({ "1000002 1 0", "1000004 1 0" }));
     // Opened again, nothing is done twice.
     db.reset();
+    steps.clear();
+    EmbeddedConnection::setUpgradeProgress([&steps](const QString& step) { steps << step; });
     db = reopen(path);
+    EmbeddedConnection::setUpgradeProgress({});
+    EXPECT_TRUE(steps.isEmpty());
     EXPECT_EQ(kept(), QStringList({ "1000002 1 0", "1000004 1 0" }));
+}
+
+// An older file that is damaged is refused as it opens, before its upgrade writes anything.
+TEST_F(AllQualified, ADamagedOlderFileIsNotUpgraded)
+{
+    const int page = db->query("SELECT rootpage FROM sqlite_master WHERE name = 'ixMasterFirstKeys'").field(0).toInt();
+    db->runScript("DROP INDEX ixMasterFirstMiddleKeys");
+    db.reset();
+    QByteArray damaged;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(qint64(page - 1) * 4096));
+        file.write(QByteArray(4096, '\xA5'));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        damaged = file.readAll();
+    }
+    try {
+        EmbeddedConnection::openFile(path);
+        FAIL() << "a damaged file was opened";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), err::DatabaseDamaged);
+        EXPECT_TRUE(e.description().contains("was not brought up to date")) << e.description().toStdString();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
 }

@@ -218,6 +218,9 @@ TEST_F(MasterSearch, FirstOrMiddleNameAloneLeadsTheOrder)
     EXPECT_EQ(search("", "", "CRUZ", ""), QStringList({ "1000006", "1000001" })); // ABAD before SANTOS
     EXPECT_EQ(search("", "JOSEPHINE", "", ""), QStringList());
     EXPECT_EQ(search("", "", "", "", "1"), QStringList({ "1000005", "1000001" }));
+    // First and middle name: still first, then last name order, whatever the middle names' order.
+    addPatient("1000007", "ABA", "JUAN", "CRUZADO", "1990-01-01");
+    EXPECT_EQ(search("", "JU", "CRUZ", ""), QStringList({ "1000007", "1000006" }));
 }
 
 namespace {
@@ -266,12 +269,16 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
             wanted.replace(QLatin1String("%1"), QLatin1String(members ? "Members" : "Master"));
             EXPECT_TRUE(search.contains(wanted)) << procedure << ": " << wanted.toStdString() << "\n" << search.toStdString();
         }
-        EXPECT_FALSE(search.contains("TEMP B-TREE")) << procedure << ": " << search.toStdString();
+        // The master search sorts only what a first and a middle name found by seeks (see below).
+        EXPECT_EQ(search.count("TEMP B-TREE"), members ? 0 : 1) << procedure << ": " << search.toStdString();
         EXPECT_FALSE(search.contains("SCAN p") || search.contains("SCAN m") || search.contains("SCAN tbMaster"))
             << search.toStdString();
     }
     EXPECT_TRUE(plan("sp_Card_MasterSearch", { "SANT", "", "", "", "0" })
                     .contains("SEARCH p USING COVERING INDEX ixMasterNameKeys (LastKey>? AND LastKey<?)"));
+    // First and middle name: a seek of the middle names of each first name found.
+    EXPECT_TRUE(plan("sp_Card_MasterSearch", { "", "MA", "CRUZ", "", "0" })
+                    .contains("ixMasterFirstMiddleKeys (FirstKey=? AND MiddleKey>? AND MiddleKey<?)"));
 
     const QString surname = plan("sp_Adm_ValidateLastName", { "SANTOS" });
     EXPECT_TRUE(surname.contains("ixMasterNameKeys (LastKey=?)")) << surname.toStdString();

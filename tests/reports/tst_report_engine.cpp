@@ -679,8 +679,8 @@ TEST(ReportPages, APdfWrittenPageByPageMatchesOneReadWholeAndHoldsAPageOfRecords
     int mostWithValues = 0;
     exportPdf(*paged, dir.filePath(QStringLiteral("paged.pdf")), [&](int, int) {
         int withValues = 0;
-        for (const QVariantList& row : paged->records().rows())
-            withValues += row.size() > 1 ? 1 : 0;
+        for (int r = 0; r < paged->recordCount(); ++r)
+            withValues += paged->recordValue(r, 1).isNull() ? 0 : 1;
         mostWithValues = std::max(mostWithValues, withValues);
         return true;
     });
@@ -689,12 +689,15 @@ TEST(ReportPages, APdfWrittenPageByPageMatchesOneReadWholeAndHoldsAPageOfRecords
     EXPECT_TRUE(text.contains(QStringLiteral("N399")));
     EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of ")));
     EXPECT_TRUE(paged->isOutline());
-    EXPECT_EQ(paged->records().recordCount(), 400);
+    EXPECT_EQ(paged->recordCount(), 400);
     EXPECT_GT(paged->layout().pageCount(), 40);
     // A page holds at most 7 records, a group reaches back 2 more, and records are read 64 at a time.
     EXPECT_LE(mostWithValues, 7 + 2 + 64);
-    for (const QVariantList& row : paged->records().rows())
-        ASSERT_EQ(row.size(), 1); // the group value only, once written
+    for (int r = 0; r < paged->recordCount(); ++r) {
+        // The group value only, once written.
+        ASSERT_EQ(paged->recordValue(r, 0).toString(), list[r][0].toString()) << r;
+        ASSERT_TRUE(paged->recordValue(r, 1).isNull()) << r;
+    }
 
     // A CSV after it reads the records again.
     exportCsv(*paged, dir.filePath(QStringLiteral("rows.csv")));

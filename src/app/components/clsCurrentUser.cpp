@@ -1,13 +1,16 @@
 #include "app/components/clsCurrentUser.h"
 
+#include "app/components/UpgradeProgressWindow.h"
 #include "app/components/frmSignOn.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/FileCheck.h"
 #include "data/OdbcConnection.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,7 +174,8 @@ bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& passwo
         return false;
     }
     // A damaged file is not written to: the clerk is told, and nothing opens. The damage may show
-    // already while the file is opened (its schema is read then), or in the quick check after.
+    // already while the file is opened (its schema is read then), or in the sign-on's own check of
+    // the headers and the accounts; the rest of the file is checked in the background.
     const auto damaged = [this](const QString& damage) {
         m_lastError = QStringLiteral("The hospital database %1 is damaged (%2). Nothing was opened. Ask the "
                                      "administrator to run \"kinmora-admin check\" and to restore the last backup.")
@@ -180,17 +184,26 @@ bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& passwo
     };
     std::unique_ptr<EmbeddedConnection> db;
     try {
+        // An older file is brought up to date as it opens: the progress window says so.
+        const UpgradeProgressWindow upgrading(QApplication::activeWindow());
         db = EmbeddedConnection::openFile(m_settings.databaseFile);
     } catch (const DbError& e) {
+        // An older file found damaged before its upgrade says so itself.
+        if (e.number() == err::DatabaseDamaged && e.description().contains(QStringLiteral("brought up to date"))) {
+            m_lastError = e.description();
+            return false;
+        }
         if (e.number() == err::DatabaseDamaged)
             return damaged(e.description());
         throw;
     }
-    const QString damage = db->quickCheck();
+    // The whole file is checked in the background from here on; writes wait until it has passed.
+    const QString damage = db->signOnCheck();
     if (!damage.isEmpty())
         return damaged(damage);
     // A wait for another workstation's write shows the sign-on window's progress window.
     db->watchStatements(m_statementWatch);
+    db->checkInBackground();
     std::optional<users::User> user;
     try {
         user = users::signOn(*db, userId, password);
@@ -214,6 +227,9 @@ bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& passwo
 
 void clsCurrentUser::recordFailedSignOn(EmbeddedConnection& db, const QString& userId, int errorNumber)
 {
+    // The failure could not be counted because the file is still being checked: nor can its row be.
+    if (errorNumber == err::StillChecking || errorNumber == err::DatabaseDamaged)
+        return;
     AuditRecord r;
     r.userId = userId.trimmed();
     r.workstation = audit::workstationName();

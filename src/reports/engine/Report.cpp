@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace kinmora::report {
 
@@ -250,6 +251,10 @@ void Report::invalidate()
 {
     m_keeping.reset();
     m_outlineWidth = -1;
+    m_outlineCount = 0;
+    m_outlineRuns.clear();
+    m_kept.clear();
+    m_keptFirst = m_keptEnd = 0;
     m_cursor.reset();
     m_stopped = false;
     m_hasData = false;
@@ -424,6 +429,28 @@ QVariantList outlineOf(const QVariantList& row, int width)
 
 } // namespace
 
+int Report::recordCount() const
+{
+    if (isOutline())
+        return m_outlineCount;
+    return m_records.isOpen() ? m_records.recordCount() : 0;
+}
+
+QVariant Report::recordValue(int row, int column) const
+{
+    if (!isOutline())
+        return m_records.value(row, column);
+    if (row < 0 || row >= m_outlineCount || column < 0)
+        return {};
+    if (row >= m_keptFirst && row < m_keptEnd && row - m_keptFirst < m_kept.size())
+        return m_kept[row - m_keptFirst].value(column);
+    if (column >= m_outlineWidth || m_outlineRuns.empty())
+        return {};
+    const auto run = std::upper_bound(m_outlineRuns.begin(), m_outlineRuns.end(), row,
+        [](int r, const std::pair<int, QVariantList>& x) { return r < x.first; });
+    return run == m_outlineRuns.begin() ? QVariant() : std::prev(run)->second.value(column);
+}
+
 bool Report::readOutline(const ParameterPrompt& prompt)
 {
     if (needsAllRowsFirst())
@@ -444,16 +471,25 @@ bool Report::readOutline(const ParameterPrompt& prompt)
             width = std::max(width, m_records.columnIndex(g.label) + 1);
     }
     const QStringList columns = m_records.columns();
-    QList<QVariantList> rows = m_records.rows();
+    const bool open = m_records.isOpen();
+    std::vector<std::pair<int, QVariantList>> runs;
+    int count = 0;
+    // Records with the same group values as the one before them add nothing but to the count.
+    const auto add = [&](const QVariantList& row) {
+        QVariantList values = outlineOf(row, width);
+        if (runs.empty() || runs.back().second != values)
+            runs.emplace_back(count, std::move(values));
+        ++count;
+    };
+    for (const QVariantList& row : m_records.rows())
+        add(row);
     m_records = Recordset();
-    for (QVariantList& row : rows)
-        row = outlineOf(row, width);
     try {
         while (m_cursor) {
             QList<QVariantList> chunk;
             const bool more = m_cursor->fetch(kOutlineChunk, chunk);
             for (const QVariantList& row : chunk)
-                rows.append(outlineOf(row, width));
+                add(row);
             if (!more)
                 m_cursor.reset();
         }
@@ -461,9 +497,12 @@ bool Report::readOutline(const ParameterPrompt& prompt)
         invalidate();
         throw;
     }
-    if (!columns.isEmpty() || !rows.isEmpty())
-        m_records = Recordset(columns, std::move(rows));
+    if (open)
+        m_records = Recordset(columns, {});
     m_outlineWidth = width;
+    m_outlineCount = count;
+    m_outlineRuns = std::move(runs);
+    m_kept.clear();
     m_keptFirst = m_keptEnd = 0;
     m_layout.reset();
     return true;
@@ -473,19 +512,21 @@ void Report::keepRecords(int first, int last)
 {
     if (!isOutline())
         return;
-    const int count = m_records.isOpen() ? m_records.recordCount() : 0;
+    const int count = m_outlineCount;
     last = std::min(last, count - 1);
-    const QStringList columns = m_records.columns();
-    QList<QVariantList> rows = m_records.rows();
-    m_records = Recordset();
     // Back to outline before `first`.
-    for (int r = m_keptFirst; r < std::min(first, m_keptEnd); ++r)
-        rows[r] = outlineOf(rows[r], m_outlineWidth);
-    m_keptFirst = std::max(m_keptFirst, first);
+    if (first > m_keptFirst) {
+        const qsizetype drop = std::min<qsizetype>(m_kept.size(), std::max(0, std::min(first, m_keptEnd) - m_keptFirst));
+        m_kept.remove(0, drop);
+        m_keptFirst = first;
+        if (m_keptEnd < m_keptFirst)
+            m_kept.clear();
+    }
     try {
         if (last >= m_keptEnd && !m_keeping && m_firstConnection) {
             m_keeping = m_firstConnection->openCursor(m_firstStatement);
             m_keptEnd = 0;
+            m_kept.clear();
         }
         bool more = true;
         while (last >= m_keptEnd && more) {
@@ -498,7 +539,8 @@ void Report::keepRecords(int first, int last)
                                        "again.")
                             .arg(m_definition.name));
                 // Records read again before `first` (a print that starts further on) stay outline.
-                rows[m_keptEnd] = m_keptEnd >= m_keptFirst ? std::move(row) : outlineOf(row, m_outlineWidth);
+                if (m_keptEnd >= m_keptFirst)
+                    m_kept.append(std::move(row));
                 ++m_keptEnd;
             }
         }
@@ -515,25 +557,16 @@ void Report::keepRecords(int first, int last)
                     .arg(m_definition.name));
     } catch (...) {
         m_keeping.reset();
-        m_records = Recordset(columns, std::move(rows));
         endKeeping();
         throw;
     }
-    m_records = Recordset(columns, std::move(rows));
 }
 
 void Report::endKeeping()
 {
     m_keeping.reset();
-    if (!isOutline() || !m_records.isOpen())
-        return;
-    const QStringList columns = m_records.columns();
-    QList<QVariantList> rows = m_records.rows();
-    m_records = Recordset();
-    for (int r = m_keptFirst; r < m_keptEnd && r < rows.size(); ++r)
-        rows[r] = outlineOf(rows[r], m_outlineWidth);
+    m_kept.clear();
     m_keptFirst = m_keptEnd = 0;
-    m_records = Recordset(columns, std::move(rows));
 }
 
 const Recordset* Report::tableRows(const QString& alias) const

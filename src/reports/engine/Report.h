@@ -198,13 +198,20 @@ public:
     void stopReading();
     bool isStopped() const { return m_stopped; }
     bool hasData() const { return m_hasData; }
-    // The rows of the first table (the report's records) and of the other tables by alias.
+    // The rows of the first table (the report's records) and of the other tables by alias. Of an
+    // outline (readOutline) records() keeps the columns only: its records are read through
+    // recordCount() and recordValue().
     const Recordset& records() const { return m_records; }
+    int recordCount() const;
+    // A value of one of the report's records; of an outline, the values of the records kept
+    // (keepRecords) and the group values of the others (NULL for their other columns).
+    QVariant recordValue(int row, int column) const;
     const Recordset* tableRows(const QString& alias) const;
 
     // Output page by page in the memory of a page or two (a PDF or a print of a report whose
-    // records are not read yet): readOutline() reads every record once and keeps of each only its
-    // group values, enough for the page breaks and page totals; keepRecords() then reads them
+    // records are not read yet): readOutline() reads every record once and keeps only their number
+    // and their group values (once for each run of records that share them), enough for the page
+    // breaks and page totals, so five million records cost no more than five thousand; keepRecords() then reads them
     // again, as the pages are drawn, and keeps the values of those records only. readOutline()
     // returns false, reading nothing, when a total outside the group footers needs every record
     // at once (then readData() it is).
@@ -250,6 +257,10 @@ private:
     std::unique_ptr<RowCursor> m_keeping; // the second reading
     int m_keptFirst = 0; // records before this are outline
     int m_keptEnd = 0; // records from here on are outline (not read again yet)
+    int m_outlineCount = 0; // records of the outline
+    // The outline's group values: each run's first record and the values its records share.
+    std::vector<std::pair<int, QVariantList>> m_outlineRuns;
+    QList<QVariantList> m_kept; // every value of the records m_keptFirst.. m_keptEnd - 1
 };
 
 // "OtherDb.dbo.tbMaster" -> "Patient_Data.dbo.tbMaster": the database before the first "." is

@@ -127,14 +127,38 @@ QString formatValue(const QVariant& value, const QString& format)
 
 namespace {
 
-QString groupValue(const Recordset& rows, int row, int column)
+QString groupValue(const Report& report, int row, int column)
 {
     if (column < 0)
         return {};
-    return rows.value(row, column).toString();
+    return report.recordValue(row, column).toString();
 }
 
 } // namespace
+
+void ReportLayout::BandList::push_back(const Band& band)
+{
+    if (!m_runs.empty()) {
+        Run& last = m_runs.back();
+        if (band.section == last.first.section && band.row >= 0 && band.row == last.first.row + last.count
+            && band.groupFirst == last.first.groupFirst + last.count) {
+            ++last.count;
+            ++m_size;
+            return;
+        }
+    }
+    m_runs.push_back(Run { int(m_size), 1, band });
+    ++m_size;
+}
+
+ReportLayout::Band ReportLayout::BandList::operator[](size_t index) const
+{
+    const auto after = std::upper_bound(
+        m_runs.begin(), m_runs.end(), index, [](size_t i, const Run& run) { return i < size_t(run.start); });
+    const Run& run = *std::prev(after);
+    const int k = int(index - size_t(run.start));
+    return Band { run.first.section, run.first.row + k, run.first.groupFirst + k };
+}
 
 ReportLayout::ReportLayout(Report& report)
     : m_report(report)
@@ -211,9 +235,8 @@ void ReportLayout::paginate()
     for (int i : sectionsOf(SectionKind::PageFooter))
         pageFooterHeight += d.sections[i].height;
 
-    std::vector<Band> bands;
-    const int count = rows.isOpen() ? rows.recordCount() : 0;
-    bands.reserve(size_t(count) * details.size() + 16);
+    BandList bands;
+    const int count = m_report.recordCount();
     std::vector<int> groupFirst(size_t(levels), 0);
     QStringList current;
     for (int l = 0; l < levels; ++l)
@@ -226,7 +249,7 @@ void ReportLayout::paginate()
     for (int r = 0; r < count; ++r) {
         int changed = levels;
         for (int l = 0; l < levels; ++l) {
-            const QString v = groupValue(rows, r, groupColumns[l]);
+            const QString v = groupValue(m_report, r, groupColumns[l]);
             if (r == 0 || v != current[l]) {
                 changed = l;
                 break;
@@ -239,7 +262,7 @@ void ReportLayout::paginate()
             }
         }
         for (int l = changed; l < levels; ++l) {
-            current[l] = groupValue(rows, r, groupColumns[l]);
+            current[l] = groupValue(m_report, r, groupColumns[l]);
             groupFirst[size_t(l)] = r;
             groupStarts.emplace_back(int(bands.size()), l);
             for (int i : groupHeaders[size_t(l)])
@@ -264,7 +287,6 @@ void ReportLayout::paginate()
     // Page breaks: a band that does not fit in what is left of the body starts a new page.
     const int bodyHeight = std::max(1, m_body.height() - pageHeaderHeight - pageFooterHeight);
     m_pages.clear();
-    std::vector<int> pageOfBand(bands.size(), 0);
     PageStart page { 0, 0 };
     int used = 0;
     for (size_t b = 0; b < bands.size(); ++b) {
@@ -287,7 +309,6 @@ void ReportLayout::paginate()
             used = 0;
         }
         used += s.height;
-        pageOfBand[b] = int(m_pages.size());
         if (s.newPageAfter && b + 1 < bands.size()) {
             page.endBand = int(b + 1);
             m_pages.push_back(page);
@@ -299,18 +320,23 @@ void ReportLayout::paginate()
     m_pages.push_back(page);
     m_bands = std::move(bands);
 
+    // The page a band is on: the last page that starts at or before it.
+    const auto pageOfBand = [this](int band) {
+        const auto after = std::upper_bound(m_pages.begin(), m_pages.end(), band,
+            [](int b, const PageStart& p) { return b < p.firstBand; });
+        return after == m_pages.begin() ? 0 : int(after - m_pages.begin()) - 1;
+    };
     // The group tree: each group value with the page it starts on.
     m_groups.clear();
     for (const auto& [bandIndex, level] : groupStarts) {
         const int row = m_bands[size_t(bandIndex) < m_bands.size() ? size_t(bandIndex) : m_bands.size() - 1].row;
         const GroupDefinition& g = d.groups[level];
-        QString value = groupValue(rows, row, groupColumns[level]);
+        QString value = groupValue(m_report, row, groupColumns[level]);
         if (!g.label.isEmpty()) {
-            const QString label = groupValue(rows, row, rows.columnIndex(g.label));
+            const QString label = groupValue(m_report, row, rows.columnIndex(g.label));
             value = label.isEmpty() ? value : QStringLiteral("%1 (%2)").arg(label, value);
         }
-        GroupNode node { value,
-            size_t(bandIndex) < pageOfBand.size() ? pageOfBand[size_t(bandIndex)] : int(m_pages.size()) - 1, {} };
+        GroupNode node { value, pageOfBand(bandIndex), {} };
         QList<GroupNode>* list = &m_groups;
         for (int l = 0; l < level && !list->isEmpty(); ++l)
             list = &list->last().children;
@@ -342,6 +368,13 @@ QString ReportLayout::fieldText(const ReportItem& item, int row) const
         if (rows && rows != &m_report.records())
             r = 0; // another table: its first row
     }
+    if (rows == &m_report.records()) {
+        // The report's own records, read as the report keeps them (an outline too).
+        const int column = rows->columnIndex(field);
+        if (column < 0 || r < 0 || r >= m_report.recordCount())
+            return {};
+        return formatValue(m_report.recordValue(r, column), item.format);
+    }
     if (!rows || r < 0 || r >= rows->recordCount())
         return {};
     const int column = rows->columnIndex(field);
@@ -351,7 +384,7 @@ QString ReportLayout::fieldText(const ReportItem& item, int row) const
 QString ReportLayout::summaryText(const ReportItem& item, const Band& band) const
 {
     const Recordset& rows = m_report.records();
-    const int count = rows.isOpen() ? rows.recordCount() : 0;
+    const int count = m_report.recordCount();
     const int first = item.summaryOverGroup ? band.groupFirst : 0;
     const int last = item.summaryOverGroup ? band.row : count - 1;
     if (count == 0 || last < first)
@@ -363,13 +396,13 @@ QString ReportLayout::summaryText(const ReportItem& item, const Band& band) cons
     case SummaryFunction::DistinctCount: {
         QSet<QString> seen;
         for (int r = first; r <= last; ++r)
-            seen.insert(column < 0 ? QString() : rows.value(r, column).toString());
+            seen.insert(column < 0 ? QString() : m_report.recordValue(r, column).toString());
         return formatValue(int(seen.size()), item.format.isEmpty() ? QStringLiteral("#,##0") : item.format);
     }
     case SummaryFunction::Sum: {
         double sum = 0;
         for (int r = first; r <= last && column >= 0; ++r)
-            sum += rows.value(r, column).toDouble();
+            sum += m_report.recordValue(r, column).toDouble();
         return formatValue(sum, item.format.isEmpty() ? QStringLiteral("#,##0.00") : item.format);
     }
     }
@@ -378,7 +411,6 @@ QString ReportLayout::summaryText(const ReportItem& item, const Band& band) cons
 
 QString ReportLayout::specialText(const ReportItem& item, const Band& band, int pageIndex) const
 {
-    const Recordset& rows = m_report.records();
     QString value;
     switch (item.special) {
     case SpecialField::PageNumber:
@@ -403,7 +435,7 @@ QString ReportLayout::specialText(const ReportItem& item, const Band& band, int 
         value = m_printTime.toString(item.format.isEmpty() ? QStringLiteral("MM/dd/yyyy h:mm AP") : item.format);
         break;
     case SpecialField::RecordCount:
-        value = QLocale(QLocale::English).toString(rows.isOpen() ? rows.recordCount() : 0);
+        value = QLocale(QLocale::English).toString(m_report.recordCount());
         break;
     case SpecialField::RecordNumber:
         value = band.row < 0 ? QString() : QString::number(band.row + 1);

@@ -76,6 +76,26 @@ public:
         int firstBand = 0;
         int endBand = 0;
     };
+    // The bands in order, kept as runs: the detail bands of consecutive records are one run, so a
+    // report of five million records keeps a few bytes for each group, not for each record.
+    class BandList
+    {
+    public:
+        void push_back(const Band& band);
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        Band operator[](size_t index) const;
+
+    private:
+        struct Run
+        {
+            int start; // index of its first band
+            int count;
+            Band first;
+        };
+        std::vector<Run> m_runs;
+        size_t m_size = 0;
+    };
 
 private:
     void paginate();
@@ -87,7 +107,7 @@ private:
     QSize m_pageSize;
     QRect m_body; // printable area, twips
     QDateTime m_printTime;
-    std::vector<Band> m_bands;
+    BandList m_bands;
     std::vector<PageStart> m_pages;
     QList<GroupNode> m_groups;
 };
