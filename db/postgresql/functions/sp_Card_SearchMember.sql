@@ -1,5 +1,9 @@
 -- A member's stored application with his master-file data, work address and primary member.
 -- Texts are never NULL; BirthDate is mm/dd/yyyy ('' when unknown); Age in whole years today.
+-- LastChanged and LastChangedBy: the last save of the application (its registration when it was
+-- never changed), yyyy-mm-dd hh:mm:ss and the clerk's employee code.
+-- A server set up before these two columns has the function with fewer: its result type changes.
+DROP FUNCTION IF EXISTS patient_data.sp_card_searchmember(text);
 CREATE OR REPLACE FUNCTION patient_data.sp_card_searchmember(hospnum text)
 RETURNS TABLE ("HospitalNumber" text, "LastName" text, "FirstName" text, "MiddleName" text, "BirthDate" text,
                "Age" text, "Sex" text, "CivilStatus" text, "CellNum" text, "EmailAddr" text, "EducAttain" text,
@@ -9,7 +13,7 @@ RETURNS TABLE ("HospitalNumber" text, "LastName" text, "FirstName" text, "Middle
                "HomeBarangay" text, "HomeZipCode" text, "HomeTown" text, "HomeProvince" text, "HomeTelNum" text,
                "Company" text, "CompanyStreet" text, "CompanyBarangay" text, "CompanyZipCode" text,
                "CompanyTown" text, "CompanyProvince" text, "CompanyTelNum" text, "CompanyFax" text,
-               "PrimaryID" text, "PrimaryName" text)
+               "PrimaryID" text, "PrimaryName" text, "LastChanged" text, "LastChangedBy" text)
 LANGUAGE plpgsql STABLE SET search_path = patient_data, public AS $$
 #variable_conflict use_column
 DECLARE
@@ -27,7 +31,8 @@ BEGIN
            coalesce(z.town, ''), coalesce(z.province, ''), coalesce(p.hometelnum, ''), coalesce(p.employer, ''),
            coalesce(w.street, ''), coalesce(w.barangay, ''), coalesce(w.zipcode, ''), coalesce(wz.town, ''),
            coalesce(wz.province, ''), coalesce(w.telnum, ''), coalesce(w.fax, ''), coalesce(x.primaryhospnum, ''),
-           coalesce(kn_person_name(pp.lastname, pp.firstname, pp.middlename), '')
+           coalesce(kn_person_name(pp.lastname, pp.firstname, pp.middlename), ''),
+           coalesce(m.changed, m.registered), coalesce(m.changedby, m.registeredby)
     FROM tbmembers m
     JOIN tbmaster p ON p.hospnum = m.hospnum
     LEFT JOIN tbzipcodes z ON z.zipcode = p.zipcode
