@@ -232,7 +232,7 @@ constexpr ControlDef Tab2[] = {
     { C::Label, "lblExtensionSex", -1, "Gender", 7170, 945, 1260, 225, Family },
     { C::Option, "optExtensionSex", 0, "M", 7170, 1200, 600, 255, Family },
     { C::Option, "optExtensionSex", 1, "F", 7830, 1200, 600, 255, Family },
-    { C::Frame, Options, -1, "Options", 9750, 180, 1290, 1410, Family },
+    { C::Frame, Options, -1, "Options", 9750, 300, 1290, 1410, Family },
     { C::Button, "cmdAdd", -1, "Add", 150, 270, 990, 330, Options },
     { C::Button, "cmdEdit", -1, "Edit", 150, 630, 990, 330, Options },
     { C::Button, "cmdDelete", -1, "Delete", 150, 990, 990, 330, Options },
