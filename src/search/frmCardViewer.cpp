@@ -190,6 +190,8 @@ void frmCardViewer::cmdPrint_Click()
     bool printed = false;
     try {
         printed = m_viewer->PrintReport([&] {
+            // A wait for another workstation's write shows the progress window; its Cancel prints nothing.
+            StatementProgressDialog progress(this, connection, busy::WaitingText);
             values = cardValues(connection);
             const QStringList list(values.begin(), values.end());
             intent = cardprint::begin(connection, *files, hospNum, list,
@@ -201,8 +203,7 @@ void frmCardViewer::cmdPrint_Click()
             cardprint::abandon(*files, *intent);
         if (!databaseBusy(e))
             throw;
-        MessageBox::show(
-            QStringLiteral("The card was not printed. %1 Please try again in a moment.").arg(e.description()),
+        MessageBox::show(QStringLiteral("The card was not printed. %1").arg(busy::message(e.number())),
             MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QStringLiteral("Kinmora"), this);
         return;
     }

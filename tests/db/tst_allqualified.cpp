@@ -243,6 +243,7 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
 // An older file that is damaged is refused as it opens, before its upgrade writes anything.
 TEST_F(AllQualified, ADamagedOlderFileIsNotUpgraded)
 {
+    KINMORA_EMBEDDED_ONLY("an embedded file made before the first and middle name index");
     const int page = db->query("SELECT rootpage FROM sqlite_master WHERE name = 'ixMasterFirstKeys'").field(0).toInt();
     db->runScript("DROP INDEX ixMasterFirstMiddleKeys");
     db.reset();

@@ -161,6 +161,7 @@ QStringList nearDuplicates(EmbeddedConnection& db, const QString& last, const QS
 // program opens the file again.
 TEST_F(Registration, TheSqliteShellChecksAndWritesANewAndAnUpgradedFile)
 {
+    KINMORA_EMBEDDED_ONLY("the sqlite3 shell reads the embedded file");
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
         GTEST_SKIP() << "no sqlite3 shell on this machine";
     addPatient("1000001", "DELA CRUZ", "JUAN", "REYES", "1980-03-04");
@@ -181,7 +182,7 @@ TEST_F(Registration, TheSqliteShellChecksAndWritesANewAndAnUpgradedFile)
             db.reset();
             int code = 0;
             EXPECT_NE(sqliteShell(path, "pragma integrity_check", code), "ok"); // what the clerk's IT met
-            db = EmbeddedConnection::openFile(path);
+            db = reopen(path);
         }
         EXPECT_EQ(nearDuplicates(*db, "DELACRUZ", "JUAN", "03/04/1980"), QStringList { "1000001" });
         db.reset();
@@ -201,7 +202,7 @@ TEST_F(Registration, TheSqliteShellChecksAndWritesANewAndAnUpgradedFile)
         EXPECT_EQ(sqliteShell(path, "pragma integrity_check", code), "ok");
         EXPECT_EQ(sqliteShell(path, "select count(*) from tbMaster where LastNameSound is null", code), "2");
 
-        db = EmbeddedConnection::openFile(path);
+        db = reopen(path);
         EXPECT_EQ(nearDuplicates(*db, upgraded ? "DIMAANO" : "VILANUEVA", "JOSE", "01/02/1990"), QStringList { hospNum });
         EXPECT_EQ(nearDuplicates(*db, "SANTIAGO", "MARIA", "07/08/1975"), QStringList { "1000002" });
         EXPECT_TRUE(nearDuplicates(*db, "SANTOS", "MARIA", "07/08/1975").isEmpty());

@@ -137,15 +137,15 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* d = qobject_cast<frmAccountDialog*>(QApplication::activeModalWidget());
             QVERIFY(d);
-            d->findChild<QLineEdit*>("txtPassword")->setText("new dora password");
-            d->findChild<QLineEdit*>("txtPasswordAgain")->setText("new dora password");
+            d->findChild<QLineEdit*>("txtPassword")->setText("quiet harbor 27");
+            d->findChild<QLineEdit*>("txtPasswordAgain")->setText("quiet harbor 27");
             d->findChild<QPushButton*>("cmdOK")->click();
         });
         w.findChild<QPushButton*>("cmdReset")->click();
         QCOMPARE(MessageBox::history().last().text,
             QString("The password of DORA was reset. The user signs on with the new password."));
         QCOMPARE(MessageBox::history().last().icon, MessageBox::Icon::Information);
-        QVERIFY(users::checkUser(db, "DORA", "new dora password").has_value());
+        QVERIFY(users::checkUser(db, "DORA", "quiet harbor 27").has_value());
     }
 
     void theTrailIsShownFilteredExportedAndABreakIsNamed()

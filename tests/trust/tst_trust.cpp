@@ -392,9 +392,9 @@ const Tamper kTampers[] = {
         "Outcome, ErrorNumber, PrevHash, Hash FROM tbAuditTrail WHERE AuditID = 3;",
         true },
     { "insert a row out of turn",
-        "INSERT INTO tbAuditTrail VALUES (100, '2026-01-01', 'X', '', 'W', 'write', 'O', '', 'ok', 0, '', 'h');", true },
+        "INSERT INTO tbAuditTrail VALUES (100, '2026-01-01', 'X', '', 'W', 'write', 'O', '', 'ok', 0, '', 'h', '');", true },
     { "append a row with a made-up hash",
-        "INSERT INTO tbAuditTrail SELECT AuditID + 1, At, 'NOBODY', '', 'W', 'write', 'O', '', 'ok', 0, Hash, 'forged' "
+        "INSERT INTO tbAuditTrail SELECT AuditID + 1, At, 'NOBODY', '', 'W', 'write', 'O', '', 'ok', 0, Hash, 'forged', '' "
         "FROM tbAuditTrail ORDER BY AuditID DESC LIMIT 1;",
         false },
     { "triggers dropped, a row changed",
