@@ -259,7 +259,7 @@ private slots:
                 }
             }
         }
-        // The Part's maximum lengths of the boxes a clerk types into.
+        // The maximum lengths of the boxes a clerk types into.
         for (int i = 0; i < 3; ++i)
             QCOMPARE(f->window->txtPatientName(i)->maxLength(), 30);
         for (int i = 1; i <= 4; ++i)
