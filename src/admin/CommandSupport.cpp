@@ -104,15 +104,18 @@ void recordShellWrite(
     r.outcome = errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed;
     r.errorNumber = errorNumber;
     r.details = details;
-    const int busyTimeout = db.busyTimeoutMs();
-    if (errorNumber != 0)
-        db.setBusyTimeout(0);
-    try {
-        audit::append(db, r);
-    } catch (const DbError& e) {
-        err << "kinmora-admin: the audit trail did not take the row for " << object << ": " << e.description() << "\n";
+    QString problem;
+    if (errorNumber != 0) {
+        problem = audit::appendWithoutWaiting(db, r);
+    } else {
+        try {
+            audit::append(db, r);
+        } catch (const DbError& e) {
+            problem = e.description();
+        }
     }
-    db.setBusyTimeout(busyTimeout);
+    if (!problem.isEmpty())
+        err << "kinmora-admin: the audit trail did not take the row for " << object << ": " << problem << "\n";
 }
 
 namespace {

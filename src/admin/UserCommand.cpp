@@ -132,13 +132,7 @@ void recordAccountChange(EmbeddedConnection& db, const QString& what, const QStr
         return;
     }
     // A failure is recorded without waiting for another writer.
-    const int busyTimeout = db.busyTimeoutMs();
-    db.setBusyTimeout(0);
-    try {
-        audit::append(db, r);
-    } catch (const DbError&) {
-    }
-    db.setBusyTimeout(busyTimeout);
+    audit::appendWithoutWaiting(db, r);
 }
 
 int listUsers(EmbeddedConnection& db, QTextStream& out)

@@ -203,6 +203,20 @@ QString keptValue(const QString& value, int maxChars)
     return out;
 }
 
+QString appendWithoutWaiting(EmbeddedConnection& db, const AuditRecord& record)
+{
+    const int busyTimeout = db.busyTimeoutMs();
+    db.setBusyTimeout(0);
+    QString problem;
+    try {
+        append(db, record);
+    } catch (const DbError& e) {
+        problem = e.description();
+    }
+    db.setBusyTimeout(busyTimeout);
+    return problem;
+}
+
 QString workstationName()
 {
     const QString name = QSysInfo::machineHostName();

@@ -58,6 +58,9 @@ QString rowHash(const AuditRecord& record);
 // carries the time it happened, as a row kept until the lock was free does) as one statement:
 // inside the caller's transaction when one is open, otherwise on its own.
 void append(EmbeddedConnection& db, AuditRecord record);
+// The same without waiting for another writer's lock, for a row that must not hold the clerk up
+// (a failure, a refused sign-on). The reason when the row did not go in, "" when it did.
+QString appendWithoutWaiting(EmbeddedConnection& db, const AuditRecord& record);
 
 struct Filter
 {

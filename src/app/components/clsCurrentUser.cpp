@@ -239,13 +239,7 @@ void clsCurrentUser::recordFailedSignOn(EmbeddedConnection& db, const QString& u
     r.errorNumber = errorNumber;
     // Never waits for another workstation's write: the sign-on's own message matters more to the
     // clerk than a busy trail.
-    const int busyTimeout = db.busyTimeoutMs();
-    db.setBusyTimeout(0);
-    try {
-        audit::append(db, r);
-    } catch (const DbError&) {
-    }
-    db.setBusyTimeout(busyTimeout);
+    audit::appendWithoutWaiting(db, r);
 }
 
 bool clsCurrentUser::signOnServer(const QString& userId, const QString& password)
