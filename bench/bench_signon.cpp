@@ -29,7 +29,7 @@ using namespace kinmora;
 namespace {
 
 const QString kUser = QStringLiteral("BENCH");
-const QString kPassword = QStringLiteral("bench sign-on 2026");
+const QString kPassword = QStringLiteral("quiet harbor 27");
 
 bool dropCaches()
 {
