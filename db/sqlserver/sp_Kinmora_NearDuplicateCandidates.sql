@@ -29,8 +29,10 @@ BEGIN
         SELECT DISTINCT d.Day
         FROM (SELECT @Birth AS Day
               UNION ALL
-              SELECT DATEFROMPARTS(YEAR(@Birth), DAY(@Birth), MONTH(@Birth)) WHERE DAY(@Birth) <= 12
+              -- Day and month swapped (no such day when the day is past 12: NULL).
+              SELECT TRY_CONVERT(date, CONCAT(LEFT(@Digits, 4), RIGHT(@Digits, 2), SUBSTRING(@Digits, 5, 2)), 112)
               UNION ALL
+              -- One digit of yyyymmdd (so of mm/dd/yyyy) changed; not a day: NULL.
               SELECT TRY_CONVERT(date, STUFF(@Digits, p.Place, 1, CHAR(48 + n.Digit)), 112)
               FROM (VALUES (1), (2), (3), (4), (5), (6), (7), (8)) p(Place)
               CROSS JOIN (VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)) n(Digit)) d
