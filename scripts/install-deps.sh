@@ -2,7 +2,8 @@
 # Installs the Debian packages Kinmora needs, only those that are missing, and makes sure the
 # ODBC drivers are registered: FreeTDS (SQL Server) and SQLite3 (the ODBC backend's tests).
 # PostgreSQL (the server, its client library and Qt's driver) serves the server road; the tests
-# start a throw-away cluster of their own and leave the packaged one alone.
+# start a throw-away cluster of their own and leave the packaged one alone. sqlfluff's T-SQL grammar
+# checks the SQL Server scripts.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +15,7 @@ PACKAGES=(
     libpwquality-dev libpwquality-common cracklib-runtime
     xvfb xauth xdotool fonts-dejavu-core fonts-liberation poppler-utils imagemagick
     zbar-tools python3 clang-format
+    sqlfluff
 )
 
 SUDO=""

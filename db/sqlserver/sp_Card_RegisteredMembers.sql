@@ -16,7 +16,7 @@ BEGIN
            CASE m.MembershipType WHEN 'P' THEN 'Primary' ELSE 'Extension' END AS Membership,
            CASE m.Active WHEN 1 THEN 'Active' ELSE 'Inactive' END AS Status,
            CONVERT(char(10), m.Registered, 101) AS Registered,
-           ISNULL(RTRIM(pp.LastName + ', ' + pp.FirstName + ' ' + pp.MiddleName), '') AS PrimaryName
+           CASE WHEN pp.HospNum IS NULL THEN '' ELSE RTRIM(CONCAT(pp.LastName, ', ', pp.FirstName, ' ', pp.MiddleName)) END AS PrimaryName
     FROM dbo.tbMembers m
     JOIN dbo.tbMaster p ON p.HospNum = m.HospNum
     LEFT JOIN dbo.tbMemberExtension x ON x.HospNum = m.HospNum AND m.MembershipType = 'E'

@@ -6,7 +6,7 @@ BEGIN
     SET NOCOUNT ON;
     DECLARE @Today date = CAST(GETDATE() AS date);
     SELECT q.HospNum AS HospNum,
-           RTRIM(q.LastName + ', ' + q.FirstName + ' ' + q.MiddleName) AS PatientName,
+           RTRIM(CONCAT(q.LastName, ', ', q.FirstName, ' ', q.MiddleName)) AS PatientName,
            CONVERT(char(10), q.BirthDate, 23) AS BirthDate,
            CASE WHEN q.BirthDate IS NULL THEN NULL
                 ELSE DATEDIFF(year, q.BirthDate, @Today)

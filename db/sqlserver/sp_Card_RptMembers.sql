@@ -23,20 +23,21 @@ BEGIN
     DECLARE @Today date = CAST(GETDATE() AS date);
     SELECT m.HospNum AS HospNum,
            ISNULL(p.CardNumber, '') AS CardNumber,
-           RTRIM(p.LastName + ', ' + p.FirstName + ' ' + p.MiddleName) AS PatientName,
+           RTRIM(CONCAT(p.LastName, ', ', p.FirstName, ' ', p.MiddleName)) AS PatientName,
            ISNULL(p.Gender, '') AS Gender,
            CONVERT(char(10), p.BirthDate, 23) AS BirthDate,
            CASE WHEN p.BirthDate IS NULL THEN NULL
                 ELSE DATEDIFF(year, p.BirthDate, @Today)
                      - CASE WHEN DATEADD(year, DATEDIFF(year, p.BirthDate, @Today), CAST(p.BirthDate AS date)) > @Today
                             THEN 1 ELSE 0 END END AS Age,
-           STUFF(CASE WHEN ISNULL(p.HouseStreet, '') <> '' THEN ', ' + p.HouseStreet ELSE '' END
-                 + CASE WHEN ISNULL(p.Barangay, '') <> '' THEN ', ' + p.Barangay ELSE '' END
-                 + CASE WHEN ISNULL(z.Town, '') <> '' THEN ', ' + z.Town ELSE '' END
-                 + CASE WHEN ISNULL(z.Province, '') <> '' THEN ', ' + z.Province ELSE '' END, 1, 2, '') AS Address,
+           -- The parts that are there, each after ", "; the first ", " cut off ('' when none is).
+           ISNULL(STUFF(CONCAT(', ' + NULLIF(LTRIM(RTRIM(p.HouseStreet)), ''),
+                               ', ' + NULLIF(LTRIM(RTRIM(p.Barangay)), ''),
+                               ', ' + NULLIF(LTRIM(RTRIM(z.Town)), ''),
+                               ', ' + NULLIF(LTRIM(RTRIM(z.Province)), '')), 1, 2, ''), '') AS Address,
            CONVERT(char(10), m.Registered, 23) AS Registered,
            ISNULL(x.PrimaryHospNum, '') AS PrimaryHospNum,
-           ISNULL(RTRIM(pp.LastName + ', ' + pp.FirstName + ' ' + pp.MiddleName), '') AS PrimaryName
+           CASE WHEN pp.HospNum IS NULL THEN '' ELSE RTRIM(CONCAT(pp.LastName, ', ', pp.FirstName, ' ', pp.MiddleName)) END AS PrimaryName
     FROM dbo.tbMembers m
     JOIN dbo.tbMaster p ON p.HospNum = m.HospNum
     LEFT JOIN dbo.tbZipCodes z ON z.ZipCode = p.ZipCode

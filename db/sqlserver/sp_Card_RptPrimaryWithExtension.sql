@@ -18,10 +18,10 @@ BEGIN
     DECLARE @Today date = CAST(GETDATE() AS date);
     SELECT m.HospNum AS PrimaryHospNum,
            ISNULL(p.CardNumber, '') AS PrimaryCardNumber,
-           RTRIM(p.LastName + ', ' + p.FirstName + ' ' + p.MiddleName) AS PrimaryName,
+           RTRIM(CONCAT(p.LastName, ', ', p.FirstName, ' ', p.MiddleName)) AS PrimaryName,
            x.HospNum AS HospNum,
            ISNULL(e.CardNumber, '') AS CardNumber,
-           RTRIM(e.LastName + ', ' + e.FirstName + ' ' + e.MiddleName) AS PatientName,
+           RTRIM(CONCAT(e.LastName, ', ', e.FirstName, ' ', e.MiddleName)) AS PatientName,
            ISNULL(e.Gender, '') AS Gender,
            CONVERT(char(10), e.BirthDate, 23) AS BirthDate,
            CASE WHEN e.BirthDate IS NULL THEN NULL

@@ -12,8 +12,9 @@ CREATE OR ALTER PROCEDURE dbo.sp_Card_RptPrintHospitalCard
 AS
 BEGIN
     SET NOCOUNT ON;
-    DECLARE @Start varchar(30) = LTRIM(RTRIM(ISNULL(@StartDate, '')));
-    DECLARE @End varchar(30) = LTRIM(RTRIM(ISNULL(@EndDate, '')));
+    -- An empty date is no date (NULL), never the 1900-01-01 that the server makes of ''.
+    DECLARE @Start varchar(30) = NULLIF(LTRIM(RTRIM(ISNULL(@StartDate, ''))), '');
+    DECLARE @End varchar(30) = NULLIF(LTRIM(RTRIM(ISNULL(@EndDate, ''))), '');
     DECLARE @First date = CASE
         WHEN @Start LIKE '[0-9][0-9][0-9][0-9]-%' THEN TRY_CONVERT(date, @Start, 23)
         WHEN @Start LIKE '[0-9][0-9][0-9][0-9]/%' THEN TRY_CONVERT(date, @Start, 111)
@@ -26,17 +27,19 @@ BEGIN
         WHEN @End LIKE '%.%.%' THEN TRY_CONVERT(date, @End, 104)
         WHEN @End LIKE '%/%/%' THEN TRY_CONVERT(date, @End, 101)
         ELSE TRY_CONVERT(date, @End) END;
-    -- A text none of the forms reads: the plain conversion raises the server's error 241.
+    -- A text none of the forms reads, or no date at all: the plain conversion raises the
+    -- server's error 241 ("Conversion failed when converting date and/or time from character
+    -- string"), as the embedded procedure does.
     IF @First IS NULL
-        SET @First = CONVERT(date, @Start);
+        SET @First = CONVERT(date, ISNULL(@Start, 'no date'));
     IF @Last IS NULL
-        SET @Last = CONVERT(date, @End);
+        SET @Last = CONVERT(date, ISNULL(@End, 'no date'));
     SELECT CONVERT(char(19), s.Stored, 120) AS Stored,
            CONVERT(char(10), s.Stored, 23) AS PrintedOn,
            CONVERT(char(5), s.Stored, 108) AS PrintedAt,
            ISNULL(s.TransDate, '') AS TransDate,
            ISNULL(s.HospNum, '') AS HospNum,
-           ISNULL(RTRIM(p.LastName + ', ' + p.FirstName + ' ' + p.MiddleName), '') AS PatientName,
+           CASE WHEN p.HospNum IS NULL THEN '' ELSE RTRIM(CONCAT(p.LastName, ', ', p.FirstName, ' ', p.MiddleName)) END AS PatientName,
            ISNULL(p.CardNumber, '') AS CardNumber,
            ISNULL(s.IDNum, '') AS IDNum,
            ISNULL(s.EmployeeCode, '') AS EmployeeCode,

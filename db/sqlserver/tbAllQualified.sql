@@ -1,5 +1,5 @@
 -- The list the "All Qualified Patient" report prints: patients who are no members and have at
--- least one confinement or outpatient service, as sp_Card_InsertAllQualified last refreshed it.
+-- least one confinement or outpatient service, as sp_Card_InsertAllQualified last counted them.
 IF OBJECT_ID(N'dbo.tbAllQualified', N'U') IS NULL
     CREATE TABLE dbo.tbAllQualified (
         HospNum            varchar(20)  NOT NULL CONSTRAINT PK_tbAllQualified PRIMARY KEY,

@@ -93,6 +93,9 @@ struct Verification
 };
 // Walks the whole chain in order.
 Verification verify(EmbeddedConnection& db);
+// Walks rows read in order of their ids from any trail (a server's too): each one must follow
+// the one before it and hash to what it holds. The first row is row 1.
+Verification verifyRows(const QList<AuditRecord>& rows);
 
 // Writes rows as CSV (a header line, then one line per row; UTF-8 with a byte-order mark, as
 // spreadsheets read it). Through a temporary file that replaces PATH only when complete; never

@@ -337,8 +337,11 @@ QString AuditedConnection::connectionString() const
 void AuditedConnection::recordEvent(
     const QString& event, const QString& object, const QString& hospNum, int errorNumber)
 {
-    if (!m_trail)
+    // A server that keeps its own trail (SQL Server's, through the ODBC connection) records it there.
+    if (!m_trail) {
+        m_inner->recordEvent(event, object, hospNum, errorNumber);
         return;
+    }
     const QString outcome = errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed;
     AuditRecord r = record(event, object, hospNum, outcome, errorNumber);
     r.at = stamp();

@@ -40,7 +40,8 @@ public:
     };
 
     // `trail` keeps the rows (the embedded database; it may be `inner` itself). Without one
-    // (SQL Server until its audit table exists) statements pass through unrecorded.
+    // statements and events pass through to `inner`, which records them itself when it keeps a
+    // trail of its own (SQL Server's: OdbcConnection).
     AuditedConnection(std::unique_ptr<Connection> inner, EmbeddedConnection* trail, Identity who);
     // Writes the rows still kept, waiting for the write lock as a statement would.
     ~AuditedConnection() override;

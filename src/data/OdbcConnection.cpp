@@ -1,6 +1,9 @@
 #include "data/OdbcConnection.h"
 
+#include "data/AuditedConnection.h"
 #include "data/DbError.h"
+#include "data/OdbcAudit.h"
+#include "data/OdbcNearDuplicates.h"
 
 #include <QAtomicInt>
 #include <QRegularExpression>
@@ -9,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <cstdio>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -53,6 +57,19 @@ QList<Diagnostic> diagnostics(SQLHANDLE statement)
         (d.state.startsWith(QLatin1String("01")) ? others : errors).append(d);
     }
     return errors + others;
+}
+
+bool calls(const Statement& s, const char* procedure)
+{
+    return s.kind() == Statement::Kind::Call && s.name().compare(QLatin1String(procedure), Qt::CaseInsensitive) == 0;
+}
+
+// The same object in the same database and schema as `s`, under another name.
+QString besides(const Statement& s, const QString& name)
+{
+    if (!s.database().isEmpty())
+        return s.database() + QLatin1Char('.') + s.owner() + QLatin1Char('.') + name;
+    return s.owner().isEmpty() ? name : s.owner() + QLatin1Char('.') + name;
 }
 
 SQLHANDLE statementHandle(const QSqlQuery& query)
@@ -254,6 +271,7 @@ std::unique_ptr<OdbcConnection> OdbcConnection::open(const OdbcLogon& logon, std
     if (style == Braces::FreeTds && !extra.contains(QLatin1String("ClientCharset"), Qt::CaseInsensitive))
         extra = QStringLiteral("ClientCharset=UTF-8;") + extra;
     c->m_connectionString = attributes + extra;
+    c->m_auditTrail = logon.auditTrail;
 
     c->m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), c->m_name);
     if (!c->m_db.isValid())
@@ -283,23 +301,171 @@ void OdbcConnection::applyTimeout(QSqlQuery& query)
             SQL_IS_UINTEGER);
 }
 
+QString OdbcConnection::registrationLockSql()
+{
+    // Held by the transaction until it ends; the wait is bounded by the statement's time-out.
+    return QStringLiteral(
+        "DECLARE @Kinmora_Lock int; "
+        "EXEC @Kinmora_Lock = sp_getapplock @Resource = N'Kinmora registration', @LockMode = 'Exclusive', "
+        "@LockOwner = 'Transaction', @LockTimeout = -1; "
+        "IF @Kinmora_Lock < 0 THROW %1, N'The hospital database would not let this workstation register now; "
+        "try again.', 1; ")
+        .arg(RegistrationLockRefused);
+}
+
 Recordset OdbcConnection::run(const Statement& s)
 {
     if (s.isNull())
         throw DbError(err::SyntaxError, QStringLiteral("Incorrect syntax near ''."));
+    if (calls(s, "sp_Card_SearchNearDuplicates"))
+        return nearDuplicates(s);
+    const AuditedConnection::Kind kind = m_auditTrail ? AuditedConnection::kindOf(s) : AuditedConnection::Kind::None;
+    if (kind == AuditedConnection::Kind::None)
+        return send(s);
+
+    const QString object = s.object();
+    QString hospNum = AuditedConnection::hospNumOf(s);
+    const QString details = AuditedConnection::valuesOf(s);
+    const bool write = kind == AuditedConnection::Kind::Write;
+    const QString event = write ? audit::event::Write : audit::event::Read;
+    const bool callersTransaction = inTransaction();
+    // A write outside a transaction goes in together with its row: both or neither.
+    const bool own = write && !callersTransaction;
+    try {
+        if (own)
+            Connection::beginTrans();
+        Recordset result = send(s);
+        // A registration names no patient: the number it gives him is the one its row names.
+        if (write && hospNum.isEmpty() && !result.eof() && result.columnIndex(QStringLiteral("HospNum")) >= 0)
+            hospNum = result.text(QStringLiteral("HospNum"));
+        const AuditRecord row = auditRow(event, object, hospNum, audit::outcome::Ok, 0, details);
+        if (write) {
+            m_doneInTransaction.append(odbcaudit::append(*this, row));
+            if (own) {
+                Connection::commitTrans();
+                m_doneInTransaction.clear();
+            }
+        } else if (callersTransaction) {
+            m_afterTransaction.append(row);
+        } else {
+            appendQuietly(row);
+        }
+        return result;
+    } catch (const DbError& e) {
+        if (own && inTransaction()) {
+            try {
+                Connection::rollbackTrans();
+            } catch (const DbError&) {
+            }
+            m_doneInTransaction.clear();
+        }
+        const AuditRecord failed = auditRow(event, object, hospNum, audit::outcome::Failed, e.number(), details);
+        if (callersTransaction)
+            m_afterTransaction.append(failed);
+        else
+            appendQuietly(failed);
+        throw;
+    }
+}
+
+Recordset OdbcConnection::nearDuplicates(const Statement& s)
+{
+    Statement candidates = Statement::call(besides(s, neardup::CandidatesProcedure));
+    for (const Argument& a : s.arguments())
+        candidates.add(a);
+    const auto argument = [&](int i) {
+        const QList<Argument>& args = s.arguments();
+        return i < args.size() && args[i].kind != Argument::Kind::Empty ? args[i].value : QString();
+    };
+    return neardup::rank(send(candidates), argument(0), argument(1), argument(3));
+}
+
+AuditRecord OdbcConnection::auditRow(const QString& event, const QString& object, const QString& hospNum,
+    const QString& outcome, int error, const QString& details) const
+{
+    AuditRecord r;
+    r.event = event;
+    r.object = object;
+    r.hospNum = hospNum;
+    r.outcome = outcome;
+    r.errorNumber = error;
+    r.details = details;
+    return r;
+}
+
+void OdbcConnection::appendQuietly(const AuditRecord& row)
+{
+    try {
+        odbcaudit::append(*this, row);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "Kinmora: an audit row (%s %s) could not be written on the server: %d %s\n",
+            qPrintable(row.event), qPrintable(row.object), e.number(), qPrintable(e.description()));
+    }
+}
+
+void OdbcConnection::flushAudit(bool committed)
+{
+    QList<AuditRecord> rows = m_afterTransaction;
+    if (!committed) {
+        // The writes' own rows went with the transaction: they are recorded as not having happened.
+        for (AuditRecord r : m_doneInTransaction) {
+            r.outcome = audit::outcome::RolledBack;
+            rows.append(r);
+        }
+    }
+    m_doneInTransaction.clear();
+    m_afterTransaction.clear();
+    for (const AuditRecord& r : rows)
+        appendQuietly(r);
+}
+
+void OdbcConnection::commitTrans()
+{
+    Connection::commitTrans();
+    flushAudit(true);
+}
+
+void OdbcConnection::rollbackTrans()
+{
+    Connection::rollbackTrans();
+    flushAudit(false);
+}
+
+void OdbcConnection::recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber)
+{
+    if (!m_auditTrail)
+        return;
+    const AuditRecord r = auditRow(
+        event, object, hospNum, errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed, errorNumber);
+    if (inTransaction())
+        m_afterTransaction.append(r);
+    else
+        appendQuietly(r);
+}
+
+Recordset OdbcConnection::send(const Statement& s)
+{
     if (!m_db.isOpen())
         throw DbError(err::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
 
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(m_dialect->sql(s)))
+    QString sql = m_dialect->sql(s);
+    // The duplicate check of a registration waits for any other registration to end first.
+    if (calls(s, "sp_Card_CheckExistHospNum") && inTransaction())
+        sql.replace(QLatin1String("EXEC "), registrationLockSql() + QLatin1String("EXEC "));
+    if (!q.prepare(sql))
         throw statementError(q);
     applyTimeout(q);
     const QVariantList values = OdbcDialect::values(s);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw statementError(q);
+    if (!q.exec()) {
+        const DbError e = statementError(q);
+        if (e.number() == RegistrationLockRefused)
+            throw DbError(err::Busy, e.description());
+        throw e;
+    }
 
     Recordset result;
     bool haveRows = false;

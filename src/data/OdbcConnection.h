@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/AuditTrail.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 
@@ -48,6 +49,9 @@ struct OdbcLogon
     QString driver = QStringLiteral("FreeTDS");
     // More "Key=Value;" attributes for the driver, e.g. "Port=1433;TDS_Version=7.4;".
     QString extraAttributes;
+    // Every write, view of a patient's record and event (a print, a report, the sign-on) leaves a
+    // row in the server's audit trail (OdbcAudit.h); a write whose row cannot go in is not made.
+    bool auditTrail = true;
 };
 
 // The hospital's SQL Server through ODBC (Qt's QODBC driver over unixODBC; FreeTDS on Linux).
@@ -56,6 +60,19 @@ struct OdbcLogon
 // A procedure's result is its first result set with columns (as an ADO client sees it); the
 // later results are still read, so an error the procedure raises after its rows is reported.
 // The command time-out is set on each statement as the ODBC query time-out.
+//
+// What the server's procedures cannot do alone is done here, so the windows call the same
+// statements on every road:
+// - the audit trail: after each write (in the write's transaction: both or neither), each view of
+//   a patient's record and each recorded event, a row goes into the server's trail. Inside the
+//   caller's transaction a view or a failure is recorded once the transaction is over, and the
+//   writes of a transaction rolled back are recorded again as "rolled back", as on the embedded road;
+// - the near-duplicate search (sp_Card_SearchNearDuplicates): the server's candidates, ranked by
+//   the program's own rules (OdbcNearDuplicates.h);
+// - the registration: the duplicate check (sp_Card_CheckExistHospNum) inside a transaction first
+//   takes the server's registration lock (sp_getapplock, held to the end of the transaction), so
+//   two clerks registering the same patient make one: the second one's check waits for the first
+//   one's registration and then finds it.
 class OdbcConnection : public Connection
 {
 public:
@@ -77,6 +94,16 @@ public:
 
     const OdbcDialect& dialect() const { return *m_dialect; }
 
+    void commitTrans() override;
+    void rollbackTrans() override;
+    void recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber = 0) override;
+    bool recordsAudit() const { return m_auditTrail; }
+
+    // The batch that takes the registration lock before the duplicate check; it fails with
+    // RegistrationLockRefused when the server will not give the lock (a deadlock, for one).
+    static QString registrationLockSql();
+    static constexpr int RegistrationLockRefused = 50170;
+
     // Quotes an attribute value for an ODBC connection string when it needs it: {va;ue}. ODBC
     // doubles a '}' inside the braces; FreeTDS (1.3) reads a braced value up to the first "};"
     // and keeps "}}" as written, so for it the value goes in as it is (and one holding "};" is
@@ -95,12 +122,25 @@ protected:
 private:
     OdbcConnection(std::unique_ptr<OdbcDialect> dialect);
     Recordset run(const Statement& statement);
+    // The statement as it is, without the audit.
+    Recordset send(const Statement& statement);
+    Recordset nearDuplicates(const Statement& statement);
+    AuditRecord auditRow(const QString& event, const QString& object, const QString& hospNum,
+        const QString& outcome, int error, const QString& details = {}) const;
+    // A row that must not make the clerk's statement fail: a failure is told on stderr.
+    void appendQuietly(const AuditRecord& row);
+    void flushAudit(bool committed);
     void applyTimeout(QSqlQuery& query);
 
     QString m_name;
     QSqlDatabase m_db;
     QString m_connectionString;
     std::unique_ptr<OdbcDialect> m_dialect;
+    bool m_auditTrail = true;
+    // Inside the caller's transaction: writes recorded (again as rolled back should it be), and
+    // rows to add once it is over.
+    QList<AuditRecord> m_doneInTransaction;
+    QList<AuditRecord> m_afterTransaction;
 };
 
 } // namespace kinmora

@@ -1,6 +1,8 @@
 #include "FakeTdsServer.h"
 #include "common/CaseNames.h"
+#include "data/AuditTrail.h"
 #include "data/DbError.h"
+#include "data/OdbcAudit.h"
 #include "data/OdbcConnection.h"
 
 #include <QFileInfo>
@@ -13,6 +15,8 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace kinmora;
@@ -198,6 +202,8 @@ protected:
         logon.user = "clerk";
         logon.password = "s3cret;pw";
         logon.extraAttributes = "FKSupport=1;";
+        // SQLite has no audit procedures: the trail is tested through the stand-in server.
+        logon.auditTrail = false;
         db = OdbcConnection::open(logon, std::make_unique<FixtureDialect>());
     }
 
@@ -443,6 +449,39 @@ TEST(OdbcThroughFreeTds, CallsTravelAsParameterisedStatementsAndRowsComeBack)
     }
 }
 
+namespace {
+
+// What the stand-in's sp_Kinmora_AuditNext says: the next row, the hash before it, the server's
+// time, the login and the workstation.
+FakeTdsServer::Bytes nextAuditRow(int id, const std::string& prevHash)
+{
+    using C = FakeTdsServer::Column;
+    return FakeTdsServer::rows({ C { "AuditID", FakeTdsServer::Type::Int }, C { "PrevHash" }, C { "At" }, C { "UserID" },
+                                   C { "Workstation" } },
+        { { std::to_string(id), prevHash, "2026-12-13 10:30:00.125", "clerk", "DESK-3" } });
+}
+
+std::unique_ptr<OdbcConnection> logOn(const FakeTdsServer& server)
+{
+    OdbcLogon logon;
+    logon.server = QString("127.0.0.1,%1").arg(server.port());
+    logon.user = "clerk";
+    logon.password = "secret-password";
+    return OdbcConnection::open(logon);
+}
+
+// The requests that name `what`, in order.
+std::vector<std::string> requestsNaming(const FakeTdsServer& server, const std::string& what)
+{
+    std::vector<std::string> out;
+    for (const std::string& q : server.requests())
+        if (q.find(what) != std::string::npos)
+            out.push_back(q);
+    return out;
+}
+
+} // namespace
+
 TEST(OdbcThroughFreeTds, TransactionsAndTheCommandTimeoutReachTheServer)
 {
     if (!driverRegistered("FreeTDS"))
@@ -450,6 +489,8 @@ TEST(OdbcThroughFreeTds, TransactionsAndTheCommandTimeoutReachTheServer)
     FakeTdsServer server([](const std::string& request) {
         if (request.find("sp_Slow") != std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        if (request.find("sp_Kinmora_AuditNext") != std::string::npos)
+            return nextAuditRow(1, "");
         return FakeTdsServer::done();
     });
     ASSERT_TRUE(server.listening());
@@ -490,4 +531,229 @@ TEST(OdbcThroughFreeTds, TransactionsAndTheCommandTimeoutReachTheServer)
         EXPECT_EQ(e.number(), err::Timeout) << e.description().toStdString();
         EXPECT_EQ(e.description(), "Query timeout expired");
     }
+}
+
+// The near-duplicate warning on SQL Server: the program's call becomes the server's candidate
+// procedure with the same four values, and the program keeps the candidates its own rules accept.
+// SANTIAGO shares SANTOS's SOUNDEX (S532) but not its sound key; the second MARIA SANTOS was born
+// two digits off; the same three names count with any birth date and come first.
+TEST(OdbcThroughFreeTds, NearDuplicatesAreTheServersCandidatesRankedByTheProgram)
+{
+    if (!driverRegistered("FreeTDS"))
+        GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
+    FakeTdsServer server([](const std::string& request) {
+        if (request.find("sp_Kinmora_NearDuplicateCandidates") != std::string::npos) {
+            using C = FakeTdsServer::Column;
+            return FakeTdsServer::rows({ C { "HospNum" }, C { "LastName" }, C { "FirstName" }, C { "MiddleName" },
+                                           C { "BirthDate" }, C { "Address" }, C { "SameNames", FakeTdsServer::Type::Int } },
+                { { "1000009", "SANTOS", "MARIA", "LIM", "01/01/1960", "", "1" },
+                    { "1000004", "SANTIAGO", "MARIA", "", "07/08/1975", "", "0" },
+                    { "1000002", "SANTOS", "MARYA", "", "07/08/1975", "12 RIZAL ST., SAN ROQUE", "0" },
+                    { "1000003", "SANTOS", "MARIA", "", "07/08/1957", "", "0" },
+                    { "1000005", "ZANTOS", "MARIA", std::nullopt, "08/07/1975", std::nullopt, "0" } });
+        }
+        return FakeTdsServer::done();
+    });
+    ASSERT_TRUE(server.listening());
+    auto db = logOn(server);
+
+    const Recordset r = db->open(
+        Statement::call("PATIENT_DATA..sp_Card_SearchNearDuplicates").text("SANTOS").text("MARIA").text("LIM").text("07/08/1975"));
+    EXPECT_EQ(r.columns(), QStringList({ "HospNum", "LastName", "FirstName", "MiddleName", "BirthDate", "Address" }));
+    QStringList found;
+    for (const QVariantList& row : r.rows())
+        found << row[0].toString();
+    EXPECT_EQ(found, QStringList({ "1000009", "1000002", "1000005" }));
+    EXPECT_EQ(r.value(1, 5).toString(), "12 RIZAL ST., SAN ROQUE");
+    EXPECT_EQ(r.value(2, 3).toString(), "") << "a NULL the server sends reads as no text";
+
+    const std::vector<std::string> calls = requestsNaming(server, "sp_Kinmora_NearDuplicateCandidates");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("EXEC [PATIENT_DATA]..[sp_Kinmora_NearDuplicateCandidates] @P1, @P2, @P3, @P4"),
+        std::string::npos)
+        << calls[0];
+    EXPECT_NE(calls[0].find("07/08/1975"), std::string::npos);
+    EXPECT_TRUE(requestsNaming(server, "sp_Card_SearchNearDuplicates").empty());
+}
+
+// Registration under two clerks: inside the registration's transaction the duplicate check first
+// takes the server's registration lock, held to the end of the transaction; outside one (the check
+// before the near matches) it takes none. A lock the server refuses is "busy", as a deadlock is.
+TEST(OdbcThroughFreeTds, TheDuplicateCheckOfARegistrationTakesTheRegistrationLock)
+{
+    if (!driverRegistered("FreeTDS"))
+        GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
+    std::atomic<bool> refuse { false };
+    FakeTdsServer server([&](const std::string& request) {
+        if (refuse && request.find("sp_getapplock") != std::string::npos)
+            return FakeTdsServer::error(OdbcConnection::RegistrationLockRefused, "The hospital database would not let "
+                                                                                 "this workstation register now; try again.");
+        if (request.find("sp_Card_CheckExistHospNum") != std::string::npos)
+            return FakeTdsServer::rows({ { "HospNum" } }, {});
+        return FakeTdsServer::done();
+    });
+    ASSERT_TRUE(server.listening());
+    auto db = logOn(server);
+    const Statement check = Statement::call("PATIENT_DATA..sp_Card_CheckExistHospNum")
+                                .text("SANTOS")
+                                .text("MARIA")
+                                .text("")
+                                .text("07/08/1975");
+    db->open(check);
+    {
+        TransactionGuard tx(*db);
+        db->open(check);
+        tx.commit();
+    }
+    const std::vector<std::string> checks = requestsNaming(server, "sp_Card_CheckExistHospNum");
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0].find("sp_getapplock"), std::string::npos) << "no lock outside a transaction";
+    const size_t lock = checks[1].find("sp_getapplock @Resource = N'Kinmora registration', @LockMode = 'Exclusive', "
+                                       "@LockOwner = 'Transaction'");
+    ASSERT_NE(lock, std::string::npos) << checks[1];
+    EXPECT_LT(lock, checks[1].find("EXEC [PATIENT_DATA]..[sp_Card_CheckExistHospNum]"));
+
+    refuse = true;
+    try {
+        TransactionGuard tx(*db);
+        db->open(check);
+        ADD_FAILURE() << "the check ran without the lock";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), err::Busy);
+        EXPECT_TRUE(e.description().contains("try again")) << e.description().toStdString();
+    }
+}
+
+// The audit trail on SQL Server: a write goes in with its row in one transaction, the row hashed
+// as the embedded trail hashes it from what the server said (number, previous hash, time, login,
+// workstation); a view is recorded after it; a write whose row cannot go in (the trail is not
+// installed) is rolled back and fails. `audit --verify` walks the server's rows with the
+// embedded trail's check.
+TEST(OdbcThroughFreeTds, TheServersAuditTrailRecordsWritesAndViewsWithTheSameHashChain)
+{
+    if (!driverRegistered("FreeTDS"))
+        GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
+    std::atomic<bool> installed { true };
+    const std::string prev(64, 'a');
+    FakeTdsServer server([&](const std::string& request) {
+        if (request.find("sp_Kinmora_AuditNext") != std::string::npos)
+            return installed ? nextAuditRow(7, prev)
+                             : FakeTdsServer::error(2812, "Could not find stored procedure 'PATIENT_DATA..sp_Kinmora_AuditNext'.");
+        if (request.find("sp_Card_SearchMember") != std::string::npos)
+            return FakeTdsServer::rows({ { "HospNum" } }, { { "1000001" } });
+        return FakeTdsServer::done();
+    });
+    ASSERT_TRUE(server.listening());
+    auto db = logOn(server);
+
+    db->execute(Statement::call("PATIENT_DATA..sp_Card_UpdateStatus").text("1000001").text("0"));
+    AuditRecord expected;
+    expected.id = 7;
+    expected.prevHash = QString::fromStdString(prev);
+    expected.at = "2026-12-13 10:30:00.125";
+    expected.userId = expected.employeeCode = "clerk";
+    expected.workstation = "DESK-3";
+    expected.event = audit::event::Write;
+    expected.object = "PATIENT_DATA..sp_Card_UpdateStatus";
+    expected.hospNum = "1000001";
+    expected.outcome = audit::outcome::Ok;
+    expected.details = "@HospNum='1000001', @Status='0'";
+    const std::string hash = audit::rowHash(expected).toStdString();
+
+    std::vector<std::string> order;
+    for (const std::string& q : server.requests()) {
+        // The audit row names the procedure too: its own name is looked for first.
+        for (const char* step : { "sp_Kinmora_AuditNext", "sp_Kinmora_AuditAdd", "TRANSACTION 5", "sp_Card_UpdateStatus",
+                 "TRANSACTION 7", "TRANSACTION 8" })
+            if (q.find(step) != std::string::npos) {
+                order.push_back(step);
+                break;
+            }
+        // (What the driver sends after the commit, as it turns autocommit back on, is its own.)
+        if (!order.empty() && order.back() == "TRANSACTION 7")
+            break;
+    }
+    EXPECT_EQ(order, (std::vector<std::string> { "TRANSACTION 5", "sp_Card_UpdateStatus", "sp_Kinmora_AuditNext",
+                         "sp_Kinmora_AuditAdd", "TRANSACTION 7" }));
+    const std::vector<std::string> adds = requestsNaming(server, "sp_Kinmora_AuditAdd");
+    ASSERT_EQ(adds.size(), 1u);
+    for (const std::string& value : { hash, std::string("@HospNum='1000001', @Status='0'"), std::string("DESK-3") })
+        EXPECT_NE(adds[0].find(value), std::string::npos) << value;
+
+    // A view of a patient's record: recorded after it, outside any transaction.
+    db->open(Statement::call("PATIENT_DATA..sp_Card_SearchMember").text("1000001"));
+    EXPECT_EQ(requestsNaming(server, "sp_Kinmora_AuditAdd").size(), 2u);
+    EXPECT_NE(requestsNaming(server, "sp_Kinmora_AuditAdd").back().find("read"), std::string::npos);
+
+    // Events the windows record (a card printed) go to the same trail.
+    db->recordEvent(audit::event::Print, "frmCardViewer", "1000001");
+    EXPECT_NE(requestsNaming(server, "sp_Kinmora_AuditAdd").back().find("frmCardViewer"), std::string::npos);
+
+    installed = false;
+    const size_t before = server.requests().size();
+    try {
+        db->execute(Statement::call("PATIENT_DATA..sp_Card_UpdateStatus").text("1000001").text("1"));
+        ADD_FAILURE() << "a write went in without its audit row";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), err::NoSuchProcedure);
+    }
+    bool rolledBack = false;
+    for (size_t i = before; i < server.requests().size(); ++i)
+        rolledBack = rolledBack || server.requests()[i] == "TRANSACTION 8";
+    EXPECT_TRUE(rolledBack);
+}
+
+TEST(OdbcThroughFreeTds, AuditVerifyWalksTheServersChain)
+{
+    if (!driverRegistered("FreeTDS"))
+        GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
+    // Three rows chained as the server keeps them; the test can change one afterwards.
+    std::vector<AuditRecord> trail;
+    for (int i = 1; i <= 3; ++i) {
+        AuditRecord r;
+        r.id = i;
+        r.at = QString("2026-12-13 10:3%1:00.000").arg(i);
+        r.userId = r.employeeCode = "clerk";
+        r.workstation = "DESK-3";
+        r.event = i == 2 ? audit::event::Read : audit::event::Write;
+        r.object = "PATIENT_DATA..sp_Card_UpdateStatus";
+        r.hospNum = QString::fromUtf8("100000%1").arg(i);
+        r.outcome = audit::outcome::Ok;
+        r.details = QString::fromUtf8("@HospNum='100000%1', @Name='PE\u00d1A'").arg(i);
+        r.prevHash = trail.empty() ? QString() : trail.back().hash;
+        r.hash = audit::rowHash(r);
+        trail.push_back(r);
+    }
+    std::mutex mutex;
+    FakeTdsServer server([&](const std::string& request) {
+        if (request.find("sp_Kinmora_AuditRead") == std::string::npos)
+            return FakeTdsServer::done();
+        std::lock_guard<std::mutex> lock(mutex);
+        using C = FakeTdsServer::Column;
+        std::vector<FakeTdsServer::Row> rows;
+        for (const AuditRecord& r : trail)
+            rows.push_back({ std::to_string(r.id), r.at.toStdString(), r.userId.toStdString(),
+                r.employeeCode.toStdString(), r.workstation.toStdString(), r.event.toStdString(),
+                r.object.toStdString(), r.hospNum.toStdString(), r.outcome.toStdString(),
+                std::to_string(r.errorNumber), r.prevHash.toStdString(), r.hash.toStdString(),
+                r.details.toStdString() });
+        return FakeTdsServer::rows({ C { "AuditID", FakeTdsServer::Type::Int }, C { "At" }, C { "UserID" },
+                                       C { "EmployeeCode" }, C { "Workstation" }, C { "Event" }, C { "Object" },
+                                       C { "HospNum" }, C { "Outcome" }, C { "ErrorNumber", FakeTdsServer::Type::Int },
+                                       C { "PrevHash" }, C { "Hash" }, C { "Details" } },
+            rows);
+    });
+    ASSERT_TRUE(server.listening());
+    auto db = logOn(server);
+
+    audit::Verification v = odbcaudit::verify(*db);
+    EXPECT_TRUE(v.intact) << v.problem.toStdString();
+    EXPECT_EQ(v.rows, 3);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        trail[1].hospNum = "1000009"; // someone with the table's rights changed the second row
+    }
+    v = odbcaudit::verify(*db);
+    EXPECT_FALSE(v.intact);
+    EXPECT_EQ(v.firstBroken, 2);
 }
