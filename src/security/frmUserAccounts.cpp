@@ -136,8 +136,8 @@ bool frmUserAccounts::change(const QString& what, const QString& userId, const s
         action();
         m_shared.recordEvent(audit::event::Account, QStringLiteral("%1 %2").arg(what, userId), QString());
     } catch (const DbError& e) {
-        // A busy database gets the busy message of the action around it.
-        if (busy::isRetryable(e.number()))
+        // A busy database (or a time-out, or a missing table) gets the message of the action around it.
+        if (busy::isAnswer(e.number()))
             throw;
         MessageBox::show(e.description(), MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok,
             QString::fromLatin1(MessageBox::AppTitle), this);
