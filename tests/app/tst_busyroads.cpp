@@ -19,6 +19,7 @@
 #include "reports/frmReportViewer.h"
 #include "search/frmCardViewer.h"
 #include "search/frmMasterSearch.h"
+#include "security/frmAccountDialog.h"
 #include "security/frmAuditTrail.h"
 #include "security/frmUserAccounts.h"
 #include "ui/RecordsetModel.h"
@@ -515,6 +516,48 @@ private slots:
         }
         QVERIFY(found);
         QVERIFY(audit::verify(*desk.db).intact);
+    }
+
+    // A busy database sends the administrator back to the account dialog with what he typed.
+    void anAccountAddedUnderTheHeldLockKeepsTheDialogsValues()
+    {
+        Desk desk;
+        desk.trail->setBusyTimeout(300);
+        frmUserAccounts w(*desk.shared, QStringLiteral("CLERK1"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto other = EmbeddedConnection::openFile(desk.path);
+        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+        QStringList typed; // the user ID the dialog held each time it showed
+        std::function<void()> answer = [&] {
+            auto* d = qobject_cast<frmAccountDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                QTimer::singleShot(20, answer);
+                return;
+            }
+            auto* id = d->findChild<QLineEdit*>(QStringLiteral("txtUserID"));
+            typed << id->text();
+            if (typed.size() > 1) {
+                d->reject();
+                return;
+            }
+            id->setText(QStringLiteral("DORA"));
+            d->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("DORA LIM"));
+            d->findChild<QLineEdit*>(QStringLiteral("txtEmployeeCode"))->setText(QStringLiteral("E-003"));
+            d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("quiet harbor 27"));
+            d->findChild<QLineEdit*>(QStringLiteral("txtPasswordAgain"))->setText(QStringLiteral("quiet harbor 27"));
+            QTimer::singleShot(20, answer);
+            d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        };
+        QTimer::singleShot(0, answer);
+        MessageBox::clearHistory();
+        w.findChild<QPushButton*>(QStringLiteral("cmdAdd"))->click();
+
+        QCOMPARE(typed, QStringList({ QString(), QStringLiteral("DORA") }));
+        QCOMPARE(MessageBox::history().size(), 1);
+        QCOMPARE(MessageBox::history().first().text, busy::message(err::Busy));
+        QCOMPARE(desk.count(QStringLiteral("SELECT COUNT(*) FROM tbKinmoraUsers WHERE UserID = 'DORA'")), 0);
+        other->runScript(QStringLiteral("ROLLBACK"));
     }
 
     // The windows that only read, under the held lock: each answers in its normal time, without the
