@@ -34,9 +34,12 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     filter.hospNum = line.option(QStringLiteral("--patient"));
     filter.userId = line.option(QStringLiteral("--user"));
-    filter.kind = line.option(QStringLiteral("--kind")).trimmed().toLower();
-    if (line.has(QStringLiteral("--kind")) && !audit::kinds().contains(filter.kind))
-        return usageError(err, QStringLiteral("--kind is one of %1").arg(audit::kinds().join(QStringLiteral(", "))), kUsage);
+    // Views are listed with their stored event word "read": --kind read names them as --kind view does.
+    filter.kind = audit::kindNamed(line.option(QStringLiteral("--kind")));
+    if (line.has(QStringLiteral("--kind")) && filter.kind.isEmpty())
+        return usageError(err,
+            QStringLiteral("--kind is one of %1 (read: as view)").arg(audit::kinds().join(QStringLiteral(", "))),
+            kUsage);
 
     auto db = openDatabase(line.database, err);
     if (!db)

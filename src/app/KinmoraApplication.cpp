@@ -31,10 +31,10 @@ bool KinmoraApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
-        // A busy database or a cancelled wait is no fault of the program:
-        // the clerk is told and goes on in his window, whose values are as he left them.
-        if (busy::isRetryable(e.number())) {
-            busy::tell(QApplication::activeWindow(), e.number());
+        // A busy database, a cancelled wait, a time-out or a missing procedure or table is no fault
+        // of the program: the clerk is told and goes on in his window, whose values are as he left them.
+        if (busy::isAnswer(e.number())) {
+            busy::tell(QApplication::activeWindow(), e);
             return false;
         }
         unhandled({ e.number(), e.description() });

@@ -103,7 +103,7 @@ QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter)
         // The kinds are fixed conditions; only known ones are accepted.
         if (filter.kind == kind::Failed)
             where << QStringLiteral("Outcome <> 'ok'");
-        else if (filter.kind == kind::View)
+        else if (kindNamed(filter.kind) == kind::View)
             where << QStringLiteral("Event = 'read'");
         else if (filter.kind == kind::SignOn)
             where << QStringLiteral("Event IN ('signon', 'signon-failed')");
@@ -185,6 +185,14 @@ void exportCsv(const QList<AuditRecord>& rows, const QString& path)
 QStringList kinds()
 {
     return { kind::Write, kind::View, kind::Print, kind::Report, kind::SignOn, kind::Account, kind::Failed };
+}
+
+QString kindNamed(const QString& word)
+{
+    const QString w = word.trimmed().toLower();
+    if (w == event::Read)
+        return kind::View;
+    return kinds().contains(w) ? w : QString();
 }
 
 QString keptValue(const QString& value, int maxChars)

@@ -71,7 +71,8 @@ struct Filter
     QString kind; // "" every row, else one of the kinds below
 };
 // The kinds a reader can ask for: writes, views of a record, prints, report runs, sign-ons
-// (failed ones too), account changes, and every row that did not go through.
+// (failed ones too), account changes, and every row that did not go through. A view is stored as
+// event "read" (the word the chain's older rows were hashed with), so "read" asks for views too.
 namespace kind {
 inline const QString Write = QStringLiteral("write");
 inline const QString View = QStringLiteral("view");
@@ -82,6 +83,8 @@ inline const QString Account = QStringLiteral("account");
 inline const QString Failed = QStringLiteral("failed");
 } // namespace kind
 QStringList kinds();
+// The kind a reader's word names: one of kinds(), or "read" for views; "" for no kind.
+QString kindNamed(const QString& word);
 QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter = {});
 
 struct Verification

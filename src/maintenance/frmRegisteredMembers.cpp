@@ -110,21 +110,12 @@ void frmRegisteredMembers::cmdView_Click()
             return;
         }
         Recordset rows;
-        try {
+        {
             WaitCursor wait;
-            rows = modRuvendo::sqlconnection().open(Statement::call(QString::fromLatin1(Procedure)).text(category));
-        } catch (const DbError& e) {
-            // A hospital server set up before this list existed lacks its procedure: the clerk is told
-            // and the program goes on. Any other error ends the program as everywhere.
-            if (e.number() != err::NoSuchProcedure)
-                throw;
+            // A hospital server set up before this list existed lacks its procedure: busy::run tells
+            // the clerk, and the list is left empty rather than showing an old answer.
             applyGridFormat(m_grid, m_model, membersGrid());
-            MessageBox::show(QStringLiteral("The list of registered members cannot be shown: the hospital's server "
-                                            "lacks the program's procedure %1. Please ask the system administrator to "
-                                            "install the program's procedures on the server.")
-                                 .arg(QString::fromLatin1(Procedure)),
-                MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
-            return;
+            rows = modRuvendo::sqlconnection().open(Statement::call(QString::fromLatin1(Procedure)).text(category));
         }
         m_model->setRecordset(rows);
         setColumnWidthsTwips(m_grid, membersGrid().widthsTwips);

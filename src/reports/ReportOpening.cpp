@@ -114,9 +114,10 @@ void openAndShow(QWidget* parent, const QString& file, const QStringList& values
     } catch (const DbError& e) {
         if (e.number() == err::Cancelled)
             return;
-        // Another workstation kept the database busy: the clerk is told and may try again.
-        if (busy::isRetryable(e.number())) {
-            busy::tell(parent, e.number());
+        // Another workstation kept the database busy, the statement ran out of time, or the
+        // database lacks the report's procedure or table: the clerk is told and may go on.
+        if (busy::isAnswer(e.number())) {
+            busy::tell(parent, e);
             return;
         }
         throw;

@@ -5,6 +5,7 @@
 #include "reports/ParameterPromptDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
+#include "ui/BusyWait.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
@@ -289,9 +290,14 @@ void ReportViewer::ViewReport()
         m_report->layout().page(0);
     } catch (const DbError& e) {
         QGuiApplication::restoreOverrideCursor();
-        if (e.number() != report::reporterr::Cancelled)
+        // The database's answers that are no fault of the program (busy, a time-out, a missing
+        // procedure or table) are told; the window stays, saying why it shows nothing.
+        const bool answer = busy::isAnswer(e.number());
+        if (e.number() != report::reporterr::Cancelled && !answer)
             throw;
-        m_pageLabel->setText(e.description());
+        if (answer)
+            busy::tell(this, e);
+        m_pageLabel->setText(answer ? busy::message(e) : e.description());
         m_pageLabel->adjustSize();
         updateControls();
         return;

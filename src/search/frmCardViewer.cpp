@@ -72,11 +72,12 @@ ICurrentUser& currentUser()
     return *modRuvendo::CurrentUser;
 }
 
-// Another writer held the ledger longer than the database waits: the embedded database's busy
-// file (1205), the server's lock time-out (1222) or the statement's own time-out.
+// The database's answers that are no fault of the program: another writer held the ledger longer
+// than the database waits (1205, the server's 1222, the statement's own time-out), or the database
+// lacks the ledger's procedure. Either way the card is not printed.
 bool databaseBusy(const DbError& e)
 {
-    return busy::isRetryable(e.number()) || e.number() == 1222 || e.number() == err::Timeout;
+    return busy::isAnswer(e.number());
 }
 
 } // namespace
@@ -203,7 +204,7 @@ void frmCardViewer::cmdPrint_Click()
             cardprint::abandon(*files, *intent);
         if (!databaseBusy(e))
             throw;
-        MessageBox::show(QStringLiteral("The card was not printed. %1").arg(busy::message(e.number())),
+        MessageBox::show(QStringLiteral("The card was not printed. %1").arg(busy::message(e)),
             MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QStringLiteral("Kinmora"), this);
         return;
     }
@@ -236,7 +237,7 @@ void frmCardViewer::printInOneTransaction(Connection& connection)
         if (!databaseBusy(e))
             throw;
         ledger.reset();
-        MessageBox::show(QStringLiteral("The card was not printed. %1").arg(busy::message(e.number())),
+        MessageBox::show(QStringLiteral("The card was not printed. %1").arg(busy::message(e)),
             MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok, QStringLiteral("Kinmora"), this);
         return;
     }

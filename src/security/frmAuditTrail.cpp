@@ -3,6 +3,7 @@
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "ui/BusyWait.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/RecordsetModel.h"
@@ -40,7 +41,7 @@ frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
     m_cboKind = new QComboBox(this);
     m_cboKind->setObjectName(QStringLiteral("cboKind"));
     const std::pair<QString, QString> kinds[] = { { QStringLiteral("Every kind"), QString() },
-        { QStringLiteral("Writes"), audit::kind::Write }, { QStringLiteral("Views of a record"), audit::kind::View },
+        { QStringLiteral("Writes"), audit::kind::Write }, { QStringLiteral("Views of a record (read)"), audit::kind::View },
         { QStringLiteral("Prints"), audit::kind::Print }, { QStringLiteral("Reports"), audit::kind::Report },
         { QStringLiteral("Sign-ons"), audit::kind::SignOn }, { QStringLiteral("Account changes"), audit::kind::Account },
         { QStringLiteral("Failed"), audit::kind::Failed } };
@@ -151,8 +152,8 @@ void frmAuditTrail::cmdShow_Click()
         m_lblChain->setStyleSheet(v.intact ? QString() : QStringLiteral("color: #b00000; font-weight: bold"));
     } catch (const DbError& e) {
         m_rows.clear();
-        MessageBox::show(e.description(), MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok,
-            QString::fromLatin1(MessageBox::AppTitle), this);
+        MessageBox::show(busy::isAnswer(e.number()) ? busy::message(e) : e.description(), MessageBox::Icon::Exclamation,
+            MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
     }
     QList<QVariantList> rows;
     rows.reserve(m_rows.size());

@@ -136,8 +136,8 @@ bool frmUserAccounts::change(const QString& what, const QString& userId, const s
         action();
         m_shared.recordEvent(audit::event::Account, QStringLiteral("%1 %2").arg(what, userId), QString());
     } catch (const DbError& e) {
-        // A busy database gets the busy message of the action around it.
-        if (busy::isRetryable(e.number()))
+        // A busy database (or a time-out, or a missing table) gets the message of the action around it.
+        if (busy::isAnswer(e.number()))
             throw;
         MessageBox::show(e.description(), MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok,
             QString::fromLatin1(MessageBox::AppTitle), this);
@@ -149,20 +149,23 @@ bool frmUserAccounts::change(const QString& what, const QString& userId, const s
 
 void frmUserAccounts::cmdAdd_Click()
 {
-    busy::run(this, m_shared, [&] {
-        if (!m_db)
+    if (!m_db)
+        return;
+    // A busy database sends the administrator back to the dialog with what he typed.
+    frmAccountDialog dialog(frmAccountDialog::Mode::Add, QString(), this);
+    while (dialog.exec() == QDialog::Accepted) {
+        const bool ran = busy::run(this, m_shared, [&] {
+            const users::User u = dialog.user();
+            if (change(u.admin ? QStringLiteral("add administrator") : QStringLiteral("add"), u.userId,
+                    [&] { users::addUser(*m_db, u, dialog.password()); })) {
+                for (int r = 0; r < m_model->rowCount(); ++r)
+                    if (m_model->text(r, kUserIdColumn).compare(u.userId, Qt::CaseInsensitive) == 0)
+                        m_grid->selectRow(r);
+            }
+        });
+        if (ran)
             return;
-        frmAccountDialog dialog(frmAccountDialog::Mode::Add, QString(), this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        const users::User u = dialog.user();
-        if (change(u.admin ? QStringLiteral("add administrator") : QStringLiteral("add"), u.userId,
-                [&] { users::addUser(*m_db, u, dialog.password()); })) {
-            for (int r = 0; r < m_model->rowCount(); ++r)
-                if (m_model->text(r, kUserIdColumn).compare(u.userId, Qt::CaseInsensitive) == 0)
-                    m_grid->selectRow(r);
-        }
-    });
+    }
 }
 
 void frmUserAccounts::cmdDisable_Click()
@@ -189,20 +192,23 @@ void frmUserAccounts::cmdDisable_Click()
 
 void frmUserAccounts::cmdReset_Click()
 {
-    busy::run(this, m_shared, [&] {
-        const QString id = selectedUser();
-        if (id.isEmpty() || !m_db)
+    const QString id = selectedUser();
+    if (id.isEmpty() || !m_db)
+        return;
+    // A busy database sends the administrator back to the dialog with what he typed.
+    frmAccountDialog dialog(frmAccountDialog::Mode::ResetPassword, id, this);
+    while (dialog.exec() == QDialog::Accepted) {
+        const bool ran = busy::run(this, m_shared, [&] {
+            // The administrator hands the new password on: say that it took.
+            if (change(QStringLiteral("passwd"), id, [&] { users::setPassword(*m_db, id, dialog.password()); }))
+                MessageBox::show(
+                    QStringLiteral("The password of %1 was reset. The user signs on with the new password.").arg(id),
+                    MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle),
+                    this);
+        });
+        if (ran)
             return;
-        frmAccountDialog dialog(frmAccountDialog::Mode::ResetPassword, id, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        // The administrator hands the new password on: say that it took.
-        if (change(QStringLiteral("passwd"), id, [&] { users::setPassword(*m_db, id, dialog.password()); }))
-            MessageBox::show(
-                QStringLiteral("The password of %1 was reset. The user signs on with the new password.").arg(id),
-                MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle),
-                this);
-    });
+    }
 }
 
 } // namespace kinmora

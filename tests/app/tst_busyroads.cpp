@@ -2,15 +2,28 @@
 // window, whose Cancel (or the time-out) brings the busy message and leaves the window open with
 // what the clerk typed and nothing written; once the lock is let go the same action goes through.
 // A look-up under the held lock answers at once.
+#include "application/ApplicationWorkflow.h"
+#include "application/frmApplication.h"
 #include "common/MessageTexts.h"
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
+#include "data/Users.h"
+#include "history/frmConfinementInfo.h"
 #include "maintenance/MaintenanceFixture.h"
+#include "maintenance/frmRegisteredMembers.h"
 #include "maintenance/frmUpdateStatus.h"
 #include "maintenance/frmUpgradeMembership.h"
 #include "registration/frmNewRegistration.h"
+#include "reports/ReportOpening.h"
 #include "reports/ReportViewer.h"
+#include "reports/frmReportViewer.h"
 #include "search/frmCardViewer.h"
+#include "search/frmMasterSearch.h"
+#include "security/frmAccountDialog.h"
+#include "security/frmAuditTrail.h"
+#include "security/frmUserAccounts.h"
+#include "ui/RecordsetModel.h"
+#include "ui/WindowOpeners.h"
 #include "ui/BusyWait.h"
 #include "ui/MessageBox.h"
 #include "ui/StatementProgressDialog.h"
@@ -19,6 +32,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -65,7 +79,18 @@ struct Road
     std::function<bool(Desk&)> written;
     QString auditObject; // the write's row, with its values
     QString auditValues;
+    QString auditEvent = audit::event::Write;
 };
+
+// The report windows open now.
+QList<frmReportViewer*> reportWindows()
+{
+    QList<frmReportViewer*> list;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<frmReportViewer*>(w); v && v->isVisible())
+            list.append(v);
+    return list;
+}
 
 const QString kLongName = QStringLiteral("VILLANUEVA-MACARAEG DE LOS SANTOS").left(30);
 
@@ -176,9 +201,218 @@ Road cardPrintRoad()
     return r;
 }
 
+// What an application needs besides the applicant, and his cell number.
+void fillApplication(frmApplication* w, const QString& cellNumber)
+{
+    w->txtPersonal(2)->setText(cellNumber);
+    w->cboEducAttain()->setCurrentIndex(5);
+    w->cboMonthlyIncome()->setCurrentIndex(4);
+    w->setOption(w->OptHealthCare(3));
+    w->txtHealthCareID()->setText(QStringLiteral("HMO-002"));
+    w->txtHealthCare()->setText(QStringLiteral("MAHARLIKA CARE HMO"));
+    w->setOption(w->optUtilization(2));
+    w->setOption(w->optPersonalDoc(1));
+    w->setTicked(w->chkMedHistory(0), true);
+    w->setTicked(w->chkReasonforChoosing(0), true);
+}
+
+// A new primary member's application: the applicant picked through the master search, one value typed.
+Road applicationSaveRoad()
+{
+    Road r;
+    r.open = [](Desk& d) -> QWidget* {
+        d.addPatient(QStringLiteral("100006"), QStringLiteral("SANTOS"), QStringLiteral("MARIA"), QStringLiteral("CRUZ"),
+            QStringLiteral("1980-05-02"));
+        d.db->exec(QStringLiteral("UPDATE tbMaster SET Gender = 'F', HouseStreet = '12 RIZAL ST.', Barangay = 'BRGY. SAN "
+                                  "ROQUE', ZipCode = '1600' WHERE HospNum = '100006'"));
+        modRuvendo::MemberType = QStringLiteral("P");
+        modRuvendo::ApplicationMode.clear();
+        modRuvendo::SelectedHospNum.clear();
+        windowOpeners().masterSearch = [](QWidget*, const MasterSearchRequest&) {
+            modRuvendo::SelectedHospNum = QStringLiteral("100006");
+        };
+        auto* w = new frmApplication(nullptr, std::make_unique<ApplicationWorkflow>());
+        w->show();
+        w->cmdMainSearch()->setEnabled(true);
+        w->cmdMainSearch()->click();
+        fillApplication(w, QStringLiteral("0917-555-0100"));
+        return w;
+    };
+    r.act = [](QWidget* w) { static_cast<frmApplication*>(w)->cmdSave()->click(); };
+    r.valuesKept = [](QWidget* w) {
+        auto* f = static_cast<frmApplication*>(w);
+        return f->isVisible() && f->txtPersonal(2)->text() == QLatin1String("0917-555-0100")
+            && f->txtPatientName(0)->text() == QLatin1String("SANTOS");
+    };
+    r.written = [](Desk& d) { return d.membershipType(QStringLiteral("100006")) == QLatin1String("P"); };
+    r.auditObject = QStringLiteral("PATIENT_DATA..sp_Card_InsertUpdateMaster");
+    r.auditValues = QStringLiteral("'100006'");
+    return r;
+}
+
+// The update of a primary member's application: his cell number changed.
+Road applicationUpdateRoad()
+{
+    Road r;
+    r.open = [](Desk&) -> QWidget* {
+        modRuvendo::MemberType = QStringLiteral("P");
+        modRuvendo::ApplicationMode = QStringLiteral("U");
+        modRuvendo::SelectedHospNum = QStringLiteral("100001");
+        auto* w = new frmApplication(nullptr, std::make_unique<ApplicationWorkflow>());
+        w->show();
+        fillApplication(w, QStringLiteral("0917-555-0111"));
+        return w;
+    };
+    r.act = [](QWidget* w) { static_cast<frmApplication*>(w)->cmdSave()->click(); };
+    r.valuesKept = [](QWidget* w) {
+        auto* f = static_cast<frmApplication*>(w);
+        return f->isVisible() && f->txtPersonal(2)->text() == QLatin1String("0917-555-0111");
+    };
+    r.written = [](Desk& d) {
+        return d.count(QStringLiteral("SELECT COUNT(*) FROM tbMembers WHERE HospNum = '100001' AND CellNum = "
+                                      "'0917-555-0111'"))
+            == 1;
+    };
+    r.auditObject = QStringLiteral("PATIENT_DATA..sp_Card_InsertUpdateMaster");
+    r.auditValues = QStringLiteral("'0917-555-0111'");
+    return r;
+}
+
+// The administrator disables a clerk's account.
+Road accountRoad()
+{
+    Road r;
+    r.open = [](Desk& d) -> QWidget* {
+        users::addUser(*d.db, { QStringLiteral("CLERK2"), QStringLiteral("BEN CRUZ"), QStringLiteral("E-018"), false },
+            QStringLiteral("front desk key 2"));
+        auto* w = new frmUserAccounts(*d.shared, QStringLiteral("CLERK1"));
+        w->show();
+        return w;
+    };
+    const auto clerkRow = [](QWidget* w) {
+        auto* model = qobject_cast<RecordsetModel*>(w->findChild<QTableView*>(QStringLiteral("gridAccounts"))->model());
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->text(row, 0) == QLatin1String("CLERK2"))
+                return row;
+        return -1;
+    };
+    r.act = [clerkRow](QWidget* w) {
+        w->findChild<QTableView*>(QStringLiteral("gridAccounts"))->selectRow(clerkRow(w));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        w->findChild<QPushButton*>(QStringLiteral("cmdDisable"))->click();
+    };
+    r.valuesKept = [clerkRow](QWidget* w) {
+        auto* grid = w->findChild<QTableView*>(QStringLiteral("gridAccounts"));
+        auto* model = qobject_cast<RecordsetModel*>(grid->model());
+        const int row = clerkRow(w);
+        return w->isVisible() && row >= 0 && grid->selectionModel()->isRowSelected(row, {})
+            && model->text(row, 4).startsWith(QLatin1String("Active"));
+    };
+    r.written = [](Desk& d) {
+        return d.count(QStringLiteral("SELECT COUNT(*) FROM tbKinmoraUserState WHERE UserID = 'CLERK2' AND Disabled = 1")) == 1;
+    };
+    r.auditEvent = audit::event::Account;
+    r.auditObject = QStringLiteral("disable CLERK2");
+    return r;
+}
+
+// A road that only reads: its window, the look-up, and whether the answer is on the screen.
+struct LookUp
+{
+    std::function<QWidget*(Desk&)> open;
+    std::function<void(QWidget*)> act;
+    std::function<bool(QWidget*)> answered;
+};
+
+LookUp confinementLookUp()
+{
+    LookUp l;
+    l.open = [](Desk&) -> QWidget* {
+        windowOpeners().masterSearch = [](QWidget*, const MasterSearchRequest&) {
+            modRuvendo::SelectedHospNum = QStringLiteral("100001");
+        };
+        return new frmConfinementInfo;
+    };
+    l.act = [](QWidget* w) { static_cast<frmConfinementInfo*>(w)->cmdMainSearch()->click(); };
+    l.answered = [](QWidget* w) {
+        return static_cast<frmConfinementInfo*>(w)->txtPatient(1)->text().contains(QLatin1String("DELA CRUZ"));
+    };
+    return l;
+}
+
+LookUp masterSearchLookUp()
+{
+    LookUp l;
+    l.open = [](Desk&) -> QWidget* { return new frmMasterSearch; };
+    l.act = [](QWidget* w) {
+        auto* f = static_cast<frmMasterSearch*>(w);
+        f->txtName(0)->setText(QStringLiteral("DELA CRUZ"));
+        f->cmdOption(0)->click();
+    };
+    l.answered = [](QWidget* w) { return static_cast<frmMasterSearch*>(w)->patientsModel()->rowCount() >= 3; };
+    return l;
+}
+
+// The search panel of the maintenance windows (Update Status and Upgrade Membership share it).
+LookUp memberSearchLookUp()
+{
+    LookUp l;
+    l.open = [](Desk&) -> QWidget* { return new frmUpdateStatus; };
+    l.act = [](QWidget* w) {
+        auto* f = static_cast<frmUpdateStatus*>(w);
+        f->txtName(0)->setText(QStringLiteral("DELA CRUZ"));
+        f->cmdOption(0)->click();
+    };
+    l.answered = [](QWidget* w) { return static_cast<frmUpdateStatus*>(w)->membersModel()->rowCount() >= 2; };
+    return l;
+}
+
+LookUp registeredMembersLookUp()
+{
+    LookUp l;
+    l.open = [](Desk&) -> QWidget* { return new frmRegisteredMembers; };
+    l.act = [](QWidget* w) {
+        auto* f = static_cast<frmRegisteredMembers*>(w);
+        f->cboViewCategory()->setCurrentIndex(1);
+        f->cmdView()->click();
+    };
+    l.answered = [](QWidget* w) { return static_cast<frmRegisteredMembers*>(w)->membersModel()->rowCount() >= 3; };
+    return l;
+}
+
+// A report of the Report menu; the All Qualified list is kept current as patients are written, so
+// its refresh only reads too.
+LookUp reportLookUp(const QString& menu)
+{
+    LookUp l;
+    l.open = [](Desk&) -> QWidget* { return new QWidget; };
+    l.act = [menu](QWidget* w) { reports::openReportEntry(w, menu); };
+    l.answered = [](QWidget*) {
+        const QList<frmReportViewer*> open = reportWindows();
+        return open.size() == 1 && open.first()->CRViewer1()->pageCount() >= 1;
+    };
+    return l;
+}
+
+LookUp auditTrailLookUp()
+{
+    LookUp l;
+    l.open = [](Desk& d) -> QWidget* {
+        d.shared->recordEvent(audit::event::Report, QStringLiteral("rptRegisteredMembers.rpt"), QString());
+        return new frmAuditTrail(d.trail);
+    };
+    l.act = [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdShow"))->click(); };
+    l.answered = [](QWidget* w) {
+        return w->findChild<QTableView*>(QStringLiteral("gridAudit"))->model()->rowCount() >= 1
+            && w->findChild<QLabel*>(QStringLiteral("lblChain"))->text().contains(QLatin1String("intact"));
+    };
+    return l;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Road)
+Q_DECLARE_METATYPE(LookUp)
 
 class TestBusyRoads : public QObject
 {
@@ -197,6 +431,10 @@ private slots:
     void cleanup()
     {
         ReportViewer::setPrintDialogHook({});
+        windowOpeners().masterSearch = {};
+        for (frmReportViewer* w : reportWindows())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void aHeldLockWaitsUnderTheProgressWindowAndLosesNothing_data()
@@ -208,6 +446,10 @@ private slots:
         QTest::newRow("update status, Cancel") << updateStatusRoad() << true;
         QTest::newRow("upgrade, Cancel") << upgradeRoad() << true;
         QTest::newRow("card print, Cancel") << cardPrintRoad() << true;
+        QTest::newRow("application save, Cancel") << applicationSaveRoad() << true;
+        QTest::newRow("application update, Cancel") << applicationUpdateRoad() << true;
+        QTest::newRow("application update, time-out") << applicationUpdateRoad() << false;
+        QTest::newRow("user accounts, Cancel") << accountRoad() << true;
     }
     void aHeldLockWaitsUnderTheProgressWindowAndLosesNothing()
     {
@@ -264,7 +506,7 @@ private slots:
         QVERIFY(rows.size() > rowsBefore);
         bool found = false;
         for (const AuditRecord& r : rows.mid(rowsBefore)) {
-            if (r.event == audit::event::Write && r.outcome == audit::outcome::Ok && r.object == road.auditObject) {
+            if (r.event == road.auditEvent && r.outcome == audit::outcome::Ok && r.object == road.auditObject) {
                 QVERIFY2(r.details.contains(road.auditValues), qPrintable(r.details));
                 found = true;
             }
@@ -274,6 +516,92 @@ private slots:
         }
         QVERIFY(found);
         QVERIFY(audit::verify(*desk.db).intact);
+    }
+
+    // A busy database sends the administrator back to the account dialog with what he typed.
+    void anAccountAddedUnderTheHeldLockKeepsTheDialogsValues()
+    {
+        Desk desk;
+        desk.trail->setBusyTimeout(300);
+        frmUserAccounts w(*desk.shared, QStringLiteral("CLERK1"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto other = EmbeddedConnection::openFile(desk.path);
+        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+        QStringList typed; // the user ID the dialog held each time it showed
+        std::function<void()> answer = [&] {
+            auto* d = qobject_cast<frmAccountDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                QTimer::singleShot(20, answer);
+                return;
+            }
+            auto* id = d->findChild<QLineEdit*>(QStringLiteral("txtUserID"));
+            typed << id->text();
+            if (typed.size() > 1) {
+                d->reject();
+                return;
+            }
+            id->setText(QStringLiteral("DORA"));
+            d->findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("DORA LIM"));
+            d->findChild<QLineEdit*>(QStringLiteral("txtEmployeeCode"))->setText(QStringLiteral("E-003"));
+            d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("quiet harbor 27"));
+            d->findChild<QLineEdit*>(QStringLiteral("txtPasswordAgain"))->setText(QStringLiteral("quiet harbor 27"));
+            QTimer::singleShot(20, answer);
+            d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        };
+        QTimer::singleShot(0, answer);
+        MessageBox::clearHistory();
+        w.findChild<QPushButton*>(QStringLiteral("cmdAdd"))->click();
+
+        QCOMPARE(typed, QStringList({ QString(), QStringLiteral("DORA") }));
+        QCOMPARE(MessageBox::history().size(), 1);
+        QCOMPARE(MessageBox::history().first().text, busy::message(err::Busy));
+        QCOMPARE(desk.count(QStringLiteral("SELECT COUNT(*) FROM tbKinmoraUsers WHERE UserID = 'DORA'")), 0);
+        other->runScript(QStringLiteral("ROLLBACK"));
+    }
+
+    // The windows that only read, under the held lock: each answers in its normal time, without the
+    // progress window and without a message.
+    void lookUpsUnderTheHeldLockAnswerAtOnce_data()
+    {
+        QTest::addColumn<LookUp>("lookUp");
+        QTest::newRow("Confinement Info") << confinementLookUp();
+        QTest::newRow("master search") << masterSearchLookUp();
+        QTest::newRow("member search of Update Status") << memberSearchLookUp();
+        QTest::newRow("registered members") << registeredMembersLookUp();
+        QTest::newRow("primary members report") << reportLookUp(QStringLiteral("mnuReportPrimaryMembers"));
+        QTest::newRow("all qualified report") << reportLookUp(QStringLiteral("mnuReportAllQualified"));
+        QTest::newRow("audit trail") << auditTrailLookUp();
+    }
+    void lookUpsUnderTheHeldLockAnswerAtOnce()
+    {
+        QFETCH(LookUp, lookUp);
+        Desk desk;
+        std::unique_ptr<QWidget> window(lookUp.open(desk));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto other = EmbeddedConnection::openFile(desk.path);
+        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+        bool progressShown = false;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(top); progress && progress->isVisible())
+                    progressShown = true;
+        });
+        look.start();
+        MessageBox::clearHistory();
+        QElapsedTimer clock;
+        clock.start();
+        lookUp.act(window.get());
+        const qint64 took = clock.elapsed();
+        look.stop();
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        QVERIFY(!progressShown);
+        QVERIFY2(MessageBox::history().isEmpty(), qPrintable(MessageBox::history().value(0).text));
+        QVERIFY(lookUp.answered(window.get()));
+        other->runScript(QStringLiteral("ROLLBACK"));
     }
 
     // Confinement Info's look-ups under the held lock: they answer at once, and their view rows go

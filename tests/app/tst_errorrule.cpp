@@ -30,35 +30,62 @@ private slots:
     {
         QPushButton button;
         QObject::connect(&button, &QPushButton::clicked,
-            [] { throw DbError(2812, QStringLiteral("Could not find stored procedure 'sp_X'.")); });
+            [] { throw DbError(err::InvalidColumn, QStringLiteral("Invalid column name 'Category'.")); });
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen.first().number, 2812);
-        QCOMPARE(seen.first().description, QStringLiteral("Could not find stored procedure 'sp_X'."));
+        QCOMPARE(seen.first().number, err::InvalidColumn);
+        QCOMPARE(seen.first().description, QStringLiteral("Invalid column name 'Category'."));
     }
 
     void errorFromATimerAndFromAPlainException()
     {
         QTimer::singleShot(0, [] { throw std::runtime_error("report engine failed"); });
-        QTimer::singleShot(0, [] { throw DbError(err::Timeout, QStringLiteral("Query timeout expired")); });
+        QTimer::singleShot(0, [] { throw DbError(err::ConversionFailed, QStringLiteral("Error converting data type varchar to numeric.")); });
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen[0].number, 0);
         QCOMPARE(seen[0].description, QStringLiteral("report engine failed"));
-        QCOMPARE(seen[1].number, err::Timeout);
+        QCOMPARE(seen[1].number, err::ConversionFailed);
     }
 
-    // A busy database or a cancelled wait is no fault of the program: the clerk is told it is busy
-    // and the program goes on.
-    void busyAndCancelledAreToldAndTheProgramGoesOn()
+    // The database's answers that are no fault of the program: the clerk is told what it is and the
+    // program goes on.
+    void answersThatAreNoFaultAreToldAndTheProgramGoesOn_data()
     {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("told");
+        const QString busyText = busy::message(err::Busy);
+        QTest::newRow("busy") << err::Busy << "busy" << busyText;
+        QTest::newRow("cancelled") << err::Cancelled << "Operation cancelled by user." << busyText;
+        QTest::newRow("server's lock time-out") << 1222 << "Lock request time out period exceeded." << busyText;
+        QTest::newRow("statement time-out")
+            << err::Timeout << "Query timeout expired"
+            << "Error -2147217871: Query timeout expired. The hospital database did not answer in time (another "
+               "workstation or a maintenance task may be holding it); nothing was changed. Try again in a moment.";
+        QTest::newRow("no procedure") << err::NoSuchProcedure
+                                      << "Could not find stored procedure 'PATIENT_DATA..sp_Card_RptMembers'."
+                                      << "The hospital database has no PATIENT_DATA..sp_Card_RptMembers. Kinmora's "
+                                         "server scripts add it: see db/sqlserver/install.sql";
+        QTest::newRow("no table") << err::InvalidObject << "Invalid object name 'PATIENT_DATA..tbZipCodes'."
+                                  << "The hospital database has no PATIENT_DATA..tbZipCodes. Kinmora's server scripts "
+                                     "add it: see db/sqlserver/install.sql";
+        QTest::newRow("no table, as the server names it")
+            << err::InvalidObject << "relation \"patient_data.tbzipcodes\" does not exist"
+            << "The hospital database has no patient_data.tbzipcodes. Kinmora's server scripts add it: see "
+               "db/sqlserver/install.sql";
+    }
+    void answersThatAreNoFaultAreToldAndTheProgramGoesOn()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, description);
+        QFETCH(QString, told);
         MessageBox::setScripted(true);
         MessageBox::clearHistory();
-        QTimer::singleShot(0, [] { throw DbError(err::Busy, QStringLiteral("busy")); });
-        QTimer::singleShot(0, [] { throw DbError(err::Cancelled, QStringLiteral("Operation cancelled by user.")); });
-        QTRY_COMPARE(MessageBox::history().size(), 2);
-        for (const MessageBox::Shown& box : MessageBox::history())
-            QCOMPARE(box.text, busy::message(err::Busy));
+        QTimer::singleShot(0, [=] { throw DbError(number, description); });
+        QTRY_COMPARE(MessageBox::history().size(), 1);
+        QCOMPARE(MessageBox::history().first().text, told);
+        QCOMPARE(MessageBox::history().first().icon, MessageBox::Icon::Exclamation);
         QVERIFY(seen.isEmpty());
     }
 

@@ -214,7 +214,7 @@ private slots:
     void toolbarIgnoresErrorsTheMenuDoesNot()
     {
         openers.masterSearch = [](QWidget*, const MasterSearchRequest&) {
-            throw DbError(2812, QStringLiteral("Could not find stored procedure 'sp_Card_MasterSearch'."));
+            throw DbError(err::NoCurrentRecord, QStringLiteral("Either BOF or EOF is True."));
         };
         frmMain w(openers);
         w.show();
@@ -225,7 +225,7 @@ private slots:
 
         QTimer::singleShot(0, action(w, "mnuGenerateCard"), &QAction::trigger);
         QTRY_COMPARE(errors.size(), 1);
-        QCOMPARE(errors.first().number, 2812);
+        QCOMPARE(errors.first().number, err::NoCurrentRecord);
     }
 
     void exitLeavesReportWindowsOpen()

@@ -328,6 +328,7 @@ TEST_F(Admin, WritesFromTheShellAreRecordedWithTheirValues)
     }
     EXPECT_FALSE(r.out.contains("RegisteredMembers"));
     EXPECT_EQ(admin({ "--db", db, "audit", "--kind", "view" }).out.count('\n'), 1);
+    EXPECT_EQ(admin({ "--db", db, "audit", "--kind", "read" }).out, admin({ "--db", db, "audit", "--kind", "view" }).out);
     EXPECT_EQ(admin({ "--db", db, "audit", "--kind", "sometimes" }).code, 2);
     EXPECT_EQ(admin({ "--db", db, "audit", "--verify" }).code, 0);
 }

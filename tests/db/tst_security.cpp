@@ -354,6 +354,8 @@ TEST_F(Security, RowsKeptWhileTheLockIsHeldGoInInOrderOnceItIsFree)
     EXPECT_TRUE(audit::verify(*db).intact);
     EXPECT_EQ(audit::read(*db, { {}, {}, {}, {}, audit::kind::Failed }).size(), 1);
     EXPECT_EQ(audit::read(*db, { {}, {}, {}, {}, audit::kind::View }).size(), 2);
+    // Views are stored as event "read": the stored word asks for them too.
+    EXPECT_EQ(audit::read(*db, { {}, {}, {}, {}, audit::kindNamed(QStringLiteral("read")) }).size(), 2);
     EXPECT_EQ(audit::read(*db, { {}, {}, {}, {}, audit::kind::Write }).size(), 2);
 }
 

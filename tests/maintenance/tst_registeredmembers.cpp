@@ -134,8 +134,9 @@ private slots:
         window->cboViewCategory()->setCurrentIndex(1);
         window->cmdView()->click();
         QCOMPARE(MessageBox::history().size(), 1);
-        QVERIFY(MessageBox::history().first().text.contains(QStringLiteral("PATIENT_DATA..sp_Card_RegisteredMembers")));
-        QVERIFY(MessageBox::history().first().text.contains(QStringLiteral("lacks the program's procedure")));
+        QCOMPARE(MessageBox::history().first().text,
+            QStringLiteral("The hospital database has no sp_Card_RegisteredMembers. Kinmora's server scripts add it: "
+                           "see db/sqlserver/install.sql"));
         QCOMPARE(window->membersModel()->rowCount(), 0);
         QVERIFY(window->isVisible());
 
@@ -145,7 +146,10 @@ private slots:
         public:
             using OlderServer::OlderServer;
             using OlderServer::open;
-            Recordset open(const Statement&) override { throw DbError(err::Timeout, QStringLiteral("timeout")); }
+            Recordset open(const Statement&) override
+            {
+                throw DbError(err::InvalidColumn, QStringLiteral("Invalid column name 'Category'."));
+            }
         } broken(*hospital->db);
         hospital->user->connection = &broken;
         QVERIFY_THROWS_EXCEPTION(DbError, window->cmdView_Click());

@@ -2,6 +2,7 @@
 
 #include "app/components/clsCurrentUser.h"
 #include "app/components/frmNewDatabase.h"
+#include "data/DbError.h"
 #include "ui/BusyWait.h"
 #include "ui/DialogButtons.h"
 #include "ui/FileDialog.h"
@@ -207,9 +208,10 @@ void frmSignOn::cmdOK_Click()
         accept();
         return;
     }
-    // A busy database is no failed attempt: the clerk tries again with what he typed.
-    if (busy::isRetryable(m_user.lastErrorNumber())) {
-        m_lblMessage->setText(busy::message(m_user.lastErrorNumber()));
+    // A busy database (or a time-out, or a missing procedure) is no failed attempt: the clerk tries
+    // again with what he typed.
+    if (busy::isAnswer(m_user.lastErrorNumber())) {
+        m_lblMessage->setText(busy::message(DbError(m_user.lastErrorNumber(), m_user.LastError())));
         return;
     }
     failed(m_user.LastError());

@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/modRuvendo.h"
 #include "data/rules/DataEntryRules.h"
+#include "ui/BusyWait.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -113,7 +114,18 @@ bool checkLookup(const LookupField& lookup)
         throw DbError(err::InvalidArgument, QStringLiteral("The code look-up component is not available."));
     const QString search = modRuvendo::BrowseLookup ? QString() : lookup.field->text();
     ICodeLookup& component = *modRuvendo::CodeLookup;
-    if (!component.SearchListing(search, lookup.listKind())) {
+    bool found = false;
+    try {
+        found = component.SearchListing(search, lookup.listKind());
+    } catch (const DbError& e) {
+        // A busy database, a time-out, or a database without the code list's table: the clerk is
+        // told, and the focus stays in the field with what he typed.
+        if (!busy::isAnswer(e.number()))
+            throw;
+        busy::tell(lookup.field->window(), e);
+        return false;
+    }
+    if (!found) {
         if (lookup.sayWhenNotFound)
             MessageBox::show(QStringLiteral("Account Code does not exist..."), MessageBox::Icon::Critical);
         return false;
