@@ -3,7 +3,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
-#include "search/CardIssue.h"
+#include "search/frmCardViewer.h"
 #include "ui/Controls.h"
 #include "ui/PatientSearchPanel.h"
 #include "ui/RecordsetModel.h"
