@@ -47,6 +47,11 @@ void showSearch(QWidget* parent, const MasterSearchRequest& request)
 
 } // namespace
 
+std::unique_ptr<ApplicationActions> makeApplicationActions()
+{
+    return std::make_unique<ApplicationWorkflow>();
+}
+
 ApplicationWorkflow::ApplicationWorkflow() = default;
 
 void ApplicationWorkflow::formLoaded(frmApplication& w)
@@ -170,7 +175,7 @@ void ApplicationWorkflow::LoadPersonalInfo(frmApplication& w)
 {
     if (const std::optional<application::Applicant> applicant
         = application::readPersonalInfo(modRuvendo::sqlconnection(), modRuvendo::SelectedHospNum))
-        application::showApplicant(w, *applicant);
+        application::showApplicant(w.fields(), *applicant);
     w.ConfinementGrid();
     w.OutPatientServicesGrid();
 }
@@ -182,12 +187,12 @@ void ApplicationWorkflow::loadMemberInformation(frmApplication& w)
     m_opened = application::readOpenedMember(connection, hospNum);
     const std::optional<application::ApplicationRecord>& member = m_opened->record;
     if (member)
-        application::showMember(w, *member);
+        application::showMember(w.fields(), *member);
     if (const std::optional<application::Applicant> applicant = application::readPersonalInfo(connection, hospNum))
-        application::showMasterFileOnly(w, *applicant);
+        application::showMasterFileOnly(w.fields(), *applicant);
     application::ApplicationRecord other;
     application::readOtherInformation(connection, hospNum, other);
-    application::showOtherInformation(w, other);
+    application::showOtherInformation(w.fields(), other);
     w.FamilyMembersGrid();
     w.ConfinementGrid();
     w.OutPatientServicesGrid();
@@ -201,9 +206,10 @@ void ApplicationWorkflow::save(frmApplication& w)
     // A member taken out by Edit, or typed and not added, would be lost without a word.
     if (w.familyList().refuseWhileEditorHoldsMember())
         return;
-    modRuvendo::CoverageThirdPartyCode = w.OptThirdParty(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
-    modRuvendo::OtherDoctorCode = w.optPersonalDoc(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
-    const application::ApplicationRecord record = application::readWindow(w);
+    const application::ApplicationFields fields = w.fields();
+    modRuvendo::CoverageThirdPartyCode = fields.chosen("OptThirdParty", 0) ? QStringLiteral("0") : QStringLiteral("1");
+    modRuvendo::OtherDoctorCode = fields.chosen("optPersonalDoc", 0) ? QStringLiteral("0") : QStringLiteral("1");
+    const application::ApplicationRecord record = application::readWindow(fields);
     Connection& connection = modRuvendo::sqlconnection();
     const QList<Statement> statements = application::saveStatements(record, timeStamp, modRuvendo::EmployeeCode);
     // Another clerk may have saved this member since it was opened here: the save asks before it

@@ -9,6 +9,7 @@
 #include "app/frmMain.h"
 #include "application/ApplicationLayout.h"
 #include "application/ApplicationOptions.h"
+#include "application/ApplicationWorkflow.h"
 #include "application/FamilyMemberList.h"
 #include "ui/Twips.h"
 
