@@ -34,9 +34,15 @@ void ApplicationFields::put(const char* name, int index, const QString& text) co
     box->setCursorPosition(0);
 }
 
-void ApplicationFields::setText(const char* name, const QString& text) const
+void ApplicationFields::putWithTip(const char* name, int index, const QString& text) const
 {
-    m_controls.get<QLineEdit>(name)->setText(text);
+    put(name, index, text);
+    m_controls.get<QLineEdit>(name, index)->setToolTip(text);
+}
+
+void ApplicationFields::setText(const char* name, int index, const QString& text) const
+{
+    m_controls.get<QLineEdit>(name, index)->setText(text);
 }
 
 void ApplicationFields::enable(const char* name) const
@@ -92,16 +98,22 @@ QString ageToday(const QString& birthDate)
     return QString::number(modRuvendo::ComputeAge(birthDate, Clock::today().toString(QStringLiteral("MM/dd/yyyy"))));
 }
 
-} // namespace
-
-void showApplicant(const ApplicationFields& f, const Applicant& a)
+// The applicant's identity in the window's header: hospital number, names, birth date, gender.
+void showHeader(const ApplicationFields& f, const QString& hospNum, const Applicant& a)
 {
-    f.put("txtHospNum", -1, modRuvendo::SelectedHospNum);
+    f.put("txtHospNum", -1, hospNum);
     f.put("txtPatientName", 0, a.lastName);
     f.put("txtPatientName", 1, a.firstName);
     f.put("txtPatientName", 2, a.middleName);
     f.put("txtBirthDate", -1, a.birthDate);
     f.choose("optSex", a.sex == QLatin1String("F") ? 1 : 0);
+}
+
+} // namespace
+
+void showApplicant(const ApplicationFields& f, const Applicant& a)
+{
+    showHeader(f, modRuvendo::SelectedHospNum, a);
     f.put("txtPersonal", 6, a.homePhone);
     f.put("txtPersonal", 8, a.homeStreet);
     f.put("txtPersonal", 3, a.homeBarangay);
@@ -126,12 +138,7 @@ void showMasterFileOnly(const ApplicationFields& f, const Applicant& a)
 void showMember(const ApplicationFields& f, const ApplicationRecord& r)
 {
     const Applicant& a = r.applicant;
-    f.put("txtHospNum", -1, a.hospNum);
-    f.put("txtPatientName", 0, a.lastName);
-    f.put("txtPatientName", 1, a.firstName);
-    f.put("txtPatientName", 2, a.middleName);
-    f.put("txtBirthDate", -1, a.birthDate);
-    f.choose("optSex", a.sex == QLatin1String("F") ? 1 : 0);
+    showHeader(f, a.hospNum, a);
     f.put("txtPersonal", 10, a.civilStatus);
     f.put("txtPersonal", 2, r.cellphone);
     f.put("txtPersonal", 9, r.email);
@@ -182,7 +189,7 @@ void showOtherInformation(const ApplicationFields& f, const ApplicationRecord& r
     for (const auto& [box, text] : specify)
         if (!text->isEmpty()) {
             f.enable(box);
-            f.setText(box, *text);
+            f.setText(box, -1, *text);
         }
 }
 

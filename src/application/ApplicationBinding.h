@@ -23,8 +23,10 @@ public:
     QString text(const char* name, int index = -1) const;
     // A filled box shows the beginning of its text, however long.
     void put(const char* name, int index, const QString& text) const;
+    // A long text shows from its start, and whole when the mouse rests on it.
+    void putWithTip(const char* name, int index, const QString& text) const;
     // The text as typed (the cursor after it).
-    void setText(const char* name, const QString& text) const;
+    void setText(const char* name, int index, const QString& text) const;
     void enable(const char* name) const;
     bool ticked(const char* name, int index) const;
     void tick(const char* name, int index) const;

@@ -400,6 +400,12 @@ void frmApplication::OutPatientServicesGrid()
     m_history->OutPatientServicesGrid(modRuvendo::SelectedHospNum);
 }
 
+void frmApplication::searchApplicantAgain()
+{
+    cmdSave()->setEnabled(false);
+    cmdMainSearch()->setEnabled(true);
+}
+
 void frmApplication::setOption(QRadioButton* option)
 {
     m_options->select(option);

@@ -71,6 +71,8 @@ public:
     // Enter in either primary box starts the primary search when that box holds something.
     void txtPrimary_KeyDown(int index, int keyCode);
     void txtPatientName_Change(int index);
+    // A new primary member: the applicant is searched and qualified again before a save.
+    void searchApplicantAgain();
     void cmdSave_Click();
 
     // The family member list and the service history grids of SelectedHospNum.
