@@ -1,5 +1,5 @@
 #include "app/WindowWiring.h"
-#include "application/frmApplication.h"
+#include "application/ApplicationOpening.h"
 #include "history/frmConfinementInfo.h"
 #include "maintenance/frmQualifiedExtension.h"
 #include "maintenance/frmRegisteredMembers.h"
@@ -16,7 +16,7 @@ namespace kinmora {
 void wireWindows(WindowOpeners& openers)
 {
     openers.masterSearch = frmMasterSearch::open;
-    openers.application = frmApplication::open;
+    openers.application = openApplication;
     openers.report = reports::openReportEntry;
     openers.upgradeMembership = frmUpgradeMembership::open;
     openers.updateStatus = frmUpdateStatus::open;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 namespace kinmora {
 
 class frmApplication;
@@ -26,8 +24,5 @@ public:
     // an extension application, the read-only primary of an update).
     virtual void formLoaded(frmApplication& window) { (void)window; }
 };
-
-// The actions the program's application window uses.
-std::unique_ptr<ApplicationActions> makeApplicationActions();
 
 } // namespace kinmora

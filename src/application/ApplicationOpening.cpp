@@ -1,12 +1,28 @@
 #include "application/ApplicationOpening.h"
 
+#include "application/ApplicationWorkflow.h"
 #include "application/Qualification.h"
+#include "application/frmApplication.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowOpeners.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace kinmora {
+
+void openApplication(QWidget* parent)
+{
+    frmApplication window(parent, makeApplicationActions());
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    window.exec();
+}
 
 void openApplicationUpdate(const WindowOpeners& openers, QWidget* parent, const QString& hospNum)
 {

@@ -47,6 +47,11 @@ void showSearch(QWidget* parent, const MasterSearchRequest& request)
 
 } // namespace
 
+std::unique_ptr<ApplicationActions> makeApplicationActions()
+{
+    return std::make_unique<ApplicationWorkflow>();
+}
+
 ApplicationWorkflow::ApplicationWorkflow() = default;
 
 void ApplicationWorkflow::formLoaded(frmApplication& w)
@@ -92,7 +97,8 @@ void ApplicationWorkflow::searchPrimary(frmApplication& w)
     MasterSearchRequest request;
     request.returnColumn = 3;
     request.picker = true;
-    const QString typed = w.txtPrimary(0)->text();
+    const application::ApplicationFields f = w.fields();
+    const QString typed = f.text("txtPrimary", 0);
     if (isNumeric(typed))
         request.hospNumber = typed;
     else
@@ -103,20 +109,17 @@ void ApplicationWorkflow::searchPrimary(frmApplication& w)
         return;
 
     // A new primary member: the previous one's name and healthcare code never stand beside him.
-    w.txtPrimary(1)->clear();
+    f.setText("txtPrimary", 1, QString());
     w.setPrimaryHealthCare(QString());
-    w.txtPrimary(0)->setText(modRuvendo::SelectedHospNum);
+    f.setText("txtPrimary", 0, modRuvendo::SelectedHospNum);
+    const QString primary = f.text("txtPrimary", 0);
     Connection& connection = modRuvendo::sqlconnection();
-    if (const std::optional<QString> name = application::primaryMemberName(connection, w.txtPrimary(0)->text())) {
-        w.txtPrimary(1)->setText(*name);
-        w.txtPrimary(1)->setCursorPosition(0);
-        // A long name does not fit the box: the whole of it shows under the mouse.
-        w.txtPrimary(1)->setToolTip(*name);
-    }
-    if (const std::optional<QString> code = application::memberHealthCare(connection, w.txtPrimary(0)->text()))
+    // A long name does not fit the box: the whole of it shows under the mouse.
+    if (const std::optional<QString> name = application::primaryMemberName(connection, primary))
+        f.putWithTip("txtPrimary", 1, *name);
+    if (const std::optional<QString> code = application::memberHealthCare(connection, primary))
         w.setPrimaryHealthCare(*code);
-    w.cmdSave()->setEnabled(false);
-    w.cmdMainSearch()->setEnabled(true);
+    w.searchApplicantAgain();
     updateFamilyListButton(w);
 }
 
@@ -125,9 +128,10 @@ void ApplicationWorkflow::mainSearch(frmApplication& w)
     modRuvendo::SelectedHospNum.clear();
     MasterSearchRequest request;
     request.returnColumn = 3;
-    request.lastName = w.txtPatientName(0)->text();
-    request.firstName = w.txtPatientName(1)->text();
-    request.middleName = w.txtPatientName(2)->text();
+    const application::ApplicationFields f = w.fields();
+    request.lastName = f.text("txtPatientName", 0);
+    request.firstName = f.text("txtPatientName", 1);
+    request.middleName = f.text("txtPatientName", 2);
     request.picker = true;
     showSearch(&w, request);
     if (modRuvendo::SelectedHospNum.isEmpty())
@@ -143,7 +147,7 @@ void ApplicationWorkflow::cmdFamilyList_Click(frmApplication& w)
         return;
     }
     modRuvendo::SelectedHospNum.clear();
-    openers.qualifiedExtension(&w, w.txtPrimary(0)->text().trimmed(), w.PrimaryHealthCare(), 3);
+    openers.qualifiedExtension(&w, w.fields().text("txtPrimary", 0).trimmed(), w.PrimaryHealthCare(), 3);
     if (modRuvendo::SelectedHospNum.isEmpty())
         return;
     qualify(w);
@@ -152,15 +156,17 @@ void ApplicationWorkflow::cmdFamilyList_Click(frmApplication& w)
 void ApplicationWorkflow::qualify(frmApplication& w)
 {
     const QString hospNum = modRuvendo::SelectedHospNum;
+    const application::ApplicationFields f = w.fields();
     const application::Qualification q = application::checkQualification(
-        modRuvendo::sqlconnection(), modRuvendo::MemberType, hospNum, w.PrimaryHealthCare(), w.txtPrimary(0)->text());
+        modRuvendo::sqlconnection(), modRuvendo::MemberType, hospNum, w.PrimaryHealthCare(), f.text("txtPrimary", 0));
     if (!q.qualified()) {
         MessageBox::show(q.message, MessageBox::Icon::Exclamation, MessageBox::Buttons::Ok,
             QString::fromLatin1(MessageBox::AppTitle), &w);
         return;
     }
     // The first applicant's family list, illnesses and phone numbers are never saved under another.
-    if (!w.txtHospNum()->text().isEmpty() && w.txtHospNum()->text() != hospNum)
+    const QString shown = f.text("txtHospNum");
+    if (!shown.isEmpty() && shown != hospNum)
         w.resetTabs();
     LoadPersonalInfo(w);
     w.ApplicationTab();
@@ -170,7 +176,7 @@ void ApplicationWorkflow::LoadPersonalInfo(frmApplication& w)
 {
     if (const std::optional<application::Applicant> applicant
         = application::readPersonalInfo(modRuvendo::sqlconnection(), modRuvendo::SelectedHospNum))
-        application::showApplicant(w, *applicant);
+        application::showApplicant(w.fields(), *applicant);
     w.ConfinementGrid();
     w.OutPatientServicesGrid();
 }
@@ -182,12 +188,12 @@ void ApplicationWorkflow::loadMemberInformation(frmApplication& w)
     m_opened = application::readOpenedMember(connection, hospNum);
     const std::optional<application::ApplicationRecord>& member = m_opened->record;
     if (member)
-        application::showMember(w, *member);
+        application::showMember(w.fields(), *member);
     if (const std::optional<application::Applicant> applicant = application::readPersonalInfo(connection, hospNum))
-        application::showMasterFileOnly(w, *applicant);
+        application::showMasterFileOnly(w.fields(), *applicant);
     application::ApplicationRecord other;
     application::readOtherInformation(connection, hospNum, other);
-    application::showOtherInformation(w, other);
+    application::showOtherInformation(w.fields(), other);
     w.FamilyMembersGrid();
     w.ConfinementGrid();
     w.OutPatientServicesGrid();
@@ -201,9 +207,10 @@ void ApplicationWorkflow::save(frmApplication& w)
     // A member taken out by Edit, or typed and not added, would be lost without a word.
     if (w.familyList().refuseWhileEditorHoldsMember())
         return;
-    modRuvendo::CoverageThirdPartyCode = w.OptThirdParty(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
-    modRuvendo::OtherDoctorCode = w.optPersonalDoc(0)->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
-    const application::ApplicationRecord record = application::readWindow(w);
+    const application::ApplicationFields fields = w.fields();
+    modRuvendo::CoverageThirdPartyCode = fields.chosen("OptThirdParty", 0) ? QStringLiteral("0") : QStringLiteral("1");
+    modRuvendo::OtherDoctorCode = fields.chosen("optPersonalDoc", 0) ? QStringLiteral("0") : QStringLiteral("1");
+    const application::ApplicationRecord record = application::readWindow(fields);
     Connection& connection = modRuvendo::sqlconnection();
     const QList<Statement> statements = application::saveStatements(record, timeStamp, modRuvendo::EmployeeCode);
     // Another clerk may have saved this member since it was opened here: the save asks before it

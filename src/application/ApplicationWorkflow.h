@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 
 class QPushButton;
 
@@ -52,5 +53,8 @@ private:
     // The member's application as loaded, to ask before a save overwrites another clerk's.
     std::optional<application::OpenedMember> m_opened;
 };
+
+// The actions the program's application window uses.
+std::unique_ptr<ApplicationActions> makeApplicationActions();
 
 } // namespace kinmora

@@ -19,13 +19,11 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -51,7 +49,7 @@ bool isEnterKey(int key)
 frmApplication::frmApplication(QWidget* parent, std::unique_ptr<ApplicationActions> actions)
     : QDialog(parent)
     , m_controls(this)
-    , m_actions(actions ? std::move(actions) : makeApplicationActions())
+    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("frmApplication"));
     setWindowTitle(QStringLiteral("Application"));
@@ -74,17 +72,6 @@ frmApplication::frmApplication(QWidget* parent, std::unique_ptr<ApplicationActio
 }
 
 frmApplication::~frmApplication() = default;
-
-void frmApplication::open(QWidget* parent)
-{
-    frmApplication window(parent);
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-    window.exec();
-}
 
 void frmApplication::buildControls()
 {
@@ -411,6 +398,12 @@ void frmApplication::ConfinementGrid()
 void frmApplication::OutPatientServicesGrid()
 {
     m_history->OutPatientServicesGrid(modRuvendo::SelectedHospNum);
+}
+
+void frmApplication::searchApplicantAgain()
+{
+    cmdSave()->setEnabled(false);
+    cmdMainSearch()->setEnabled(true);
 }
 
 void frmApplication::setOption(QRadioButton* option)

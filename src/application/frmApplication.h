@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/ApplicationActions.h"
+#include "application/ApplicationBinding.h"
 #include "ui/Controls.h"
 #include "ui/entry/MaskedDateBox.h"
 
@@ -36,18 +37,17 @@ class frmApplication : public QDialog
 {
     Q_OBJECT
 public:
-    // Without actions the window uses the program's (makeApplicationActions).
-    explicit frmApplication(QWidget* parent = nullptr, std::unique_ptr<ApplicationActions> actions = {});
+    // The actions do the window's work with the database (the program's: makeApplicationActions).
+    frmApplication(QWidget* parent, std::unique_ptr<ApplicationActions> actions);
     ~frmApplication() override;
-
-    // The window opener: a new window, shown modally; nothing survives the close.
-    static void open(QWidget* parent);
 
     // Every control by its object name ("txtPersonal(7)", "tabApplication.Tab(2)").
     const ControlSet& controls() const { return m_controls; }
     ApplicationOptions& options() const { return *m_options; }
     FamilyMemberList& familyList() const { return *m_family; }
     ServiceHistoryGrids& history() const { return *m_history; }
+    // The controls as the binding reaches them, by name.
+    application::ApplicationFields fields() const { return { m_controls, *m_options, *m_family }; }
 
     // The healthcare code of the primary member the primary search found ("" until then); handed
     // to the extension qualification check.
@@ -71,6 +71,8 @@ public:
     // Enter in either primary box starts the primary search when that box holds something.
     void txtPrimary_KeyDown(int index, int keyCode);
     void txtPatientName_Change(int index);
+    // A new primary member: the applicant is searched and qualified again before a save.
+    void searchApplicantAgain();
     void cmdSave_Click();
 
     // The family member list and the service history grids of SelectedHospNum.

@@ -2,32 +2,37 @@
 
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
-#include "ui/BusyWait.h"
 #include "ui/Controls.h"
 #include "ui/GridFormat.h"
 #include "ui/MessageBox.h"
 #include "ui/PatientSearchPanel.h"
 #include "ui/RecordsetModel.h"
-#include "ui/Twips.h"
-#include "ui/entry/KeyRules.h"
 
-#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
-#include <QTabWidget>
-#include <QTableView>
 
 namespace kinmora {
 
-frmUpdateStatus::frmUpdateStatus(QWidget* parent)
-    : QDialog(parent)
+namespace {
+
+PatientSearchPanel::Layout panelLayout()
 {
-    setObjectName(QStringLiteral("frmUpdateStatus"));
-    setWindowTitle(QStringLiteral("Update Status"));
+    PatientSearchPanel::Layout layout;
+    layout.hospitalTabCaption = QStringLiteral("Hospital No. and Status");
+    layout.gridName = "gridMembers";
+    layout.grid = frmUpdateStatus::statusGrid();
+    layout.gridWidth = 14160;
+    return layout;
+}
+
+} // namespace
+
+frmUpdateStatus::frmUpdateStatus(QWidget* parent)
+    : PatientSearchWindow(parent, "frmUpdateStatus", QStringLiteral("Update Status"), 14400, 7260, panelLayout())
+{
     buildControls();
     Form_Load();
 }
@@ -45,15 +50,6 @@ GridFormat frmUpdateStatus::statusGrid()
 
 void frmUpdateStatus::buildControls()
 {
-    setFixedSize(twipsToPixels(14400), twipsToPixels(7260));
-    setFont(QFont(QStringLiteral("Arial"), 8));
-
-    PatientSearchPanel::Layout layout;
-    layout.hospitalTabCaption = QStringLiteral("Hospital No. and Status");
-    layout.gridName = "gridMembers";
-    layout.grid = statusGrid();
-    layout.gridWidth = 14160;
-    m_panel = new PatientSearchPanel(this, layout);
     // The list holds the codes (the grid click reads "0" as inactive); the clerk reads words.
     m_panel->model()->setShownTexts(
         6, { { QStringLiteral("1"), QStringLiteral("Active") }, { QStringLiteral("0"), QStringLiteral("Inactive") } });
@@ -85,27 +81,15 @@ void frmUpdateStatus::buildControls()
         });
     }
 
-    m_cmdOption[2] = makeControl<QPushButton>(m_fraUpdate, "cmdOption", 2, 3600, 1080, 1080, 420);
-    m_cmdOption[2]->setText(QStringLiteral("&Update"));
-    const char* captions[] = { "&Search", "&New Search", nullptr, "&Close" };
-    const int tops[] = { 180, 740, 0, 1300 };
-    for (int i : { 0, 1, 3 }) {
-        m_cmdOption[i] = makeControl<QPushButton>(this, "cmdOption", i, 11880, tops[i], 2400, 450);
-        m_cmdOption[i]->setText(QLatin1String(captions[i]));
-    }
-    for (int i = 0; i < 4; ++i) {
-        m_cmdOption[i]->setAutoDefault(false);
-        connect(m_cmdOption[i], &QPushButton::clicked, this, [this, i] { cmdOption_Click(i); });
-        m_panel->exemptFromNameChecks(m_cmdOption[i]);
-    }
+    setOptionsAutoDefault(false);
+    addOption(m_fraUpdate, 2, "&Update", { 3600, 1080, 1080, 420 }, OptionRole::ActOnList, [this] { update(); });
+    addOption(this, 0, "&Search", { 11880, 180, 2400, 450 }, OptionRole::Search, [this] { search(); });
+    addOption(this, 1, "&New Search", { 11880, 740, 2400, 450 }, OptionRole::Plain, [this] { newSearch(); });
+    addOption(this, 3, "&Close", { 11880, 1300, 2400, 450 }, OptionRole::Close);
 
-    connect(m_panel, &PatientSearchPanel::fieldsChanged, this, [this] {
-        m_cmdOption[0]->setEnabled(true);
-        m_cmdOption[2]->setEnabled(false);
-    });
     connect(m_panel, &PatientSearchPanel::rowChosen, this, &frmUpdateStatus::gridMembers_Click);
 
-    m_keyRule = new WindowKeyRule(this);
+    addKeyRule();
 }
 
 void frmUpdateStatus::open(QWidget* parent)
@@ -114,63 +98,11 @@ void frmUpdateStatus::open(QWidget* parent)
     window.exec();
 }
 
-void frmUpdateStatus::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        txtName(0)->setFocus(Qt::OtherFocusReason);
-}
-
 void frmUpdateStatus::Form_Load()
 {
-    m_panel->formatGrid();
-    m_panel->showNameTab();
-    m_cmdOption[0]->setEnabled(false);
-    m_cmdOption[2]->setEnabled(false);
+    resetSearch();
     m_optStatus[0]->setChecked(true);
     m_status = QStringLiteral("1");
-}
-
-QTableView* frmUpdateStatus::gridMembers() const
-{
-    return m_panel->grid();
-}
-
-RecordsetModel* frmUpdateStatus::membersModel() const
-{
-    return m_panel->model();
-}
-
-void frmUpdateStatus::setSearchText(const QString& text)
-{
-    txtName(0)->setText(text);
-}
-
-void frmUpdateStatus::cmdOption_Click(int index)
-{
-    busy::run(this, [&] {
-        switch (index) {
-        case 0:
-            search();
-            break;
-        case 1:
-            newSearch();
-            break;
-        case 2:
-            update();
-            break;
-        case 3:
-            QDialog::reject();
-            break;
-        default:
-            break;
-        }
-    });
-}
-
-void frmUpdateStatus::reject()
-{
-    cmdOption_Click(3);
 }
 
 void frmUpdateStatus::gridMembers_Click(int row)
@@ -193,20 +125,14 @@ void frmUpdateStatus::optStatus_Click(int index)
 
 void frmUpdateStatus::search()
 {
-    m_cmdOption[0]->setEnabled(false);
-    Recordset rows = modRuvendo::sqlconnection().open(
-        m_panel->searchCall(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchAllMembers")));
-    m_panel->bind(rows);
-    rows.close();
-    m_panel->clearChoice();
-    m_cmdOption[2]->setEnabled(true);
+    listRows(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchAllMembers"));
 }
 
 void frmUpdateStatus::newSearch()
 {
     // The update panel keeps the member it holds.
     m_panel->clearFields();
-    m_cmdOption[2]->setEnabled(false);
+    cmdOption(2)->setEnabled(false);
 }
 
 void frmUpdateStatus::update()

@@ -1,29 +1,25 @@
 #pragma once
 
-#include "ui/PatientSearchPanel.h"
+#include "ui/PatientSearchWindow.h"
 
-#include <QDialog>
 #include <QString>
 #include <array>
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
-class QTabWidget;
 class QTableView;
 
 namespace kinmora {
 
 struct GridFormat;
 class RecordsetModel;
-class WindowKeyRule;
 
 // Update Status: finds registered members by name or hospital number; choosing one in the list
 // copies his number, name and status into the update panel, where the clerk sets him active or
 // inactive.
-class frmUpdateStatus : public QDialog, public PatientSearchFields
+class frmUpdateStatus : public PatientSearchWindow
 {
     Q_OBJECT
 public:
@@ -34,12 +30,9 @@ public:
     // The status grid's header: the patient grid with the status, a narrow column 6.
     static GridFormat statusGrid();
 
-    void setSearchText(const QString& text);
-
     // The controls, by their names.
-    QPushButton* cmdOption(int index) const { return m_cmdOption.at(index); }
-    QTableView* gridMembers() const;
-    RecordsetModel* membersModel() const;
+    QTableView* gridMembers() const { return m_panel->grid(); }
+    RecordsetModel* membersModel() const { return m_panel->model(); }
     QLineEdit* txtuHospNum() const { return m_txtuHospNum; }
     QLineEdit* txtuFullName() const { return m_txtuFullName; }
     QRadioButton* optStatus(int index) const { return m_optStatus.at(index); }
@@ -47,13 +40,7 @@ public:
     // "1" active, "0" inactive: always the selected status option.
     const QString& statusValue() const { return m_status; }
 
-    void cmdOption_Click(int index);
     void gridMembers_Click(int row);
-    void reject() override;
-
-protected:
-    // The clerk starts typing at once: the focus waits in the last name.
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -70,8 +57,6 @@ private:
     QLineEdit* m_txtuHospNum = nullptr;
     QLineEdit* m_txtuFullName = nullptr;
     std::array<QRadioButton*, 2> m_optStatus {};
-    std::array<QPushButton*, 4> m_cmdOption {};
-    WindowKeyRule* m_keyRule = nullptr;
     QString m_status = QStringLiteral("1");
 };
 

@@ -2,63 +2,46 @@
 
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
-#include "ui/BusyWait.h"
-#include "ui/Controls.h"
 #include "ui/MessageBox.h"
 #include "ui/PatientSearchPanel.h"
 #include "ui/RecordsetModel.h"
-#include "ui/Twips.h"
-#include "ui/entry/KeyRules.h"
 
-#include <QFont>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QTabWidget>
-#include <QTableView>
 
 namespace kinmora {
 
-frmUpgradeMembership::frmUpgradeMembership(QWidget* parent)
-    : QDialog(parent)
+namespace {
+
+PatientSearchPanel::Layout panelLayout()
 {
-    setObjectName(QStringLiteral("frmUpgradeMembership"));
-    setWindowTitle(QStringLiteral("Upgrade Membership"));
+    PatientSearchPanel::Layout layout;
+    layout.gridName = "gridMembers";
+    layout.grid = PatientSearchPanel::patientGrid();
+    return layout;
+}
+
+} // namespace
+
+// Laid out as the master patient search is.
+frmUpgradeMembership::frmUpgradeMembership(QWidget* parent)
+    : PatientSearchWindow(
+          parent, "frmUpgradeMembership", QStringLiteral("Upgrade Membership"), 12840, 7260, panelLayout())
+{
     buildControls();
     Form_Load();
 }
 
 void frmUpgradeMembership::buildControls()
 {
-    setFixedSize(twipsToPixels(12840), twipsToPixels(7260));
-    // Laid out for 8-point Arial, as the master patient search is.
-    setFont(QFont(QStringLiteral("Arial"), 8));
-
-    PatientSearchPanel::Layout layout;
-    layout.gridName = "gridMembers";
-    layout.grid = PatientSearchPanel::patientGrid();
-    m_panel = new PatientSearchPanel(this, layout);
-
     // Two columns of buttons beside the tabs: Search and Upgrade, New Search and Close.
-    const char* captions[] = { "&Search", "&New Search", "&Upgrade", "&Close" };
-    const int lefts[] = { 7080, 9960, 7080, 9960 };
-    const int tops[] = { 300, 300, 960, 960 };
-    for (int i = 0; i < 4; ++i) {
-        m_cmdOption[i] = makeControl<QPushButton>(this, "cmdOption", i, lefts[i], tops[i], 2640, 450);
-        m_cmdOption[i]->setText(QLatin1String(captions[i]));
-        m_cmdOption[i]->setAutoDefault(false);
-        connect(m_cmdOption[i], &QPushButton::clicked, this, [this, i] { cmdOption_Click(i); });
-        m_panel->exemptFromNameChecks(m_cmdOption[i]);
-    }
-
-    // An upgrade needs a list that matches the fields.
-    connect(m_panel, &PatientSearchPanel::fieldsChanged, this, [this] {
-        m_cmdOption[0]->setEnabled(true);
-        m_cmdOption[2]->setEnabled(false);
-    });
+    setOptionsAutoDefault(false);
+    addOption(this, 0, "&Search", { 7080, 300, 2640, 450 }, OptionRole::Search, [this] { search(); });
+    addOption(this, 1, "&New Search", { 9960, 300, 2640, 450 }, OptionRole::Plain, [this] { newSearch(); });
+    addOption(this, 2, "&Upgrade", { 7080, 960, 2640, 450 }, OptionRole::ActOnList, [this] { upgrade(); });
+    addOption(this, 3, "&Close", { 9960, 960, 2640, 450 }, OptionRole::Close);
 
     // Enter moves on, the apostrophe never reaches a field, letters become capitals.
-    m_keyRule = new WindowKeyRule(this);
+    addKeyRule();
 }
 
 void frmUpgradeMembership::open(QWidget* parent)
@@ -67,34 +50,9 @@ void frmUpgradeMembership::open(QWidget* parent)
     window.exec();
 }
 
-void frmUpgradeMembership::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        txtName(0)->setFocus(Qt::OtherFocusReason);
-}
-
 void frmUpgradeMembership::Form_Load()
 {
-    m_panel->formatGrid();
-    m_panel->showNameTab();
-    m_cmdOption[0]->setEnabled(false);
-    m_cmdOption[2]->setEnabled(false);
-}
-
-QTableView* frmUpgradeMembership::gridMembers() const
-{
-    return m_panel->grid();
-}
-
-RecordsetModel* frmUpgradeMembership::membersModel() const
-{
-    return m_panel->model();
-}
-
-void frmUpgradeMembership::setSearchText(const QString& text)
-{
-    txtName(0)->setText(text);
+    resetSearch();
 }
 
 QString frmUpgradeMembership::selectedHospNum() const
@@ -102,50 +60,16 @@ QString frmUpgradeMembership::selectedHospNum() const
     return m_panel->rowText(m_panel->chosenRow(), 3);
 }
 
-void frmUpgradeMembership::cmdOption_Click(int index)
-{
-    busy::run(this, [&] {
-        switch (index) {
-        case 0:
-            search();
-            break;
-        case 1:
-            newSearch();
-            break;
-        case 2:
-            upgrade();
-            break;
-        case 3:
-            QDialog::reject();
-            break;
-        default:
-            break;
-        }
-    });
-}
-
-void frmUpgradeMembership::reject()
-{
-    cmdOption_Click(3);
-}
-
 void frmUpgradeMembership::search()
 {
-    m_cmdOption[0]->setEnabled(false);
-    Recordset rows = modRuvendo::sqlconnection().open(
-        m_panel->searchCall(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtensionMember")));
-    m_panel->bind(rows);
-    rows.close();
-    // A new list: the clerk chooses the member again.
-    m_panel->clearChoice();
-    m_cmdOption[2]->setEnabled(true);
+    listRows(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchExtensionMember"));
 }
 
 void frmUpgradeMembership::newSearch()
 {
     m_panel->clearFields();
     m_panel->clearChoice();
-    m_cmdOption[2]->setEnabled(false);
+    cmdOption(2)->setEnabled(false);
 }
 
 void frmUpgradeMembership::upgrade()

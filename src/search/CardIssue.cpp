@@ -3,24 +3,8 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
-#include "search/frmCardViewer.h"
-#include "ui/WaitCursor.h"
 
 namespace kinmora::modRuvendo {
-
-void OpenCardWindow(const QString& hospNum, QWidget* parent)
-{
-    struct ClearCard
-    {
-        ~ClearCard() { CardHospNum.clear(); }
-    } clearCard;
-    {
-        WaitCursor wait;
-        CardHospNum = hospNum;
-    }
-    frmCardViewer viewer(parent);
-    viewer.exec();
-}
 
 void PostCardIssue(const StockCardValues& values)
 {

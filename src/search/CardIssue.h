@@ -4,14 +4,9 @@
 #include <QString>
 #include <array>
 
-class QWidget;
-
-// Procedures of the shared module told with the master patient search and the card window.
+// The stock-card ledger's record of an issued card: a procedure of the shared module, without a
+// window (the card window calls it when a card is printed).
 namespace kinmora::modRuvendo {
-
-// Shows the card of the patient in the card window (modal) and returns when it is closed. CardHospNum
-// holds the hospital number while the window is open.
-void OpenCardWindow(const QString& hospNum, QWidget* parent = nullptr);
 
 // Records one issued card in the stock-card ledger: Inventory.dbo.Drug_AddStockCard with the 33
 // values in their positions, on the shared connection. The ledger's date (position 5) goes as a

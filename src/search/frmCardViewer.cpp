@@ -258,4 +258,18 @@ std::array<QString, 33> frmCardViewer::cardValues(Connection& connection)
     return modRuvendo::CardIssueValues(hospNum, idNum, Clock::today(), currentUser().EmployeeCode());
 }
 
+void modRuvendo::OpenCardWindow(const QString& hospNum, QWidget* parent)
+{
+    struct ClearCard
+    {
+        ~ClearCard() { CardHospNum.clear(); }
+    } clearCard;
+    {
+        WaitCursor wait;
+        CardHospNum = hospNum;
+    }
+    frmCardViewer viewer(parent);
+    viewer.exec();
+}
+
 } // namespace kinmora

@@ -54,4 +54,12 @@ private:
     ReportViewer* m_viewer = nullptr;
 };
 
+namespace modRuvendo {
+
+// Shows the card of the patient in the card window (modal) and returns when it is closed. CardHospNum
+// holds the hospital number while the window is open.
+void OpenCardWindow(const QString& hospNum, QWidget* parent = nullptr);
+
+} // namespace modRuvendo
+
 } // namespace kinmora

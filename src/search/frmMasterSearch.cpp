@@ -3,18 +3,15 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
-#include "search/CardIssue.h"
-#include "ui/BusyWait.h"
+#include "search/frmCardViewer.h"
 #include "ui/Controls.h"
 #include "ui/PatientSearchPanel.h"
 #include "ui/RecordsetModel.h"
 #include "ui/SingleInstance.h"
-#include "ui/Twips.h"
 #include "ui/entry/KeyRules.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,27 +32,26 @@ bool isEnter(const QKeyEvent* e)
         && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
 }
 
+PatientSearchPanel::Layout panelLayout()
+{
+    PatientSearchPanel::Layout layout;
+    layout.grid = PatientSearchPanel::patientGrid();
+    return layout;
+}
+
 } // namespace
 
 frmMasterSearch::frmMasterSearch(QWidget* parent)
-    : QDialog(parent)
+    : PatientSearchWindow(parent, "frmMasterSearch", QStringLiteral("Master Patient Search"), 12840, 7260, panelLayout())
 {
-    setObjectName(QStringLiteral("frmMasterSearch"));
-    setWindowTitle(QStringLiteral("Master Patient Search"));
+    // The opener puts the focus: the one window is shown again and again.
+    setFocusOnShow(false);
     buildControls();
     Form_Load();
 }
 
 void frmMasterSearch::buildControls()
 {
-    setFixedSize(twipsToPixels(12840), twipsToPixels(7260));
-    // The window was laid out for 8-point Arial: the grid's twip widths fit it.
-    setFont(QFont(QStringLiteral("Arial"), 8));
-
-    PatientSearchPanel::Layout layout;
-    layout.grid = PatientSearchPanel::patientGrid();
-    m_panel = new PatientSearchPanel(this, layout);
-
     m_frame1 = makeControl<QGroupBox>(this, "Frame1", -1, 6900, 120, 2880, 1740);
     const char* printCaptions[] = { " New Health Card", " Reprint Health Card" };
     for (int i = 0; i < 2; ++i) {
@@ -63,14 +59,9 @@ void frmMasterSearch::buildControls()
         m_optPrintOption[i]->setText(QLatin1String(printCaptions[i]));
     }
 
-    const char* buttonCaptions[] = { "&Search", "&New Search", "&Close" };
-    for (int i = 0; i < 3; ++i) {
-        m_cmdOption[i] = makeControl<QPushButton>(this, "cmdOption", i, 10080, 180 + i * 560, 2580, 450);
-        m_cmdOption[i]->setText(QLatin1String(buttonCaptions[i]));
-        connect(m_cmdOption[i], &QPushButton::clicked, this, [this, i] { cmdOption_Click(i); });
-        // The buttons take the focus without the name checks.
-        m_panel->exemptFromNameChecks(m_cmdOption[i]);
-    }
+    addOption(this, 0, "&Search", { 10080, 180, 2580, 450 }, OptionRole::Search, [this] { search(); });
+    addOption(this, 1, "&New Search", { 10080, 740, 2580, 450 }, OptionRole::Plain, [this] { newSearch(); });
+    addOption(this, 2, "&Close", { 10080, 1300, 2580, 450 }, OptionRole::Close);
 
     QTableView* grid = m_panel->grid();
     connect(grid, &QTableView::doubleClicked, this, [this] { gridPatients_DblClick(); });
@@ -78,18 +69,17 @@ void frmMasterSearch::buildControls()
     // Tab order as the clerks know it, except that the name fields go as they stand on screen
     // (last, first, middle): from the last name the focus went to the hidden hospital-number box,
     // and a first name typed after Tab landed elsewhere.
-    QWidget* order[] = { m_cmdOption[0], m_cmdOption[2], m_cmdOption[1], m_panel->tabSearch(), txtName(0), txtName(1),
+    QWidget* order[] = { cmdOption(0), cmdOption(2), cmdOption(1), m_panel->tabSearch(), txtName(0), txtName(1),
         txtName(2), txtHospNum(), grid, m_optPrintOption[1], m_optPrintOption[0] };
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
-    // Any change of a search value allows a new search.
-    connect(m_panel, &PatientSearchPanel::fieldsChanged, this, [this] { m_cmdOption[0]->setEnabled(true); });
+    // A change of the print option allows a new search, as a change of a search value does.
     for (QRadioButton* option : m_optPrintOption)
-        connect(option, &QRadioButton::clicked, this, [this] { m_cmdOption[0]->setEnabled(true); });
+        connect(option, &QRadioButton::clicked, this, [this] { cmdOption(0)->setEnabled(true); });
 
     // The window key rule; Enter keeps its own meaning in the search fields, the options and the grid.
-    m_keyRule = new WindowKeyRule(this);
+    m_keyRule = addKeyRule();
     for (QWidget* w : std::initializer_list<QWidget*> {
              txtName(0), txtName(1), txtName(2), txtHospNum(), m_optPrintOption[0], m_optPrintOption[1], grid }) {
         m_keyRule->passEnterTo(w);
@@ -113,36 +103,17 @@ void frmMasterSearch::open(QWidget* parent, const MasterSearchRequest& request)
     window->setPicker(request.picker);
     window->m_cardNumberRule = request.cardNumberRule;
     window->Form_Load();
-    // The clerk starts typing at once: the focus waits in the first field of the tab in front.
-    (window->tabSearch()->currentIndex() == 1 ? static_cast<QWidget*>(window->txtHospNum()) : window->txtName(0))
-        ->setFocus(Qt::OtherFocusReason);
+    window->focusFirstField();
     window->exec();
-}
-
-QTableView* frmMasterSearch::gridPatients() const
-{
-    return m_panel->grid();
-}
-
-RecordsetModel* frmMasterSearch::patientsModel() const
-{
-    return m_panel->model();
-}
-
-void frmMasterSearch::setSearchText(const QString& text)
-{
-    txtName(0)->setText(text);
 }
 
 void frmMasterSearch::Form_Load()
 {
-    m_panel->formatGrid();
     modRuvendo::SelectedHospNum.clear();
     gridPatients()->setEnabled(true);
     m_panel->clearFields();
     m_optPrintOption[0]->setChecked(true);
-    m_panel->showNameTab();
-    m_cmdOption[0]->setEnabled(false);
+    resetSearch();
 
     // Values handed in by the opener: the window opens ready to search for them.
     txtName(0)->setText(m_lastName.trimmed());
@@ -161,33 +132,9 @@ QString frmMasterSearch::searchStatementText() const
         .toText();
 }
 
-void frmMasterSearch::cmdOption_Click(int index)
-{
-    busy::run(this, [&] {
-        switch (index) {
-        case 0:
-            search();
-            break;
-        case 1:
-            newSearch();
-            break;
-        case 2:
-            QDialog::reject();
-            break;
-        default:
-            break;
-        }
-    });
-}
-
-void frmMasterSearch::reject()
-{
-    cmdOption_Click(2);
-}
-
 bool frmMasterSearch::search()
 {
-    m_cmdOption[0]->setEnabled(false);
+    cmdOption(0)->setEnabled(false);
     const QString statement = searchStatementText();
     if (!modRuvendo::PatientClass)
         throw DbError(err::InvalidArgument, QStringLiteral("The patient finder component is not available."));

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "ui/PatientSearchPanel.h"
+#include "ui/PatientSearchWindow.h"
 #include "ui/WindowOpeners.h"
 
-#include <QDialog>
 #include <array>
 
 class QGroupBox;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
-class QTabWidget;
 class QTableView;
 
 namespace kinmora {
@@ -22,7 +18,7 @@ class WindowKeyRule;
 // picks one. Choosing a row gives the patient a card number if he has none, leaves the hospital
 // number in SelectedHospNum and, unless the window was opened as a picker, shows the card window;
 // then the window closes.
-class frmMasterSearch : public QDialog, public PatientSearchFields
+class frmMasterSearch : public PatientSearchWindow
 {
     Q_OBJECT
 public:
@@ -40,7 +36,6 @@ public:
     void setFirstName(const QString& v) { m_firstName = v; }
     void setMiddleName(const QString& v) { m_middleName = v; }
     void setHospNumber(const QString& v) { m_hospNumber = v; }
-    void setSearchText(const QString& text);
     // A picker hands the patient back and closes without showing the card window.
     void setPicker(bool on) { m_picker = on; }
     bool picker() const { return m_picker; }
@@ -51,17 +46,13 @@ public:
 
     // The controls, by their names.
     QRadioButton* optPrintOption(int index) const { return m_optPrintOption.at(index); }
-    QPushButton* cmdOption(int index) const { return m_cmdOption.at(index); }
-    QTableView* gridPatients() const;
-    RecordsetModel* patientsModel() const;
+    QTableView* gridPatients() const { return m_panel->grid(); }
+    RecordsetModel* patientsModel() const { return m_panel->model(); }
 
     // The search statement for the fields as they stand.
     QString searchStatementText() const;
 
-    void cmdOption_Click(int index);
     void gridPatients_DblClick();
-
-    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +67,6 @@ private:
 
     QGroupBox* m_frame1 = nullptr;
     std::array<QRadioButton*, 2> m_optPrintOption {};
-    std::array<QPushButton*, 3> m_cmdOption {};
     WindowKeyRule* m_keyRule = nullptr;
 
     int m_returnColumn = 0;

@@ -344,7 +344,7 @@ private slots:
         QVERIFY(open("P"));
         search("1000004");
         fillTypicalApplication();
-        const ApplicationRecord taken = readWindow(*w);
+        const ApplicationRecord taken = readWindow(w->fields());
         QCOMPARE(taken.family.size(), 4); // three members and the empty row
         h->recording->texts.clear();
         w->cmdSave()->click();
@@ -359,7 +359,7 @@ private slots:
         MessageBox::clearHistory();
         QVERIFY(open("P", "U", "1000004"));
         QCOMPARE(w->cmdSave()->text(), QStringLiteral("Update"));
-        ApplicationRecord loaded = readWindow(*w);
+        ApplicationRecord loaded = readWindow(w->fields());
         QCOMPARE(loaded, taken);
         QCOMPARE(w->txtHealthCare()->text(), QStringLiteral("MAHARLIKA CARE HMO"));
         QCOMPARE(w->txtPersonal(1)->text(), QStringLiteral("PASIG CITY, METRO MANILA"));

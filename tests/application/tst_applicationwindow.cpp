@@ -9,6 +9,7 @@
 #include "app/frmMain.h"
 #include "application/ApplicationLayout.h"
 #include "application/ApplicationOptions.h"
+#include "application/ApplicationWorkflow.h"
 #include "application/FamilyMemberList.h"
 #include "ui/Twips.h"
 
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -234,9 +236,52 @@ private slots:
             QVERIFY2(captionOf(w) == QLatin1String(r.caption), r.name);
             QVERIFY2(isRed(w) == r.red, r.name);
         }
+        // The list is the whole window: a caption the window shows and the list does not (a table
+        // entry given to the wrong control, or a caption added by mistake) fails too.
+        QSet<QString> listed;
+        for (const auto& r : rows)
+            listed.insert(QLatin1String(r.name));
+        for (const QWidget* w : f->window->findChildren<QWidget*>()) {
+            const QString name = w->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || captionOf(w).isEmpty())
+                continue;
+            QVERIFY2(listed.contains(name), qPrintable(name + QLatin1String(": ") + captionOf(w)));
+        }
         const QStringList tabs { "Personal Information", "Other Information", "Family Members", "Confinements" };
         for (int i = 0; i < tabs.size(); ++i)
             QCOMPARE(f->window->tabApplication()->tabText(i), tabs[i]);
+    }
+
+    // The state a clerk finds at opening, written from the window's description rather than read
+    // from its tables: a wrong flag in a table fails here. (The typed boxes' lengths are checked
+    // below; the read-only boxes take whatever the master file holds.)
+    void statesAtOpening()
+    {
+        QVERIFY(open());
+        const auto box = [this](const char* name) { return qobject_cast<QLineEdit*>(control(name)); };
+        for (const char* name : { "txtBirthDate", "txtAge", "txtHospNum", "txtPrimary(1)", "txtPersonal(4)",
+                 "txtPersonal(10)", "txtPersonal(8)", "txtPersonal(3)", "txtPersonal(0)", "txtPersonal(7)",
+                 "txtPersonal(6)", "txtPersonal(5)", "txtEmployer(0)", "txtPersonal(1)", "txtHealthCare",
+                 "txtTotalAmt",
+                 // The emergency contact comes from the master file, as its red labels say; the save
+                 // never sends it, so the boxes take no typing that would be lost.
+                 "txtContact(0)", "txtContact(1)", "txtContact(2)" }) {
+            QVERIFY2(box(name), name);
+            QVERIFY2(box(name)->isReadOnly(), name);
+        }
+        for (const char* name : { "txtPatientName(0)", "txtPatientName(1)", "txtPatientName(2)", "txtPrimary(0)",
+                 "txtPersonal(2)", "txtPersonal(9)", "txtEmployer(1)", "txtEmployer(2)", "txtEmployer(3)",
+                 "txtEmployer(4)", "txtZipcode(1)", "txtExLastname", "txtExFirstName", "txtExMidName", "txtExAddress" }) {
+            QVERIFY2(box(name), name);
+            QVERIFY2(!box(name)->isReadOnly(), name);
+        }
+        for (const char* name : { "txtPrimary(0)", "txtPrimary(1)", "lblPrimary(0)", "lblPrimary(1)",
+                 "cmdSearchPrimary", "txtZipcode(0)", "cmdSearch(0)", "txtReligion", "cmdSearch(2)" })
+            QVERIFY2(control(name)->isHidden(), name);
+        for (const char* name : { "txtHealthCareID", "cmdSearch(3)", "txtSpecificFacility", "txtSpecialService",
+                 "txtOtherReasons", "txtOtherMedHistory" })
+            QVERIFY2(!control(name)->isEnabledTo(control(name)->parentWidget()), name);
+        QVERIFY(!f->window->tabApplication()->isEnabled());
     }
 
     // Every control of the tables is built with its kind and its state at opening.

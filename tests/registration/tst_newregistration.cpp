@@ -12,6 +12,7 @@
 #include "ui/Twips.h"
 #include "ui/entry/MaskedDateBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -93,6 +94,99 @@ private slots:
             QVERIFY(!window->txtPersonal(i)->isEnabled());
             QVERIFY(window->txtPersonal(i)->isReadOnly());
         }
+    }
+
+    // The window as the clerk reads it, written from its description rather than from its table:
+    // each label by its field (same frame, to its left or just above it), each field's length, and
+    // every caption the window shows. A table entry with a wrong caption, index, frame or length
+    // fails here.
+    void labelsByTheirFields()
+    {
+        const struct
+        {
+            const char* label;
+            const char* caption;
+            const char* field;
+            int maxLength; // 0: not a typed box with a limit
+        } rows[] = {
+            { "lblPatientName(0)", "Last Name", "txtPatientName(0)", 30 },
+            { "lblPatientName(1)", "First Name", "txtPatientName(1)", 30 },
+            { "lblPatientName(2)", "Middle Name", "txtPatientName(2)", 30 },
+            { "lblBirthDate", "Birth ", "txtBirthDate", 0 },
+            { "lblAge", "Age", "txtAge", 4 },
+            { "lblSex", "Sex", "optSex(0)", 0 },
+            { "lblHospNum", "Hospital #", "txtHospNum", 0 },
+            { "lblPersonal(0)", "Birth Place", "txtPersonal(0)", 30 },
+            { "lblCivilStatus", "Civil Status", "cboCivilStatus", 0 },
+            { "lblPersonal(2)", "Tel.#", "txtPersonal(2)", 15 },
+            { "lblPersonal(1)", "House/St.#", "txtPersonal(1)", 30 },
+            { "lblPersonal(3)", "Barangay", "txtPersonal(3)", 30 },
+            { "lblPersonal(4)", "Town/Prov.", "txtZipcode", 0 },
+            { "lblPersonal(5)", "Occupation", "txtPersonal(5)", 30 },
+            { "lblPersonal(6)", "Nationality", "txtNationality", 0 },
+            { "lblPersonal(7)", "Religion", "txtReligion", 0 },
+            { "lblNotify(0)", "Name", "txtNotify(0)", 50 },
+            { "lblNotify(1)", "Address", "txtNotify(1)", 50 },
+            { "lblNotify(3)", "Rel.to Px", "txtNotify(3)", 30 },
+            { "lblNotify(2)", "Tel. #", "txtNotify(2)", 15 },
+        };
+        QStringList captioned;
+        for (const auto& r : rows) {
+            auto* label = qobject_cast<QLabel*>(window->controls().find(QLatin1String(r.label)));
+            QWidget* field = window->controls().find(QLatin1String(r.field));
+            QVERIFY2(label && field, r.label);
+            QCOMPARE(label->text(), QLatin1String(r.caption));
+            QVERIFY2(label->parentWidget() == field->parentWidget(), r.label);
+            // Beside it on its row, or just above it (the names).
+            const QRect l = label->geometry(), f = field->geometry();
+            const bool beside = l.center().y() >= f.top() && l.center().y() <= f.bottom() && l.right() < f.left();
+            const bool above = l.left() >= f.left() && l.left() < f.right() && l.bottom() < f.top()
+                && f.top() - l.bottom() < f.height();
+            QVERIFY2(beside || above, r.label);
+            if (r.maxLength > 0)
+                QVERIFY2(qobject_cast<QLineEdit*>(field)->maxLength() == r.maxLength, r.field);
+            captioned << QLatin1String(r.label);
+        }
+        // The other captions: the frames, the options and the buttons.
+        const struct
+        {
+            const char* name;
+            const char* caption;
+        } others[] = {
+            { "Frame7", "Patient's Information" },
+            { "Frame5(0)", "Whom To Notify In Case Of Emergency" },
+            { "optSex(0)", "M" },
+            { "optSex(1)", "F" },
+            { "cmdSearch(0)", "..." },
+            { "cmdSearch(1)", "..." },
+            { "cmdSearch(2)", "..." },
+            { "cmdRegister", "&Register" },
+            { "cmdCancel", "&Cancel" },
+        };
+        for (const auto& o : others) {
+            QWidget* w = window->controls().find(QLatin1String(o.name));
+            QVERIFY2(w, o.name);
+            const QString caption = qobject_cast<QGroupBox*>(w) ? static_cast<QGroupBox*>(w)->title()
+                                                                 : static_cast<QAbstractButton*>(w)->text();
+            QVERIFY2(caption == QLatin1String(o.caption), o.name);
+            captioned << QLatin1String(o.name);
+        }
+        // Nothing else on the window carries a caption.
+        for (const QWidget* w : window->findChildren<QWidget*>()) {
+            QString caption;
+            if (auto* label = qobject_cast<const QLabel*>(w))
+                caption = label->text();
+            else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+                caption = button->text();
+            else if (auto* frame = qobject_cast<const QGroupBox*>(w))
+                caption = frame->title();
+            if (!caption.isEmpty())
+                QVERIFY2(captioned.contains(w->objectName()), qPrintable(w->objectName() + QLatin1String(": ") + caption));
+        }
+        QStringList civil;
+        for (int i = 0; i < window->cboCivilStatus()->count(); ++i)
+            civil << window->cboCivilStatus()->itemText(i);
+        QCOMPARE(civil, QStringList({ "Child", "Single", "Married", "Widow", "Separated", "Divorced" }));
     }
 
     void tabOrder()

@@ -47,6 +47,16 @@ QStringList stockCardStatements(const QStringList& texts)
     return found;
 }
 
+// The text of a printed PDF as pdftotext (poppler-utils, brought by install-deps) reads it.
+QString pdfText(const QString& path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), { path, QStringLiteral("-") });
+    if (!pdftotext.waitForFinished(10000) || pdftotext.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
 } // namespace
 
 class TestCardIssue : public QObject
@@ -147,10 +157,9 @@ private slots:
         QVERIFY(m.hasMatch());
         QCOMPARE(qRound(m.captured(1).toDouble()), 243); // 85.60 mm in points
         QCOMPARE(qRound(m.captured(2).toDouble()), 153); // 53.98 mm
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), { printsTo, QStringLiteral("-") });
-        if (pdftotext.waitForFinished(10000) && pdftotext.exitCode() == 0)
-            QVERIFY(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains(QLatin1String("DELA CRUZ, JUAN")));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+            "pdftotext (poppler-utils) reads the printed card's text");
+        QVERIFY(pdfText(printsTo).contains(QLatin1String("DELA CRUZ, JUAN")));
     }
 
     void theLedgerDateIsTheSameDayOnEveryWorkstation_data()
@@ -336,11 +345,9 @@ private slots:
         window.show();
         printsTo = hospital->dir.filePath(QStringLiteral("long.pdf"));
         window.cmdPrint()->click();
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), { printsTo, QStringLiteral("-") });
-        QVERIFY(pdftotext.waitForFinished(10000));
-        QCOMPARE(pdftotext.exitCode(), 0);
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+            "pdftotext (poppler-utils) reads the printed card's text");
+        const QString text = pdfText(printsTo).simplified();
         for (const QString& whole : { last + QStringLiteral(", ") + first + QLatin1Char(' ') + middle,
                  street + QStringLiteral(", ") + barangay, contact })
             QVERIFY2(text.contains(whole), qPrintable(whole + QStringLiteral(" in: ") + text));

@@ -290,6 +290,307 @@ void makeNearDuplicate(Person& p, const Person& original)
     }
 }
 
+// The code lists the generated patients draw from.
+struct CodeLists
+{
+    explicit CodeLists(sqlite3* h)
+        : zips(column(h, "SELECT ZipCode FROM tbZipCodes ORDER BY ZipCode"))
+        , towns(column(h, "SELECT Town FROM tbZipCodes ORDER BY ZipCode"))
+        , religions(column(h, "SELECT ReligionCode FROM tbReligions ORDER BY ReligionCode"))
+        , nationalities(column(h, "SELECT NationalityCode FROM tbNationalities ORDER BY NationalityCode"))
+        , companies(column(h, "SELECT AccountNumber FROM tbCompanies ORDER BY AccountNumber"))
+    {
+    }
+
+    std::vector<std::string> zips, towns, religions, nationalities, companies;
+};
+
+// The usual code most of the time (when the list has it), otherwise any code of the list.
+std::string pickOr(Random& rnd, const std::vector<std::string>& list, const char* usual, int usualPercent)
+{
+    for (const std::string& s : list)
+        if (s == usual && rnd.chance(usualPercent))
+            return s;
+    return list.empty() ? std::string() : list[std::size_t(rnd.below(int(list.size())))];
+}
+
+// The name indexes are built once after loading: much faster than keeping them up to date. So are
+// the triggers that keep the All Qualified list: it is counted once at the end.
+class SetAside
+{
+public:
+    explicit SetAside(sqlite3* h)
+        : m_h(h)
+    {
+        m_indexSql = column(h,
+            "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN "
+            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges')");
+        const std::vector<std::string> indexNames = column(h,
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN "
+            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges')");
+        for (const std::string& name : indexNames)
+            execRaw(h, "DROP INDEX \"" + name + "\"");
+        m_triggerSql = column(h,
+            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'tr%Qualified%' AND tbl_name IN "
+            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges', 'tbMembers')");
+        const std::vector<std::string> triggerNames = column(h,
+            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'tr%Qualified%' AND tbl_name IN "
+            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges', 'tbMembers')");
+        for (const std::string& name : triggerNames)
+            execRaw(h, "DROP TRIGGER \"" + name + "\"");
+    }
+
+    void restore() const
+    {
+        for (const std::string& sql : m_indexSql)
+            execRaw(m_h, sql);
+        for (const std::string& sql : m_triggerSql)
+            execRaw(m_h, sql);
+    }
+
+private:
+    sqlite3* m_h;
+    std::vector<std::string> m_indexSql;
+    std::vector<std::string> m_triggerSql;
+};
+
+// The statements that write the generated rows, prepared once.
+struct Inserts
+{
+    explicit Inserts(sqlite3* h)
+        : master(h,
+              "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, IDNum, Gender, "
+              "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, "
+              "NationalityCode, "
+              "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered, LastKey, "
+              "FirstKey, MiddleKey, LastNameSound, FirstNameSound) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+              "?22, ?23, replace(replace(?2, '''', ''), ' ', ''), replace(replace(?3, '''', ''), ' ', ''), "
+              "replace(replace(?4, '''', ''), ' ', ''), kn_sound_key(?2), kn_sound_key(?3))")
+        , admission(h,
+              "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, DischargeDate, Complaint, Doctors) "
+              "VALUES (?1, ?2, ?3, date(?3, '+' || ?4 || ' days'), ?5, ?6)")
+        , charge(h,
+              "INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) VALUES (?1, ?2, ?3, "
+              "?4, ?5)")
+        , member(h,
+              "INSERT INTO tbMembers (HospNum, MembershipType, Active, CellNum, EmailAddr, EducAttain, MonthlyIncome, "
+              "HealthCare, CompanyID, CoverageThirdParty, OtherDoctor, UtilizationOutPatient, Registered, "
+              "RegisteredBy) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'TRAINING')")
+        , family(h,
+              "INSERT INTO tbMemberFamily (HospNum, LastName, FirstName, MiddleName, BirthDate, Address, Age, Gender, "
+              "Relationship) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+        , link(h, "INSERT INTO tbMemberExtension (HospNum, PrimaryHospNum, Active, Linked) VALUES (?1, ?2, 1, ?3)")
+        , history(h,
+              "INSERT OR IGNORE INTO tbMemberMedicalHistory (HospNum, MedicalHistoryID, Others) VALUES (?1, ?2, ?3)")
+        , reason(h, "INSERT OR IGNORE INTO tbMemberReasons (HospNum, ReasonID, Others) VALUES (?1, ?2, ?3)")
+        , work(h,
+              "INSERT INTO tbMemberCompany (HospNum, TelNum, Street, Barangay, Fax, ZipCode) VALUES (?1, ?2, ?3, ?4, "
+              "'', ?5)")
+    {
+    }
+
+    Insert master, admission, charge, member, family, link, history, reason, work;
+};
+
+// What the generator carries from one patient to the next.
+struct Carried
+{
+    Person previous;
+    std::string previousAddress;
+    Couple couple;
+    qint64 admissionCounter = 0;
+};
+
+// The names, sex and birth date of patient i: one of a planned couple, or anyone.
+Person newPerson(Random& rnd, int i, const std::string& hospNum, Carried& carried)
+{
+    Person p;
+    p.hospNum = hospNum;
+    // A few apostrophe names at fixed places, so even a small training file has them.
+    p.last = (i % 997 == 5) ? kSpecialSurnames[(i / 997) % count(kSpecialSurnames)] : rnd.pick(kSurnames);
+    const FamilyRole role = familyRole(i);
+    if (role == FamilyRole::Spouse)
+        carried.couple = Couple::plan(rnd);
+    p.female = role == FamilyRole::None ? rnd.chance(50) : carried.couple.female(role);
+    p.first = p.female ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames);
+    p.middle = rnd.chance(95) ? rnd.pick(kSurnames) : "";
+    if (role != FamilyRole::None)
+        p.birth = carried.couple.birth(role);
+    else if (rnd.chance(97))
+        p.birth = randomDate(rnd, 1935, 2024);
+    if (i % 250 == 7)
+        makeNearDuplicate(p, carried.previous);
+    return p;
+}
+
+// The patient's row of the master file; returns his address (street, barangay).
+std::string insertMaster(Inserts& in, Random& rnd, const CodeLists& codes, const Person& p, FamilyRole role)
+{
+    Insert& master = in.master;
+    const std::vector<std::string>& zips = codes.zips;
+    const std::vector<std::string>& towns = codes.towns;
+    const int birthYear = p.birth.empty() ? 1980 : std::stoi(p.birth.substr(0, 4));
+    const std::string street = format("%d %s ST.", 1 + rnd.below(2500), rnd.pick(kStreets));
+    const std::string barangay = format("BRGY. %s", rnd.pick(kBarangays));
+    const std::string zip = zips.empty() ? std::string() : zips[std::size_t(rnd.below(int(zips.size())))];
+    const std::string civil = role != FamilyRole::None ? "2"
+        : birthYear >= 2010                            ? "0"
+                                                       : std::to_string(1 + rnd.below(5));
+
+    master.text(1, p.hospNum).text(2, p.last).text(3, p.first).text(4, p.middle);
+    p.birth.empty() ? master.null(5) : master.text(5, p.birth);
+    rnd.chance(30) ? master.text(6, p.hospNum) : master.null(6);
+    rnd.chance(40) ? master.text(7, format("ID-%06d", rnd.below(1000000))) : master.null(7);
+    master.text(8, p.female ? "F" : "M").text(9, civil).text(10, street).text(11, barangay).text(12, zip);
+    master.text(13, phone(rnd)).text(14, birthYear >= 2008 ? "STUDENT" : rnd.pick(kOccupations));
+    rnd.chance(60) ? master.text(15, rnd.pick(kEmployers)) : master.text(15, "");
+    master.text(16, towns.empty() ? std::string() : towns[std::size_t(rnd.below(int(towns.size())))]);
+    master.text(17, pickOr(rnd, codes.nationalities, "FIL", 92)).text(18, pickOr(rnd, codes.religions, "RC", 80));
+    master.text(19,
+        format("%s, %s", rnd.pick(kSurnames), rnd.chance(50) ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames)));
+    master.text(20, format("%s, %s", street.c_str(), barangay.c_str())).text(21, phone(rnd));
+    master.text(22, rnd.pick(kRelations)).text(23, randomDate(rnd, 2000, 2025) + " 08:00:00");
+    master.run();
+    return street + ", " + barangay;
+}
+
+// Confinements and outpatient visits for about a third of the patients.
+void insertServices(Inserts& in, Random& rnd, const std::string& hospNum, Carried& carried, TrainingDataSummary& summary)
+{
+    Insert& admission = in.admission;
+    Insert& charge = in.charge;
+    qint64& admissionCounter = carried.admissionCounter;
+    if (rnd.chance(25)) {
+        const int stays = 1 + rnd.below(3);
+        for (int s = 0; s < stays; ++s) {
+            ++admissionCounter;
+            admission.text(1, format("IPD-%08lld", static_cast<long long>(admissionCounter)))
+                .text(2, hospNum)
+                .text(3, randomDate(rnd, 2015, 2026))
+                .integer(4, 1 + rnd.below(10))
+                .text(5, rnd.pick(kComplaints))
+                .text(6,
+                    rnd.chance(30) ? format("%s / %s", rnd.pick(kDoctors), rnd.pick(kDoctors))
+                                   : std::string(rnd.pick(kDoctors)));
+            admission.run();
+            ++summary.admissions;
+        }
+    }
+    if (rnd.chance(35)) {
+        const int visits = 1 + rnd.below(2);
+        for (int v = 0; v < visits; ++v) {
+            ++admissionCounter;
+            const std::string visit = format("OPD-%08lld", static_cast<long long>(admissionCounter));
+            const std::string day = randomDate(rnd, 2015, 2026);
+            const int items = 1 + rnd.below(3);
+            for (int k = 0; k < items; ++k) {
+                const Item& item = rnd.pick(kItems);
+                charge.text(1, hospNum)
+                    .text(2, visit)
+                    .text(3, day)
+                    .text(4, item.name)
+                    .number(5, item.centavos / 100.0);
+                charge.run();
+                ++summary.outpatientCharges;
+            }
+        }
+    }
+}
+
+// Patient i made a primary member: his membership; the patient before him on his family list as
+// spouse, and every other such spouse an extension member, the rest only qualify; their children;
+// his illnesses, reasons and work.
+void insertPrimaryMember(Inserts& in, Random& rnd, const CodeLists& codes, int i, const Person& p,
+    const Carried& carried, TrainingDataSummary& summary)
+{
+    Insert& member = in.member;
+    Insert& family = in.family;
+    Insert& link = in.link;
+    Insert& history = in.history;
+    Insert& reason = in.reason;
+    Insert& work = in.work;
+    const std::vector<std::string>& companies = codes.companies;
+    const std::vector<std::string>& zips = codes.zips;
+    const Person& previous = carried.previous;
+    const std::string& previousAddress = carried.previousAddress;
+    const Couple& couple = carried.couple;
+    const std::string registered = randomDate(rnd, 2008, 2026) + " 09:30:00";
+    const std::string healthCare = std::to_string(1 + rnd.below(5));
+    const bool thirdParty = healthCare >= "3";
+    member.text(1, p.hospNum).text(2, "P").integer(3, rnd.chance(90) ? 1 : 0).text(4, phone(rnd));
+    member.text(5, format("%s.%s@example.ph", p.first.substr(0, 1).c_str(), p.hospNum.c_str()));
+    member.text(6, std::to_string(2 + rnd.below(7))).text(7, std::to_string(2 + rnd.below(9)));
+    member.text(8, healthCare);
+    member.text(9,
+        thirdParty && !companies.empty() ? companies[std::size_t(rnd.below(int(companies.size())))]
+                                         : std::string());
+    member.text(10, thirdParty ? std::to_string(rnd.below(2)) : "1").text(11, std::to_string(rnd.below(2)));
+    member.text(12, std::to_string(1 + rnd.below(5))).text(13, registered);
+    member.run();
+    ++summary.primaryMembers;
+
+    family.text(1, p.hospNum).text(2, previous.last).text(3, previous.first).text(4, previous.middle);
+    previous.birth.empty() ? family.null(5) : family.text(5, previous.birth);
+    // Family ages are as the clerk typed them when the member registered.
+    const int registeredYear = std::stoi(registered.substr(0, 4));
+    const auto ageIn = [&](const std::string& birth) {
+        const int age = birth.empty() ? -1 : registeredYear - std::stoi(birth.substr(0, 4));
+        return age < 0 ? std::string() : std::to_string(age);
+    };
+    family.text(6, previousAddress)
+        .text(7, ageIn(previous.birth))
+        .text(8, previous.female ? "F" : "M")
+        .text(9, "Spouse");
+    family.run();
+    const auto [firstChildYear, lastChildYear] = couple.childYears(registeredYear);
+    const int children = firstChildYear <= lastChildYear ? rnd.below(3) : 0;
+    for (int c = 0; c < children; ++c) {
+        const bool girl = rnd.chance(50);
+        family.text(1, p.hospNum)
+            .text(2, p.last)
+            .text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
+        const std::string birth = randomDate(rnd, firstChildYear, lastChildYear);
+        family.text(4, previous.last).text(5, birth).text(6, previousAddress);
+        family.text(7, ageIn(birth)).text(8, girl ? "F" : "M").text(9, "Son/Daughter");
+        family.run();
+    }
+    summary.familyMembers += 1 + children;
+
+    if ((i / 50) % 2 == 0) {
+        member.text(1, previous.hospNum).text(2, "E").integer(3, 1).text(4, phone(rnd)).text(5, "");
+        member.text(6, "2").text(7, "2").text(8, healthCare).text(9, "").text(10, "1").text(11, "1");
+        member.text(12, "5").text(13, registered);
+        member.run();
+        link.text(1, previous.hospNum).text(2, p.hospNum).text(3, registered);
+        link.run();
+        ++summary.extensionMembers;
+    }
+    for (int k = 1; k <= 7; ++k)
+        if (rnd.chance(15)) {
+            history.text(1, p.hospNum).integer(2, k).text(3, k == 7 ? "THYROID CANCER" : "");
+            history.run();
+        }
+    for (int k = 1; k <= 13; ++k)
+        if (rnd.chance(25)) {
+            reason.text(1, p.hospNum).integer(2, k);
+            reason.text(3,
+                k == 5       ? "DIALYSIS CENTER"
+                    : k == 6 ? "CARDIAC REHABILITATION"
+                    : k == 7 ? "NEAR OUR HOUSE"
+                             : "");
+            reason.run();
+        }
+    if (rnd.chance(60)) {
+        work.text(1, p.hospNum)
+            .text(2, phone(rnd))
+            .text(3, format("%d %s ST.", 1 + rnd.below(900), rnd.pick(kStreets)));
+        work.text(4, format("BRGY. %s", rnd.pick(kBarangays)))
+            .text(5, zips.empty() ? std::string() : zips.front());
+        work.run();
+    }
+}
+
 } // namespace
 
 TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, quint32 seed)
@@ -301,252 +602,37 @@ TrainingDataSummary generateTrainingData(EmbeddedConnection& db, int patients, q
         throw DbError(err::Engine, QStringLiteral("Training data are generated in a transaction of their own."));
     sqlite3* h = db.handle();
     Random rnd(seed);
-
-    const std::vector<std::string> zips = column(h, "SELECT ZipCode FROM tbZipCodes ORDER BY ZipCode");
-    const std::vector<std::string> towns = column(h, "SELECT Town FROM tbZipCodes ORDER BY ZipCode");
-    std::vector<std::string> religions = column(h, "SELECT ReligionCode FROM tbReligions ORDER BY ReligionCode");
-    std::vector<std::string> nationalities
-        = column(h, "SELECT NationalityCode FROM tbNationalities ORDER BY NationalityCode");
-    const std::vector<std::string> companies
-        = column(h, "SELECT AccountNumber FROM tbCompanies ORDER BY AccountNumber");
-    const auto pickOr = [&](const std::vector<std::string>& list, const char* usual, int usualPercent) -> std::string {
-        for (const std::string& s : list)
-            if (s == usual && rnd.chance(usualPercent))
-                return s;
-        return list.empty() ? std::string() : list[std::size_t(rnd.below(int(list.size())))];
-    };
+    const CodeLists codes(h);
 
     execRaw(h, "BEGIN IMMEDIATE");
     try {
-        // The name indexes are built once after loading: much faster than keeping them up to date.
-        const std::vector<std::string> indexSql = column(h,
-            "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN "
-            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges')");
-        const std::vector<std::string> indexNames = column(h,
-            "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN "
-            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges')");
-        for (const std::string& name : indexNames)
-            execRaw(h, "DROP INDEX \"" + name + "\"");
-        // So are the triggers that keep the All Qualified list: it is counted once at the end.
-        const std::vector<std::string> triggerSql = column(h,
-            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'tr%Qualified%' AND tbl_name IN "
-            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges', 'tbMembers')");
-        const std::vector<std::string> triggerNames = column(h,
-            "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'tr%Qualified%' AND tbl_name IN "
-            "('tbMaster', 'tbAdmissions', 'tbOutPatientCharges', 'tbMembers')");
-        for (const std::string& name : triggerNames)
-            execRaw(h, "DROP TRIGGER \"" + name + "\"");
-
+        const SetAside setAside(h);
         const std::vector<std::string> last = column(h, "SELECT LastValue FROM tbSequences WHERE Name = 'HospNum'");
         const qint64 firstNumber = (last.empty() ? 1000000 : std::stoll(last[0])) + 1;
+        Carried carried;
         // Confinement and outpatient visit numbers share one counter.
-        const std::vector<std::string> lastAdmission = column(h,
+        carried.admissionCounter = std::stoll(column(h,
             "SELECT (SELECT COUNT(*) FROM tbAdmissions) + (SELECT COUNT(DISTINCT AdmissionNum) FROM "
-            "tbOutPatientCharges)");
-        qint64 admissionCounter = std::stoll(lastAdmission[0]);
+            "tbOutPatientCharges)")[0]);
+        Inserts in(h);
 
-        Insert master(h,
-            "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, IDNum, Gender, "
-            "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, "
-            "NationalityCode, "
-            "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered, LastKey, "
-            "FirstKey, MiddleKey, LastNameSound, FirstNameSound) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-            "?22, ?23, replace(replace(?2, '''', ''), ' ', ''), replace(replace(?3, '''', ''), ' ', ''), "
-            "replace(replace(?4, '''', ''), ' ', ''), kn_sound_key(?2), kn_sound_key(?3))");
-        Insert admission(h,
-            "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, DischargeDate, Complaint, Doctors) "
-            "VALUES (?1, ?2, ?3, date(?3, '+' || ?4 || ' days'), ?5, ?6)");
-        Insert charge(h,
-            "INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) VALUES (?1, ?2, ?3, ?4, "
-            "?5)");
-        Insert member(h,
-            "INSERT INTO tbMembers (HospNum, MembershipType, Active, CellNum, EmailAddr, EducAttain, MonthlyIncome, "
-            "HealthCare, CompanyID, CoverageThirdParty, OtherDoctor, UtilizationOutPatient, Registered, RegisteredBy) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'TRAINING')");
-        Insert family(h,
-            "INSERT INTO tbMemberFamily (HospNum, LastName, FirstName, MiddleName, BirthDate, Address, Age, Gender, "
-            "Relationship) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        Insert link(
-            h, "INSERT INTO tbMemberExtension (HospNum, PrimaryHospNum, Active, Linked) VALUES (?1, ?2, 1, ?3)");
-        Insert history(
-            h, "INSERT OR IGNORE INTO tbMemberMedicalHistory (HospNum, MedicalHistoryID, Others) VALUES (?1, ?2, ?3)");
-        Insert reason(h, "INSERT OR IGNORE INTO tbMemberReasons (HospNum, ReasonID, Others) VALUES (?1, ?2, ?3)");
-        Insert work(h,
-            "INSERT INTO tbMemberCompany (HospNum, TelNum, Street, Barangay, Fax, ZipCode) VALUES (?1, ?2, ?3, ?4, '', "
-            "?5)");
-
-        Person previous;
-        std::string previousAddress;
-        Couple couple;
         for (int i = 0; i < patients; ++i) {
-            Person p;
-            p.hospNum = std::to_string(firstNumber + i);
-            // A few apostrophe names at fixed places, so even a small training file has them.
-            p.last = (i % 997 == 5) ? kSpecialSurnames[(i / 997) % count(kSpecialSurnames)] : rnd.pick(kSurnames);
-            const FamilyRole role = familyRole(i);
-            if (role == FamilyRole::Spouse)
-                couple = Couple::plan(rnd);
-            p.female = role == FamilyRole::None ? rnd.chance(50) : couple.female(role);
-            p.first = p.female ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames);
-            p.middle = rnd.chance(95) ? rnd.pick(kSurnames) : "";
-            if (role != FamilyRole::None)
-                p.birth = couple.birth(role);
-            else if (rnd.chance(97))
-                p.birth = randomDate(rnd, 1935, 2024);
-            if (i % 250 == 7)
-                makeNearDuplicate(p, previous);
-            const int birthYear = p.birth.empty() ? 1980 : std::stoi(p.birth.substr(0, 4));
-            const std::string street = format("%d %s ST.", 1 + rnd.below(2500), rnd.pick(kStreets));
-            const std::string barangay = format("BRGY. %s", rnd.pick(kBarangays));
-            const std::string zip = zips.empty() ? std::string() : zips[std::size_t(rnd.below(int(zips.size())))];
-            const std::string civil = role != FamilyRole::None ? "2"
-                : birthYear >= 2010                            ? "0"
-                                                               : std::to_string(1 + rnd.below(5));
-
-            master.text(1, p.hospNum).text(2, p.last).text(3, p.first).text(4, p.middle);
-            p.birth.empty() ? master.null(5) : master.text(5, p.birth);
-            rnd.chance(30) ? master.text(6, p.hospNum) : master.null(6);
-            rnd.chance(40) ? master.text(7, format("ID-%06d", rnd.below(1000000))) : master.null(7);
-            master.text(8, p.female ? "F" : "M").text(9, civil).text(10, street).text(11, barangay).text(12, zip);
-            master.text(13, phone(rnd)).text(14, birthYear >= 2008 ? "STUDENT" : rnd.pick(kOccupations));
-            rnd.chance(60) ? master.text(15, rnd.pick(kEmployers)) : master.text(15, "");
-            master.text(16, towns.empty() ? std::string() : towns[std::size_t(rnd.below(int(towns.size())))]);
-            master.text(17, pickOr(nationalities, "FIL", 92)).text(18, pickOr(religions, "RC", 80));
-            master.text(19,
-                format("%s, %s", rnd.pick(kSurnames), rnd.chance(50) ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames)));
-            master.text(20, format("%s, %s", street.c_str(), barangay.c_str())).text(21, phone(rnd));
-            master.text(22, rnd.pick(kRelations)).text(23, randomDate(rnd, 2000, 2025) + " 08:00:00");
-            master.run();
+            const Person p = newPerson(rnd, i, std::to_string(firstNumber + i), carried);
+            const std::string address = insertMaster(in, rnd, codes, p, familyRole(i));
             ++summary.patients;
-
-            if (rnd.chance(25)) {
-                const int stays = 1 + rnd.below(3);
-                for (int s = 0; s < stays; ++s) {
-                    ++admissionCounter;
-                    admission.text(1, format("IPD-%08lld", static_cast<long long>(admissionCounter)))
-                        .text(2, p.hospNum)
-                        .text(3, randomDate(rnd, 2015, 2026))
-                        .integer(4, 1 + rnd.below(10))
-                        .text(5, rnd.pick(kComplaints))
-                        .text(6,
-                            rnd.chance(30) ? format("%s / %s", rnd.pick(kDoctors), rnd.pick(kDoctors))
-                                           : std::string(rnd.pick(kDoctors)));
-                    admission.run();
-                    ++summary.admissions;
-                }
-            }
-            if (rnd.chance(35)) {
-                const int visits = 1 + rnd.below(2);
-                for (int v = 0; v < visits; ++v) {
-                    ++admissionCounter;
-                    const std::string visit = format("OPD-%08lld", static_cast<long long>(admissionCounter));
-                    const std::string day = randomDate(rnd, 2015, 2026);
-                    const int items = 1 + rnd.below(3);
-                    for (int k = 0; k < items; ++k) {
-                        const Item& item = rnd.pick(kItems);
-                        charge.text(1, p.hospNum)
-                            .text(2, visit)
-                            .text(3, day)
-                            .text(4, item.name)
-                            .number(5, item.centavos / 100.0);
-                        charge.run();
-                        ++summary.outpatientCharges;
-                    }
-                }
-            }
-
+            insertServices(in, rnd, p.hospNum, carried, summary);
             // Every 50th patient (and the second one, so that a small file has members) becomes
-            // a primary member; the patient before him is on his family list as spouse, and
-            // every other such spouse is an extension member, the rest only qualify.
-            const bool primary = i >= 1 && (i % 50 == 1);
-            if (primary) {
-                const std::string registered = randomDate(rnd, 2008, 2026) + " 09:30:00";
-                const std::string healthCare = std::to_string(1 + rnd.below(5));
-                const bool thirdParty = healthCare >= "3";
-                member.text(1, p.hospNum).text(2, "P").integer(3, rnd.chance(90) ? 1 : 0).text(4, phone(rnd));
-                member.text(5, format("%s.%s@example.ph", p.first.substr(0, 1).c_str(), p.hospNum.c_str()));
-                member.text(6, std::to_string(2 + rnd.below(7))).text(7, std::to_string(2 + rnd.below(9)));
-                member.text(8, healthCare);
-                member.text(9,
-                    thirdParty && !companies.empty() ? companies[std::size_t(rnd.below(int(companies.size())))]
-                                                     : std::string());
-                member.text(10, thirdParty ? std::to_string(rnd.below(2)) : "1").text(11, std::to_string(rnd.below(2)));
-                member.text(12, std::to_string(1 + rnd.below(5))).text(13, registered);
-                member.run();
-                ++summary.primaryMembers;
-
-                family.text(1, p.hospNum).text(2, previous.last).text(3, previous.first).text(4, previous.middle);
-                previous.birth.empty() ? family.null(5) : family.text(5, previous.birth);
-                // Family ages are as the clerk typed them when the member registered.
-                const int registeredYear = std::stoi(registered.substr(0, 4));
-                const auto ageIn = [&](const std::string& birth) {
-                    const int age = birth.empty() ? -1 : registeredYear - std::stoi(birth.substr(0, 4));
-                    return age < 0 ? std::string() : std::to_string(age);
-                };
-                family.text(6, previousAddress)
-                    .text(7, ageIn(previous.birth))
-                    .text(8, previous.female ? "F" : "M")
-                    .text(9, "Spouse");
-                family.run();
-                const auto [firstChildYear, lastChildYear] = couple.childYears(registeredYear);
-                const int children = firstChildYear <= lastChildYear ? rnd.below(3) : 0;
-                for (int c = 0; c < children; ++c) {
-                    const bool girl = rnd.chance(50);
-                    family.text(1, p.hospNum)
-                        .text(2, p.last)
-                        .text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
-                    const std::string birth = randomDate(rnd, firstChildYear, lastChildYear);
-                    family.text(4, previous.last).text(5, birth).text(6, previousAddress);
-                    family.text(7, ageIn(birth)).text(8, girl ? "F" : "M").text(9, "Son/Daughter");
-                    family.run();
-                }
-                summary.familyMembers += 1 + children;
-
-                if ((i / 50) % 2 == 0) {
-                    member.text(1, previous.hospNum).text(2, "E").integer(3, 1).text(4, phone(rnd)).text(5, "");
-                    member.text(6, "2").text(7, "2").text(8, healthCare).text(9, "").text(10, "1").text(11, "1");
-                    member.text(12, "5").text(13, registered);
-                    member.run();
-                    link.text(1, previous.hospNum).text(2, p.hospNum).text(3, registered);
-                    link.run();
-                    ++summary.extensionMembers;
-                }
-                for (int k = 1; k <= 7; ++k)
-                    if (rnd.chance(15)) {
-                        history.text(1, p.hospNum).integer(2, k).text(3, k == 7 ? "THYROID CANCER" : "");
-                        history.run();
-                    }
-                for (int k = 1; k <= 13; ++k)
-                    if (rnd.chance(25)) {
-                        reason.text(1, p.hospNum).integer(2, k);
-                        reason.text(3,
-                            k == 5       ? "DIALYSIS CENTER"
-                                : k == 6 ? "CARDIAC REHABILITATION"
-                                : k == 7 ? "NEAR OUR HOUSE"
-                                         : "");
-                        reason.run();
-                    }
-                if (rnd.chance(60)) {
-                    work.text(1, p.hospNum)
-                        .text(2, phone(rnd))
-                        .text(3, format("%d %s ST.", 1 + rnd.below(900), rnd.pick(kStreets)));
-                    work.text(4, format("BRGY. %s", rnd.pick(kBarangays)))
-                        .text(5, zips.empty() ? std::string() : zips.front());
-                    work.run();
-                }
-            }
-            previous = p;
-            previousAddress = street + ", " + barangay;
+            // a primary member.
+            if (i >= 1 && (i % 50 == 1))
+                insertPrimaryMember(in, rnd, codes, i, p, carried, summary);
+            carried.previous = p;
+            carried.previousAddress = address;
         }
 
         execRaw(h,
             format("UPDATE tbSequences SET LastValue = MAX(LastValue, %lld) WHERE Name = 'HospNum'",
                 static_cast<long long>(firstNumber + patients - 1)));
-        for (const std::string& sql : indexSql)
-            execRaw(h, sql);
-        for (const std::string& sql : triggerSql)
-            execRaw(h, sql);
+        setAside.restore();
         execRaw(h, EmbeddedConnection::schemaScript(QStringLiteral("all_qualified_rebuild.sql")).toStdString());
         execRaw(h, "COMMIT");
     } catch (...) {

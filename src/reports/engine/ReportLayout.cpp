@@ -134,6 +134,195 @@ QString groupValue(const Report& report, int row, int column)
     return report.recordValue(row, column).toString();
 }
 
+// Fields used by the layout must exist in the records (a misspelt field is the file's fault).
+void checkLayoutFields(const ReportDefinition& d, const Recordset& rows)
+{
+    for (const ReportSection& s : d.sections) {
+        for (const ReportItem& it : s.items) {
+            if ((it.kind == ItemKind::Field || it.kind == ItemKind::Summary) && !it.text.isEmpty()
+                && !it.text.contains(QLatin1Char('.')) && !it.text.startsWith(QLatin1Char('?'))
+                && rows.columnCount() > 0 && rows.columnIndex(it.text) < 0)
+                throw DbError(err::InvalidColumn,
+                    QStringLiteral("Invalid column name '%1' (report %2, section %3).").arg(it.text, d.name, s.name));
+        }
+    }
+}
+
+// The sections of each kind that print (not suppressed), in their order; group sections by level.
+struct SectionsByKind
+{
+    explicit SectionsByKind(const ReportDefinition& d)
+        : d(d)
+    {
+        const int levels = int(d.groups.size());
+        reportHeader = of(SectionKind::ReportHeader);
+        details = of(SectionKind::Details);
+        reportFooter = of(SectionKind::ReportFooter);
+        groupHeaders.resize(static_cast<size_t>(levels));
+        groupFooters.resize(static_cast<size_t>(levels));
+        for (int l = 0; l < levels; ++l) {
+            groupHeaders[size_t(l)] = of(SectionKind::GroupHeader, l);
+            groupFooters[size_t(l)] = of(SectionKind::GroupFooter, l);
+        }
+        for (int i : of(SectionKind::PageHeader))
+            pageHeaderHeight += d.sections[i].height;
+        for (int i : of(SectionKind::PageFooter))
+            pageFooterHeight += d.sections[i].height;
+    }
+
+    std::vector<int> of(SectionKind kind, int level = -1) const
+    {
+        std::vector<int> list;
+        for (int i = 0; i < d.sections.size(); ++i) {
+            const ReportSection& s = d.sections[i];
+            if (s.kind == kind && (level < 0 || s.groupLevel == level) && !s.suppress)
+                list.push_back(i);
+        }
+        return list;
+    }
+
+    const ReportDefinition& d;
+    std::vector<int> reportHeader, details, reportFooter;
+    std::vector<std::vector<int>> groupHeaders, groupFooters;
+    int pageHeaderHeight = 0, pageFooterHeight = 0;
+};
+
+// Where a group's header run starts among the bands, and its level.
+struct GroupStart
+{
+    int band;
+    int level;
+};
+
+// The bands of the records read so far, in print order: report header, then for each record the
+// footers of the groups it ends, the headers of the groups it starts and its details; the last
+// groups' footers and the report footer only once every record is read.
+ReportLayout::BandList layOutBands(const Report& report, const SectionsByKind& sections,
+    const QList<int>& groupColumns, std::vector<GroupStart>& groupStarts)
+{
+    using Band = ReportLayout::Band;
+    const int levels = int(groupColumns.size());
+    ReportLayout::BandList bands;
+    const int count = report.recordCount();
+    std::vector<int> groupFirst(size_t(levels), 0);
+    QStringList current;
+    for (int l = 0; l < levels; ++l)
+        current.append(QString());
+
+    for (int i : sections.reportHeader)
+        bands.push_back(Band { i, count > 0 ? 0 : -1, 0 });
+    for (int r = 0; r < count; ++r) {
+        int changed = levels;
+        for (int l = 0; l < levels; ++l) {
+            const QString v = groupValue(report, r, groupColumns[l]);
+            if (r == 0 || v != current[l]) {
+                changed = l;
+                break;
+            }
+        }
+        if (r > 0) {
+            for (int l = levels - 1; l >= changed; --l) {
+                for (int i : sections.groupFooters[size_t(l)])
+                    bands.push_back(Band { i, r - 1, groupFirst[size_t(l)] });
+            }
+        }
+        for (int l = changed; l < levels; ++l) {
+            current[l] = groupValue(report, r, groupColumns[l]);
+            groupFirst[size_t(l)] = r;
+            groupStarts.push_back(GroupStart { int(bands.size()), l });
+            for (int i : sections.groupHeaders[size_t(l)])
+                bands.push_back(Band { i, r, r });
+        }
+        for (int i : sections.details)
+            bands.push_back(Band { i, r, r });
+    }
+    // The last groups and the report end only when every record is read.
+    const bool complete = report.isComplete();
+    if (count > 0 && complete) {
+        for (int l = levels - 1; l >= 0; --l) {
+            for (int i : sections.groupFooters[size_t(l)])
+                bands.push_back(Band { i, count - 1, groupFirst[size_t(l)] });
+        }
+    }
+    if (complete) {
+        for (int i : sections.reportFooter)
+            bands.push_back(Band { i, count > 0 ? count - 1 : -1, 0 });
+    }
+    return bands;
+}
+
+// Page breaks: a band that does not fit in what is left of the body starts a new page.
+std::vector<ReportLayout::PageStart> breakPages(
+    const ReportDefinition& d, const ReportLayout::BandList& bands, int bodyHeight)
+{
+    using PageStart = ReportLayout::PageStart;
+    std::vector<PageStart> pages;
+    PageStart page { 0, 0 };
+    int used = 0;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const ReportSection& s = d.sections[bands[b].section];
+        // A group header is not left alone at the foot of a page: it moves on with the headers
+        // below it and the group's first record.
+        int needed = s.height;
+        if (s.kind == SectionKind::GroupHeader) {
+            for (size_t n = b + 1; n < bands.size(); ++n) {
+                const ReportSection& next = d.sections[bands[n].section];
+                needed += next.height;
+                if (next.kind != SectionKind::GroupHeader)
+                    break;
+            }
+        }
+        if (used > 0 && used + std::min(needed, bodyHeight) > bodyHeight) {
+            page.endBand = int(b);
+            pages.push_back(page);
+            page = PageStart { int(b), int(b) };
+            used = 0;
+        }
+        used += s.height;
+        if (s.newPageAfter && b + 1 < bands.size()) {
+            page.endBand = int(b + 1);
+            pages.push_back(page);
+            page = PageStart { int(b + 1), int(b + 1) };
+            used = 0;
+        }
+    }
+    page.endBand = int(bands.size());
+    pages.push_back(page);
+    return pages;
+}
+
+// The group tree: each group value (with its label, when the group has one) and the page it
+// starts on.
+QList<GroupNode> groupTreeOf(const Report& report, const ReportLayout::BandList& bands,
+    const std::vector<ReportLayout::PageStart>& pages, const std::vector<GroupStart>& groupStarts,
+    const QList<int>& groupColumns)
+{
+    const ReportDefinition& d = report.definition();
+    const Recordset& rows = report.records();
+    // The page a band is on: the last page that starts at or before it.
+    const auto pageOfBand = [&pages](int band) {
+        const auto after = std::upper_bound(pages.begin(), pages.end(), band,
+            [](int b, const ReportLayout::PageStart& p) { return b < p.firstBand; });
+        return after == pages.begin() ? 0 : int(after - pages.begin()) - 1;
+    };
+    QList<GroupNode> groups;
+    for (const auto& [bandIndex, level] : groupStarts) {
+        const int row = bands[size_t(bandIndex) < bands.size() ? size_t(bandIndex) : bands.size() - 1].row;
+        const GroupDefinition& g = d.groups[level];
+        QString value = groupValue(report, row, groupColumns[level]);
+        if (!g.label.isEmpty()) {
+            const QString label = groupValue(report, row, rows.columnIndex(g.label));
+            value = label.isEmpty() ? value : QStringLiteral("%1 (%2)").arg(label, value);
+        }
+        GroupNode node { value, pageOfBand(bandIndex), {} };
+        QList<GroupNode>* list = &groups;
+        for (int l = 0; l < level && !list->isEmpty(); ++l)
+            list = &list->last().children;
+        list->append(node);
+    }
+    return groups;
+}
+
 } // namespace
 
 void ReportLayout::BandList::push_back(const Band& band)
@@ -195,153 +384,18 @@ void ReportLayout::paginate()
             m_pageSize.height() - mmToTwips(d.page.marginBottomMm)));
 
     const Recordset& rows = m_report.records();
-    // Fields used by the layout must exist in the records (a misspelt field is the file's fault).
-    for (const ReportSection& s : d.sections) {
-        for (const ReportItem& it : s.items) {
-            if ((it.kind == ItemKind::Field || it.kind == ItemKind::Summary) && !it.text.isEmpty()
-                && !it.text.contains(QLatin1Char('.')) && !it.text.startsWith(QLatin1Char('?'))
-                && rows.columnCount() > 0 && rows.columnIndex(it.text) < 0)
-                throw DbError(err::InvalidColumn,
-                    QStringLiteral("Invalid column name '%1' (report %2, section %3).").arg(it.text, d.name, s.name));
-        }
-    }
-
+    checkLayoutFields(d, rows);
     QList<int> groupColumns;
     for (const GroupDefinition& g : d.groups)
         groupColumns.append(rows.columnIndex(g.field));
-    const int levels = int(d.groups.size());
+    const SectionsByKind sections(d);
 
-    auto sectionsOf = [&](SectionKind kind, int level = -1) {
-        std::vector<int> list;
-        for (int i = 0; i < d.sections.size(); ++i) {
-            const ReportSection& s = d.sections[i];
-            if (s.kind == kind && (level < 0 || s.groupLevel == level) && !s.suppress)
-                list.push_back(i);
-        }
-        return list;
-    };
-    const auto reportHeader = sectionsOf(SectionKind::ReportHeader);
-    const auto details = sectionsOf(SectionKind::Details);
-    const auto reportFooter = sectionsOf(SectionKind::ReportFooter);
-    std::vector<std::vector<int>> groupHeaders(static_cast<size_t>(levels));
-    std::vector<std::vector<int>> groupFooters(static_cast<size_t>(levels));
-    for (int l = 0; l < levels; ++l) {
-        groupHeaders[size_t(l)] = sectionsOf(SectionKind::GroupHeader, l);
-        groupFooters[size_t(l)] = sectionsOf(SectionKind::GroupFooter, l);
-    }
-    int pageHeaderHeight = 0, pageFooterHeight = 0;
-    for (int i : sectionsOf(SectionKind::PageHeader))
-        pageHeaderHeight += d.sections[i].height;
-    for (int i : sectionsOf(SectionKind::PageFooter))
-        pageFooterHeight += d.sections[i].height;
-
-    BandList bands;
-    const int count = m_report.recordCount();
-    std::vector<int> groupFirst(size_t(levels), 0);
-    QStringList current;
-    for (int l = 0; l < levels; ++l)
-        current.append(QString());
-
-    for (int i : reportHeader)
-        bands.push_back(Band { i, count > 0 ? 0 : -1, 0 });
-    QList<GroupNode> tree;
-    std::vector<std::pair<int, int>> groupStarts; // (band index, level) of each group header run
-    for (int r = 0; r < count; ++r) {
-        int changed = levels;
-        for (int l = 0; l < levels; ++l) {
-            const QString v = groupValue(m_report, r, groupColumns[l]);
-            if (r == 0 || v != current[l]) {
-                changed = l;
-                break;
-            }
-        }
-        if (r > 0) {
-            for (int l = levels - 1; l >= changed; --l) {
-                for (int i : groupFooters[size_t(l)])
-                    bands.push_back(Band { i, r - 1, groupFirst[size_t(l)] });
-            }
-        }
-        for (int l = changed; l < levels; ++l) {
-            current[l] = groupValue(m_report, r, groupColumns[l]);
-            groupFirst[size_t(l)] = r;
-            groupStarts.emplace_back(int(bands.size()), l);
-            for (int i : groupHeaders[size_t(l)])
-                bands.push_back(Band { i, r, r });
-        }
-        for (int i : details)
-            bands.push_back(Band { i, r, r });
-    }
-    // The last groups and the report end only when every record is read.
-    const bool complete = m_report.isComplete();
-    if (count > 0 && complete) {
-        for (int l = levels - 1; l >= 0; --l) {
-            for (int i : groupFooters[size_t(l)])
-                bands.push_back(Band { i, count - 1, groupFirst[size_t(l)] });
-        }
-    }
-    if (complete) {
-        for (int i : reportFooter)
-            bands.push_back(Band { i, count > 0 ? count - 1 : -1, 0 });
-    }
-
-    // Page breaks: a band that does not fit in what is left of the body starts a new page.
-    const int bodyHeight = std::max(1, m_body.height() - pageHeaderHeight - pageFooterHeight);
-    m_pages.clear();
-    PageStart page { 0, 0 };
-    int used = 0;
-    for (size_t b = 0; b < bands.size(); ++b) {
-        const ReportSection& s = d.sections[bands[b].section];
-        // A group header is not left alone at the foot of a page: it moves on with the headers
-        // below it and the group's first record.
-        int needed = s.height;
-        if (s.kind == SectionKind::GroupHeader) {
-            for (size_t n = b + 1; n < bands.size(); ++n) {
-                const ReportSection& next = d.sections[bands[n].section];
-                needed += next.height;
-                if (next.kind != SectionKind::GroupHeader)
-                    break;
-            }
-        }
-        if (used > 0 && used + std::min(needed, bodyHeight) > bodyHeight) {
-            page.endBand = int(b);
-            m_pages.push_back(page);
-            page = PageStart { int(b), int(b) };
-            used = 0;
-        }
-        used += s.height;
-        if (s.newPageAfter && b + 1 < bands.size()) {
-            page.endBand = int(b + 1);
-            m_pages.push_back(page);
-            page = PageStart { int(b + 1), int(b + 1) };
-            used = 0;
-        }
-    }
-    page.endBand = int(bands.size());
-    m_pages.push_back(page);
+    std::vector<GroupStart> groupStarts;
+    BandList bands = layOutBands(m_report, sections, groupColumns, groupStarts);
+    const int bodyHeight = std::max(1, m_body.height() - sections.pageHeaderHeight - sections.pageFooterHeight);
+    m_pages = breakPages(d, bands, bodyHeight);
     m_bands = std::move(bands);
-
-    // The page a band is on: the last page that starts at or before it.
-    const auto pageOfBand = [this](int band) {
-        const auto after = std::upper_bound(m_pages.begin(), m_pages.end(), band,
-            [](int b, const PageStart& p) { return b < p.firstBand; });
-        return after == m_pages.begin() ? 0 : int(after - m_pages.begin()) - 1;
-    };
-    // The group tree: each group value with the page it starts on.
-    m_groups.clear();
-    for (const auto& [bandIndex, level] : groupStarts) {
-        const int row = m_bands[size_t(bandIndex) < m_bands.size() ? size_t(bandIndex) : m_bands.size() - 1].row;
-        const GroupDefinition& g = d.groups[level];
-        QString value = groupValue(m_report, row, groupColumns[level]);
-        if (!g.label.isEmpty()) {
-            const QString label = groupValue(m_report, row, rows.columnIndex(g.label));
-            value = label.isEmpty() ? value : QStringLiteral("%1 (%2)").arg(label, value);
-        }
-        GroupNode node { value, pageOfBand(bandIndex), {} };
-        QList<GroupNode>* list = &m_groups;
-        for (int l = 0; l < level && !list->isEmpty(); ++l)
-            list = &list->last().children;
-        list->append(node);
-    }
+    m_groups = groupTreeOf(m_report, m_bands, m_pages, groupStarts, groupColumns);
 }
 
 QList<GroupNode> ReportLayout::groupTree() const
