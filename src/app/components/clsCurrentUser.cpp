@@ -7,6 +7,7 @@
 #include "data/EmbeddedConnection.h"
 #include "data/FileCheck.h"
 #include "data/OdbcConnection.h"
+#include "data/PostgresConnection.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
 
@@ -72,11 +73,18 @@ SignOnSettings SignOnSettings::load(const QString& settingsFile)
     auto s = openSettings(settingsFile);
     SignOnSettings result;
     s->beginGroup(QStringLiteral("SignOn"));
-    result.backend = s->value(QStringLiteral("Backend")).toString() == QLatin1String("server") ? Backend::Server
-                                                                                               : Backend::Embedded;
+    const QString backend = s->value(QStringLiteral("Backend")).toString();
+    result.backend = backend == QLatin1String("server") ? Backend::Server
+        : backend == QLatin1String("postgresql")        ? Backend::Postgres
+                                                        : Backend::Embedded;
     result.databaseFile = s->value(QStringLiteral("DatabaseFile"), defaultDatabaseFile()).toString();
     result.server = s->value(QStringLiteral("Server")).toString();
     result.database = s->value(QStringLiteral("Database"), QStringLiteral("PATIENT_DATA")).toString();
+    result.pgHost = s->value(QStringLiteral("PgHost")).toString();
+    const int port = s->value(QStringLiteral("PgPort"), DefaultPgPort).toInt();
+    result.pgPort = port > 0 && port <= 65535 ? port : DefaultPgPort;
+    result.pgDatabase = s->value(QStringLiteral("PgDatabase"), result.pgDatabase).toString();
+    result.pgCaFile = s->value(QStringLiteral("PgCaFile")).toString();
     s->endGroup();
     return result;
 }
@@ -85,11 +93,17 @@ void SignOnSettings::save(const QString& settingsFile) const
 {
     auto s = openSettings(settingsFile);
     s->beginGroup(QStringLiteral("SignOn"));
-    s->setValue(
-        QStringLiteral("Backend"), backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("embedded"));
+    s->setValue(QStringLiteral("Backend"),
+        backend == Backend::Server        ? QStringLiteral("server")
+            : backend == Backend::Postgres ? QStringLiteral("postgresql")
+                                           : QStringLiteral("embedded"));
     s->setValue(QStringLiteral("DatabaseFile"), databaseFile);
     s->setValue(QStringLiteral("Server"), server);
     s->setValue(QStringLiteral("Database"), database);
+    s->setValue(QStringLiteral("PgHost"), pgHost);
+    s->setValue(QStringLiteral("PgPort"), pgPort);
+    s->setValue(QStringLiteral("PgDatabase"), pgDatabase);
+    s->setValue(QStringLiteral("PgCaFile"), pgCaFile);
     s->endGroup();
     s->sync();
     // Only this user reads where the hospital's database is kept, whatever the umask.
@@ -156,8 +170,15 @@ bool clsCurrentUser::signOn(const QString& userId, const QString& password)
             m_lastError = QStringLiteral("Enter your user ID.");
             return false;
         }
-        return m_settings.backend == SignOnSettings::Backend::Server ? signOnServer(userId, password)
-                                                                     : signOnEmbedded(userId, password);
+        switch (m_settings.backend) {
+        case SignOnSettings::Backend::Server:
+            return signOnServer(userId, password);
+        case SignOnSettings::Backend::Postgres:
+            return signOnPostgres(userId, password);
+        case SignOnSettings::Backend::Embedded:
+            break;
+        }
+        return signOnEmbedded(userId, password);
     } catch (const DbError& e) {
         m_lastError = e.description();
         m_lastErrorNumber = e.number();
@@ -258,6 +279,37 @@ bool clsCurrentUser::signOnServer(const QString& userId, const QString& password
     logon.password.fill(QChar(0));
     // The server keeps no employee record of its own for a SQL login: the login stands for it.
     signedOn(std::move(connection), userId.trimmed(), userId.trimmed(), m_settings.server, password);
+    return true;
+}
+
+bool clsCurrentUser::signOnPostgres(const QString& userId, const QString& password)
+{
+    if (m_settings.pgHost.isEmpty()) {
+        m_lastError = QStringLiteral("Enter the host name of the PostgreSQL server.");
+        return false;
+    }
+    if (m_settings.pgDatabase.isEmpty()) {
+        m_lastError = QStringLiteral("Enter the name of the hospital's database on the PostgreSQL server.");
+        return false;
+    }
+    // The server's login is the check: a wrong user ID or password fails here with 18456.
+    PostgresLogon logon;
+    logon.host = m_settings.pgHost;
+    logon.port = m_settings.pgPort;
+    logon.database = m_settings.pgDatabase;
+    logon.user = userId.trimmed();
+    logon.password = password;
+    if (!m_settings.pgCaFile.isEmpty()) {
+        logon.sslMode = QStringLiteral("verify-full");
+        logon.sslRootCert = m_settings.pgCaFile;
+    }
+    auto connection = PostgresConnection::open(logon);
+    logon.password.fill(QChar(0));
+    const QString serverName = m_settings.pgPort == SignOnSettings::DefaultPgPort
+        ? m_settings.pgHost
+        : QStringLiteral("%1:%2").arg(m_settings.pgHost).arg(m_settings.pgPort);
+    // The login role stands for the employee, as a SQL login does.
+    signedOn(std::move(connection), userId.trimmed(), userId.trimmed(), serverName, password);
     return true;
 }
 
