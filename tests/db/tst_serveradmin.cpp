@@ -140,10 +140,10 @@ QString embeddedHospital(const QString& folder, const QString& user)
     const QString file = folder + QStringLiteral("/hospital.db");
     AdminRun r = admin({ "--db", file, "init", "--training-data", "60", "--hospital-name", "ST. MIGRATED HOSPITAL" }, user);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    r = admin({ "--db", file, "exec",
-                  "Inventory.dbo.Drug_AddStockCard 'CS', '1000001', 'ID-1', '', '12/13/2026', '', '', '1', '', '', "
-                  "'E-017'" },
-        user);
+    QString card = QStringLiteral("Inventory.dbo.Drug_AddStockCard 'CS', '1000001'");
+    for (int v = 3; v <= 33; ++v)
+        card += QStringLiteral(", '%1'").arg(v);
+    r = admin({ "--db", file, "exec", card }, user);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     return file;
 }
