@@ -31,7 +31,7 @@ struct SignOnSettings
     QString pgDatabase = QStringLiteral("hospital");
     QString pgCaFile;
 
-    // The settings file of the program ($XDG_CONFIG_HOME/Kinmora.conf on Linux) unless a path is given.
+    // The settings file of the program ($XDG_CONFIG_HOME/Kinmora/Kinmora.ini on Linux) unless a path is given.
     static SignOnSettings load(const QString& settingsFile = {});
     void save(const QString& settingsFile = {}) const;
     // hospital.db in the user's application data folder.
