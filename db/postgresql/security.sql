@@ -78,9 +78,11 @@ BEGIN
     r.auditid := coalesce(last_id, 0) + 1;
     r.prevhash := coalesce(last_hash, '');
     r.at := to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS');
-    r.userid := session_user;
-    r.employeecode := coalesce((SELECT u.employeecode FROM patient_data.tbkinmorausers u
-                                WHERE u.userid = session_user::text::citext), '');
+    -- The user ID as the account spells it (the login role is its lower case).
+    SELECT u.userid::text, u.employeecode INTO r.userid, r.employeecode FROM patient_data.tbkinmorausers u
+    WHERE u.userid = session_user::text::citext;
+    r.userid := coalesce(r.userid, session_user::text);
+    r.employeecode := coalesce(r.employeecode, '');
     r.workstation := patient_data.kn_workstation();
     r.event := coalesce(p_event, '');
     r.object := coalesce(p_object, '');
