@@ -39,7 +39,8 @@ const QList<Command>& commands()
 }
 
 const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] COMMAND ...\n"
-                           "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME init|check|backup|restore ...\n"
+                           "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME init|user|audit|check|backup|restore\n"
+                           "           [...]\n"
                            "  --server: the hospital's PostgreSQL server (HOST may be the folder of its socket, written\n"
                            "      with %2F for each /); the user and password come from PGUSER and PGPASSWORD or\n"
                            "      ~/.pgpass, as for psql\n"
@@ -53,7 +54,9 @@ const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] C
                            "      standard input (at least 10 characters; not a word, a common password, a\n"
                            "      keyboard row or one character repeated, nor containing the user ID)\n"
                            "  user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
-                           "      list the accounts, stop or allow one's sign-on, take one away, set a new password\n"
+                           "      list the accounts, stop or allow one's sign-on, take one away, set a new password;\n"
+                           "      on a server each user is a login role (its user ID in lower case) that may only\n"
+                           "      run the program's functions, and disable makes it NOLOGIN\n"
                            "  exec \"STATEMENT\"\n"
                            "      run one statement as the program sends it; rows are printed tab-separated\n"
                            "  import zipcodes|religions|nationalities|companies FILE.csv\n"

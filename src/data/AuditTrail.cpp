@@ -124,14 +124,12 @@ QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter)
     return out;
 }
 
-Verification verify(EmbeddedConnection& db)
+Verification verifyRows(const QList<AuditRecord>& rows)
 {
     Verification v;
-    const Recordset r = db.query(QStringLiteral("SELECT %1 FROM tbAuditTrail ORDER BY AuditID").arg(kColumns));
     QString previous;
     qint64 expectedId = 1;
-    for (const QVariantList& row : r.rows()) {
-        const AuditRecord rec = fromRow(row);
+    for (const AuditRecord& rec : rows) {
         ++v.rows;
         QString problem;
         if (rec.id != expectedId)
@@ -149,6 +147,19 @@ Verification verify(EmbeddedConnection& db)
         previous = rec.hash;
         expectedId = rec.id + 1;
     }
+    return v;
+}
+
+Verification verify(EmbeddedConnection& db)
+{
+    const Recordset r = db.query(QStringLiteral("SELECT %1 FROM tbAuditTrail ORDER BY AuditID").arg(kColumns));
+    QList<AuditRecord> rows;
+    rows.reserve(r.recordCount());
+    for (const QVariantList& row : r.rows())
+        rows.append(fromRow(row));
+    Verification v = verifyRows(rows);
+    if (!v.intact)
+        return v;
     // Rows taken from the end, a trail emptied or dropped, or guards taken away: the anchors say.
     qint64 row = 0;
     if (const QString problem = guard::anchorProblem(db, row); !problem.isEmpty()) {

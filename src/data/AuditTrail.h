@@ -93,6 +93,9 @@ struct Verification
 };
 // Walks the whole chain in order.
 Verification verify(EmbeddedConnection& db);
+// The chain of rows read in order (from the first row): numbers without a gap, each row following
+// the one before it and holding the hash of its values.
+Verification verifyRows(const QList<AuditRecord>& rows);
 
 // Writes rows as CSV (a header line, then one line per row; UTF-8 with a byte-order mark, as
 // spreadsheets read it). Through a temporary file that replaces PATH only when complete; never

@@ -337,8 +337,11 @@ QString AuditedConnection::connectionString() const
 void AuditedConnection::recordEvent(
     const QString& event, const QString& object, const QString& hospNum, int errorNumber)
 {
-    if (!m_trail)
+    // Without a trail of its own here, the connection records it (the server's trail), or not.
+    if (!m_trail) {
+        m_inner->recordEvent(event, object, hospNum, errorNumber);
         return;
+    }
     const QString outcome = errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed;
     AuditRecord r = record(event, object, hospNum, outcome, errorNumber);
     r.at = stamp();
