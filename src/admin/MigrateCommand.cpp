@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
 #include "data/hospital/PostgresMigration.h"
 
@@ -56,12 +57,17 @@ int runMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& er
     for (const QString& t : result.rebuilt)
         out << t << "\t(made afresh on the server)\n";
     if (!result.accounts.isEmpty()) {
-        out << "\nThe accounts are now the server's logins. Each user signs on once with this one-time password and\n"
-               "then chooses a new one; it is shown here only:\n";
+        out << "\nThe accounts are now logins of the server (sign on with the name in the second column). Give each\n"
+               "user this new password, shown here only, and have it changed (kinmora-admin --server ... user passwd):\n";
         for (const MigratedAccount& a : result.accounts)
-            out << printable(a.userId) << "\t" << a.oneTimePassword << (a.admin ? "\tadministrator" : "")
-                << (a.disabled ? "\tdisabled" : "") << "\n";
+            out << printable(a.userId) << "\t" << printable(serverusers::roleName(a.userId)) << "\t"
+                << a.oneTimePassword << (a.admin ? "\tadministrator" : "") << (a.disabled ? "\tdisabled" : "") << "\n";
     }
+    if (!result.accountProblem.isEmpty())
+        return failure(err,
+            QStringLiteral("the hospital's data were copied, but not every account became a login: %1. Add the "
+                           "remaining users with kinmora-admin --server ... user add.")
+                .arg(result.accountProblem));
     return ExitOk;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,13 +22,15 @@ struct AdminRun
     QString err;
 };
 
-AdminRun admin(const QStringList& args, const QString& user)
+AdminRun admin(const QStringList& args, const QString& user, const QByteArray& input = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGUSER"), user);
     p.setProcessEnvironment(env);
     p.start(QString::fromUtf8(KINMORA_ADMIN), args);
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(300000);
     return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
         QString::fromUtf8(p.readAllStandardError()) };
@@ -50,6 +53,8 @@ protected:
             server->dropDatabase(database);
             for (const QString& d : extra)
                 server->dropDatabase(d);
+            for (const QString& r : roles)
+                server->admin(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
         }
     }
     // An empty database on the same server, dropped after the test.
@@ -73,6 +78,7 @@ protected:
     QString database;
     QString user;
     QStringList extra;
+    QStringList roles; // login roles a test made, dropped after it
 };
 
 } // namespace
@@ -134,12 +140,22 @@ TEST_F(ServerAdmin, CheckRunsTheServersOwnCheckOrSaysPlainlyWhyItCannot)
 namespace {
 
 // An embedded hospital with training patients (members, family lists, extensions, services), a
-// printed card in the ledger and the audit rows its writes left.
-QString embeddedHospital(const QString& folder, const QString& user)
+// printed card in the ledger, the audit rows its writes left and, when asked, two accounts (an
+// administrator and a disabled clerk).
+QString embeddedHospital(const QString& folder, const QString& user, bool accounts = false)
 {
     const QString file = folder + QStringLiteral("/hospital.db");
     AdminRun r = admin({ "--db", file, "init", "--training-data", "60", "--hospital-name", "ST. MIGRATED HOSPITAL" }, user);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    if (accounts) {
+        r = admin({ "--db", file, "user", "add", "ROSA.LIM", "--admin", "--name", "ROSA LIM", "--employee-code", "E-001" },
+            user, "quiet harbor 27\n");
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        r = admin({ "--db", file, "user", "add", "CLERK1", "--name", "ANA CRUZ", "--employee-code", "E-017" }, user,
+            "quiet harbor 27\n");
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(admin({ "--db", file, "user", "disable", "CLERK1" }, user).code, 0);
+    }
     QString card = QStringLiteral("Inventory.dbo.Drug_AddStockCard 'CS', '1000001'");
     for (int v = 3; v <= 33; ++v)
         card += QStringLiteral(", '%1'").arg(v);
@@ -152,10 +168,30 @@ QString embeddedHospital(const QString& folder, const QString& user)
 
 TEST_F(ServerAdmin, MigrateCopiesTheWholeHospitalIntoAnEmptyServerDatabaseAndComparesEveryTable)
 {
-    const QString file = embeddedHospital(dir.path(), user);
+    const QString file = embeddedHospital(dir.path(), user, true);
     const QString target = emptyDatabase(QStringLiteral("kinmora_migrated"));
+    roles << QStringLiteral("\"rosa.lim\"") << QStringLiteral("clerk1");
     AdminRun r = run({ "--db", file, "migrate", "--to", server->url(target) });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // Each account is a login role now, in its program role, with a new password shown once.
+    static const QRegularExpression line(QStringLiteral("^ROSA\\.LIM\trosa\\.lim\t(\\S{23})\tadministrator$"),
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(line.match(r.out).hasMatch()) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("CLERK1\tclerk1\t"))) << r.out.toStdString();
+    {
+        auto db = server->connect(target);
+        const Recordset role = db->query(QStringLiteral(
+            "SELECT rolcanlogin, pg_has_role(rolname, 'kinmora_admin', 'MEMBER') FROM pg_roles WHERE rolname = 'rosa.lim'"));
+        EXPECT_EQ(role.rows(), (QList<QVariantList> { { true, true } }));
+        EXPECT_FALSE(db->query(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'clerk1'")).field(0).toBool());
+        // The trail was kept, then continued by the accounts' creation.
+        EXPECT_EQ(db->query(QStringLiteral("SELECT count(*) FROM patient_data.tbaudittrail WHERE details LIKE "
+                                           "'%moved from the embedded database%' AND auditid > (SELECT max(auditid) - 2 "
+                                           "FROM patient_data.tbaudittrail)"))
+                      .field(0)
+                      .toInt(),
+            2);
+    }
     for (const char* table : { "patient_data.tbmaster", "patient_data.tbmembers", "patient_data.tbmemberfamily",
              "patient_data.tbmemberextension", "patient_data.tbadmissions", "patient_data.tbzipcodes",
              "patient_data.tbhospitalinfo", "patient_data.tbaudittrail", "inventory.tbstockcard" })

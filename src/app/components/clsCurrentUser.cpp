@@ -7,6 +7,7 @@
 #include "data/EmbeddedConnection.h"
 #include "data/FileCheck.h"
 #include "data/OdbcConnection.h"
+#include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
@@ -297,7 +298,8 @@ bool clsCurrentUser::signOnPostgres(const QString& userId, const QString& passwo
     logon.host = m_settings.pgHost;
     logon.port = m_settings.pgPort;
     logon.database = m_settings.pgDatabase;
-    logon.user = userId.trimmed();
+    // The user's login role: the user ID in lower case, as kinmora-admin --server ... user add made it.
+    logon.user = serverusers::roleName(userId);
     logon.password = password;
     if (!m_settings.pgCaFile.isEmpty()) {
         logon.sslMode = QStringLiteral("verify-full");
@@ -308,20 +310,25 @@ bool clsCurrentUser::signOnPostgres(const QString& userId, const QString& passwo
     const QString serverName = m_settings.pgPort == SignOnSettings::DefaultPgPort
         ? m_settings.pgHost
         : QStringLiteral("%1:%2").arg(m_settings.pgHost).arg(m_settings.pgPort);
-    // The login role stands for the employee, as a SQL login does.
-    signedOn(std::move(connection), userId.trimmed(), userId.trimmed(), serverName, password);
+    // The server's own account of the user (a disabled one is refused), its sign-on recorded in the
+    // server's trail.
+    const users::User account = serverusers::signOn(*connection);
+    m_admin = account.admin;
+    signedOn(std::move(connection), account.userId,
+        account.employeeCode.isEmpty() ? account.userId : account.employeeCode, serverName, password, false);
     return true;
 }
 
 void clsCurrentUser::signedOn(std::unique_ptr<Connection> connection, const QString& userId,
-    const QString& employeeCode, const QString& serverName, const QString& serverPassword)
+    const QString& employeeCode, const QString& serverName, const QString& serverPassword, bool recordSignOn)
 {
     // Every write and every opening of a patient's record is recorded from now on (the embedded
     // database keeps the trail; on SQL Server the statements pass through unrecorded).
     EmbeddedConnection* trail = dynamic_cast<EmbeddedConnection*>(connection.get());
     m_connection = std::make_unique<AuditedConnection>(
         std::move(connection), trail, AuditedConnection::Identity { userId, employeeCode, audit::workstationName() });
-    m_connection->recordEvent(audit::event::SignOn, QStringLiteral("Kinmora"), QString());
+    if (recordSignOn)
+        m_connection->recordEvent(audit::event::SignOn, QStringLiteral("Kinmora"), QString());
     m_userId = userId;
     m_employeeCode = employeeCode;
     m_serverName = serverName;

@@ -106,8 +106,9 @@ private:
     bool signOnEmbedded(const QString& userId, const QString& password);
     bool signOnServer(const QString& userId, const QString& password);
     bool signOnPostgres(const QString& userId, const QString& password);
+    // recordSignOn: false when the database recorded the sign-on itself (a PostgreSQL server).
     void signedOn(std::unique_ptr<Connection> connection, const QString& userId, const QString& employeeCode,
-        const QString& serverName, const QString& serverPassword);
+        const QString& serverName, const QString& serverPassword, bool recordSignOn = true);
     void forgetPassword();
     void recordFailedSignOn(EmbeddedConnection& db, const QString& userId, int errorNumber);
 

@@ -2,7 +2,9 @@
 
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
+#include "data/Users.h"
 #include "data/hospital/PostgresSetup.h"
 
 #include <QCryptographicHash>
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QSet>
+#include <sodium.h>
 #include <sqlite3.h>
 
 namespace kinmora {
@@ -271,6 +274,23 @@ QStringList tablesOf(sqlite3* db, const QString& schema)
     return out;
 }
 
+// A new password for a moved account: twenty random letters and digits in groups of five, read
+// once from the terminal by its user (no 0/O or 1/l/I to mistake).
+QString newPassword(const QString& userId)
+{
+    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    for (;;) {
+        QString p;
+        for (int i = 0; i < 20; ++i) {
+            if (i > 0 && i % 5 == 0)
+                p += QLatin1Char('-');
+            p += QLatin1Char(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
+        }
+        if (users::passwordProblem(p, userId).isEmpty())
+            return p;
+    }
+}
+
 } // namespace
 
 QString whatTheServerHolds(PostgresConnection& target)
@@ -298,6 +318,16 @@ MigrationResult migrateToPostgres(
                            "only. Nothing was changed.")
                 .arg(held));
     installPostgresSchema(target);
+    // Each account becomes a login role: none may be taken by another role of the server already.
+    const QList<users::Account> accounts = users::listUsers(source);
+    for (const users::Account& a : accounts) {
+        const QString role = serverusers::roleName(a.userId);
+        if (!target.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?1"), { role }).eof())
+            throw DbError(err::DuplicateKey,
+                QStringLiteral("The server already has a role named %1 (for the user %2); nothing was copied. Rename "
+                               "or drop that role first.")
+                    .arg(role, a.userId));
+    }
 
     // One read transaction on both files: the copy is one moment of the hospital, even while a
     // desk goes on working.
@@ -359,6 +389,23 @@ MigrationResult migrateToPostgres(
     target.query(QStringLiteral("SELECT patient_data.kn_rebuild_all_qualified()"));
     tx.commit();
     runOn(h, "COMMIT");
+
+    // The accounts, after the trail: their creation continues it.
+    for (const users::Account& a : accounts) {
+        try {
+            MigratedAccount moved { a.userId, a.name, a.admin, a.disabled, newPassword(a.userId) };
+            serverusers::addUser(target, users::User { a.userId, a.name, a.employeeCode, a.admin }, moved.oneTimePassword);
+            if (a.disabled)
+                serverusers::setDisabled(target, a.userId, true);
+            serverusers::recordAccountChange(
+                target, QStringLiteral("user add %1").arg(users::cleanIdentifier(a.userId)), 0,
+                QStringLiteral("moved from the embedded database"));
+            result.accounts << moved;
+        } catch (const DbError& e) {
+            result.accountProblem = QStringLiteral("%1: %2").arg(a.userId, e.description());
+            break;
+        }
+    }
     return result;
 }
 

@@ -35,6 +35,9 @@ struct MigrationResult
     QList<MigratedTable> tables;
     QList<MigratedAccount> accounts;
     QStringList rebuilt; // kept lists made afresh on the server rather than copied
+    // Why an account could not become a login role after the data were copied ("" when all did):
+    // the accounts in `accounts` were made, the others were not.
+    QString accountProblem;
 };
 
 // Copies a hospital from its embedded files into a server database that holds no hospital yet (a
@@ -43,6 +46,9 @@ struct MigrationResult
 // or brought up to date first; then the copy is one transaction: the rows of each table are
 // counted and summed (a checksum over every value) on both sides before it commits, and any
 // difference, or any failure, leaves the server database with no hospital data. Throws DbError.
+// Then each account becomes a login role of the server (as kinmora-admin --server ... user add
+// makes one) with a new password made here, shown once: a password hash cannot become a role's
+// password. A role name the server already has is refused before anything is copied.
 // `progress` is told of each table as its copy begins.
 MigrationResult migrateToPostgres(
     EmbeddedConnection& source, PostgresConnection& target, const std::function<void(const QString&)>& progress = {});
