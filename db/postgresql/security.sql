@@ -274,7 +274,10 @@ BEGIN
     FOR r IN SELECT p.oid::regprocedure AS f, p.proname AS name, n.nspname AS schema,
                     p.prorettype = 'pg_catalog.trigger'::regtype AS is_trigger
              FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
-             WHERE n.nspname IN ('patient_data', 'inventory') LOOP
+             WHERE n.nspname IN ('patient_data', 'inventory')
+               -- citext's own functions stay the extension's.
+               AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_proc'::regclass
+                               AND d.objid = p.oid AND d.deptype = 'e') LOOP
         EXECUTE format('ALTER FUNCTION %s OWNER TO kinmora_owner', r.f);
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', r.f);
         -- The entry points: the procedures (sp_..., fn_..., Drug_...) and the functions above.
