@@ -1,7 +1,7 @@
 -- Who may do what on the server, run last on every init (after the functions, which it secures).
 --
 -- Every table and function belongs to kinmora_owner, a role nobody signs on as. A user is a login
--- role in kinmora_clerk or kinmora_admin (kinmora-admin --server ... user add); those roles may
+-- role in kinmora_clerks or kinmora_admins (kinmora-admin --server ... user add); those roles may
 -- EXECUTE the program's functions and nothing else: no table can be read or written directly.
 -- The functions run as their owner (SECURITY DEFINER, each with a fixed search_path ending in
 -- pg_temp, so nothing a user creates is found first) and write the audit trail themselves under
@@ -11,7 +11,12 @@ DO $$
 DECLARE
     r text;
 BEGIN
-    FOREACH r IN ARRAY ARRAY['kinmora_owner', 'kinmora_clerk', 'kinmora_admin'] LOOP
+    FOREACH r IN ARRAY ARRAY['kinmora_owner', 'kinmora_clerks', 'kinmora_admins'] LOOP
+        -- A role of that name that someone can sign on as would hand its users these rights.
+        IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r AND rolcanlogin) THEN
+            RAISE EXCEPTION 'The server''s role % can log on; the program''s roles of that name may not. Rename it first.', r
+                USING ERRCODE = '42501';
+        END IF;
         IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r) THEN
             BEGIN
                 EXECUTE format('CREATE ROLE %I NOLOGIN', r);
@@ -20,8 +25,14 @@ BEGIN
             END;
         END IF;
     END LOOP;
-    IF NOT pg_has_role('kinmora_admin', 'kinmora_clerk', 'MEMBER') THEN
-        GRANT kinmora_clerk TO kinmora_admin;
+    IF NOT pg_has_role('kinmora_admins', 'kinmora_clerks', 'MEMBER') THEN
+        GRANT kinmora_clerks TO kinmora_admins;
+    END IF;
+    -- An installer who is no superuser (the database's owner with CREATEROLE) hands the objects
+    -- to kinmora_owner as one of its members.
+    IF NOT (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user)
+       AND NOT pg_has_role(current_user, 'kinmora_owner', 'MEMBER') THEN
+        EXECUTE format('GRANT kinmora_owner TO %I', current_user);
     END IF;
 END $$;
 
@@ -151,7 +162,7 @@ BEGIN
     PERFORM patient_data.kn_audit_append('signon', 'sign-on', '', 'ok', 0, '');
     RETURN QUERY
     SELECT session_user::text, coalesce(u.name, session_user::text), coalesce(u.employeecode, ''),
-           CASE WHEN pg_has_role(session_user, 'kinmora_admin', 'MEMBER') THEN 1 ELSE 0 END
+           CASE WHEN pg_has_role(session_user, 'kinmora_admins', 'MEMBER') THEN 1 ELSE 0 END
     FROM (SELECT 1) one
     LEFT JOIN patient_data.tbkinmorausers u ON u.userid = _user;
 END $$;
@@ -253,17 +264,20 @@ BEGIN
     -- Nobody but the owner creates anything where the functions look names up.
     EXECUTE 'REVOKE CREATE ON SCHEMA public FROM PUBLIC';
     REVOKE ALL ON SCHEMA patient_data, inventory FROM PUBLIC;
-    GRANT USAGE ON SCHEMA patient_data, inventory TO kinmora_clerk, kinmora_admin;
+    GRANT USAGE ON SCHEMA patient_data, inventory TO kinmora_clerks, kinmora_admins;
     FOR r IN SELECT c.oid::regclass AS t FROM pg_catalog.pg_class c
              JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
              WHERE n.nspname IN ('patient_data', 'inventory') AND c.relkind IN ('r', 'p', 'v', 'm') LOOP
         EXECUTE format('ALTER TABLE %s OWNER TO kinmora_owner', r.t);
-        EXECUTE format('REVOKE ALL ON TABLE %s FROM PUBLIC, kinmora_clerk, kinmora_admin', r.t);
+        EXECUTE format('REVOKE ALL ON TABLE %s FROM PUBLIC, kinmora_clerks, kinmora_admins', r.t);
     END LOOP;
     FOR r IN SELECT p.oid::regprocedure AS f, p.proname AS name, n.nspname AS schema,
                     p.prorettype = 'pg_catalog.trigger'::regtype AS is_trigger
              FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
-             WHERE n.nspname IN ('patient_data', 'inventory') LOOP
+             WHERE n.nspname IN ('patient_data', 'inventory')
+               -- citext's own functions stay the extension's.
+               AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_proc'::regclass
+                               AND d.objid = p.oid AND d.deptype = 'e') LOOP
         EXECUTE format('ALTER FUNCTION %s OWNER TO kinmora_owner', r.f);
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', r.f);
         -- The entry points: the procedures (sp_..., fn_..., Drug_...) and the functions above.
@@ -273,9 +287,9 @@ BEGIN
                            r.f);
         END IF;
         IF r.name ~ '^(sp_|fn_|drug_)' OR r.name = ANY (clerk_functions) THEN
-            EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_clerk', r.f);
+            EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_clerks', r.f);
         ELSIF r.name = ANY (admin_functions) THEN
-            EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_admin', r.f);
+            EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_admins', r.f);
         END IF;
     END LOOP;
 END $$;

@@ -125,7 +125,7 @@ void addUser(PostgresConnection& db, const users::User& user, const QString& pas
             QStringLiteral("The server already has a role named %1; choose another user ID.").arg(role));
     db.runScript(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
                      .arg(quotedIdentifier(db, role),
-                         user.admin ? QStringLiteral("kinmora_admin") : QStringLiteral("kinmora_clerk")));
+                         user.admin ? QStringLiteral("kinmora_admins") : QStringLiteral("kinmora_clerks")));
     setRolePassword(db, role, password);
     db.exec(QStringLiteral("INSERT INTO patient_data.tbkinmorausers (userid, name, employeecode, passwordhash, created) "
                            "VALUES (?1, ?2, ?3, ?4, patient_data.kn_now())"),

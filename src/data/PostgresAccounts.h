@@ -12,7 +12,7 @@ namespace kinmora {
 class PostgresConnection;
 
 // The program's users on a PostgreSQL server. Each is a login role of the server, in the role
-// kinmora_clerk or kinmora_admin (which may only run the program's functions); the server checks
+// kinmora_clerks or kinmora_admins (which may only run the program's functions); the server checks
 // the password (SCRAM), so none is kept in the hospital's tables, which hold the user's name,
 // employee code and state as on the embedded database. The administrator's connection needs the
 // right to create roles (a superuser, or CREATEROLE with the kinmora roles' admin option).

@@ -282,3 +282,44 @@ TEST_F(ServerSecurity, UserCommandsManageLoginRolesWithTheProgramsRules)
     EXPECT_TRUE(changes.contains("remove " + clerk + " ok"));
     EXPECT_EQ(trail().first().userId, QStringLiteral("kinmora"));
 }
+
+// The README's set-up: the database's owner, no superuser but allowed to create roles, sets it up,
+// adds a user and reads the trail.
+TEST(ServerSecuritySetUp, TheDatabasesOwnerWithCreateroleSetsUpAndManagesUsers)
+{
+    PostgresServer* server = PostgresServer::shared();
+    KINMORA_REQUIRE_POSTGRES(server);
+    server->admin(QStringLiteral("CREATE ROLE kinmora_dba LOGIN CREATEROLE"));
+    server->admin(QStringLiteral("CREATE DATABASE kinmora_owned OWNER kinmora_dba"));
+    const QString url = server->url(QStringLiteral("kinmora_owned"));
+    const auto asDba = [&](const QStringList& args, const QString& input = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGUSER"), QStringLiteral("kinmora_dba"));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(KINMORA_ADMIN), QStringList { "--server", url } + args);
+        p.write(input.toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished(300000);
+        return AdminRun { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError()) };
+    };
+    AdminRun r = asDba({ "init" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = asDba({ "init" });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = asDba({ "user", "add", "OWNEDCLERK", "--name", "O C", "--employee-code", "E-900" }, kPassword + "\n");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    PostgresLogon logon = server->logon(QStringLiteral("kinmora_owned"));
+    logon.user = QStringLiteral("ownedclerk");
+    auto clerk = PostgresConnection::open(logon);
+    EXPECT_FALSE(clerk->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '1'")).columns().isEmpty());
+    EXPECT_EQ(errorNumberOf([&] { clerk->query(QStringLiteral("SELECT * FROM patient_data.tbmaster")); }),
+        err::PermissionDenied);
+    clerk.reset();
+
+    r = asDba({ "audit", "--verify" });
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("intact: 2 rows")) << r.out.toStdString();
+}
