@@ -181,7 +181,7 @@ TEST_F(ServerAdmin, MigrateCopiesTheWholeHospitalIntoAnEmptyServerDatabaseAndCom
     {
         auto db = server->connect(target);
         const Recordset role = db->query(QStringLiteral(
-            "SELECT rolcanlogin, pg_has_role(rolname, 'kinmora_admin', 'MEMBER') FROM pg_roles WHERE rolname = 'rosa.lim'"));
+            "SELECT rolcanlogin, pg_has_role(rolname, 'kinmora_admins', 'MEMBER') FROM pg_roles WHERE rolname = 'rosa.lim'"));
         EXPECT_EQ(role.rows(), (QList<QVariantList> { { true, true } }));
         EXPECT_FALSE(db->query(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'clerk1'")).field(0).toBool());
         // The trail was kept, then continued by the accounts' creation.
