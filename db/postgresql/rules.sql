@@ -7,10 +7,12 @@ CREATE SCHEMA IF NOT EXISTS inventory;
 CREATE EXTENSION IF NOT EXISTS citext;
 
 -- The date and time (yyyy-mm-dd hh:mm:ss) in the session's time zone, which the program sets to
--- the workstation's. A test that fixes the workstation's clock hands it in as kinmora.now.
+-- the workstation's. A test that fixes the workstation's clock hands it in as kinmora.now; only a
+-- superuser's session may, so no user can date what he stores.
 CREATE OR REPLACE FUNCTION patient_data.kn_now() RETURNS text
 LANGUAGE sql VOLATILE AS $$
-    SELECT coalesce(nullif(current_setting('kinmora.now', true), ''),
+    SELECT coalesce(CASE WHEN (SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname = session_user)
+                         THEN nullif(current_setting('kinmora.now', true), '') END,
                     to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS'));
 $$;
 

@@ -2,7 +2,10 @@
 
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
+#include "admin/ServerSupport.h"
 #include "data/EmbeddedConnection.h"
+#include "data/PostgresAccounts.h"
+#include "data/PostgresConnection.h"
 
 #include <QDate>
 
@@ -11,7 +14,8 @@ namespace kinmora::admin {
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "kinmora-admin --db FILE audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] [--verify]");
+    "kinmora-admin --db FILE|--server URL audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] "
+    "[--verify]");
 
 } // namespace
 
@@ -21,7 +25,8 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     const bool verifyOnly = rest.removeAll(QStringLiteral("--verify")) > 0;
     const CommandLine line
         = parseCommandLine(rest,
-            { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user"), QStringLiteral("--kind") });
+            { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user"), QStringLiteral("--kind"),
+                QStringLiteral("--server") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
     if (!line.words.isEmpty())
@@ -41,20 +46,26 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             QStringLiteral("--kind is one of %1 (read: as view)").arg(audit::kinds().join(QStringLiteral(", "))),
             kUsage);
 
-    auto db = openDatabase(line.database, err);
-    if (!db)
+    // The embedded file, or the server's trail (read through its administrators' function).
+    std::unique_ptr<EmbeddedConnection> file;
+    std::unique_ptr<PostgresConnection> server;
+    if (line.has(QStringLiteral("--server")))
+        server = openServer(line, err);
+    else
+        file = openDatabase(line.database, err);
+    if (!file && !server)
         return ExitFailure;
     try {
         if (!verifyOnly) {
             out << "AuditID\tAt\tUserID\tEmployeeCode\tWorkstation\tEvent\tObject\tHospNum\tOutcome\tError\tValues\n";
-            for (const AuditRecord& r : audit::read(*db, filter))
+            for (const AuditRecord& r : file ? audit::read(*file, filter) : audit::read(*server, filter))
                 out << r.id << '\t' << printable(r.at) << '\t' << printable(r.userId) << '\t'
                     << printable(r.employeeCode) << '\t' << printable(r.workstation) << '\t' << printable(r.event)
                     << '\t' << printable(r.object) << '\t' << printable(r.hospNum) << '\t' << printable(r.outcome)
                     << '\t' << r.errorNumber << '\t' << printable(r.details) << "\n";
         }
         // The chain is checked whole whatever the filter: a row taken out anywhere shows.
-        const audit::Verification v = audit::verify(*db);
+        const audit::Verification v = file ? audit::verify(*file) : audit::verify(*server);
         if (!v.intact) {
             out.flush();
             return failure(err,

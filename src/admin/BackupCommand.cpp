@@ -12,12 +12,15 @@ namespace kinmora::admin {
 
 int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString usage = QStringLiteral("kinmora-admin --db FILE backup DEST");
-    const CommandLine line = parseCommandLine(args);
+    const QString usage = QStringLiteral("kinmora-admin --db FILE backup DEST\n"
+                                         "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME backup DEST");
+    const CommandLine line = parseCommandLine(args, { QStringLiteral("--server") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, usage);
     if (line.words.size() != 1)
         return usageError(err, QStringLiteral("backup needs one DEST file"), usage);
+    if (line.has(QStringLiteral("--server")))
+        return serverBackup(line, line.words.first(), out, err);
     auto db = openDatabase(line.database, err);
     if (!db || !requireSoundDatabase(*db, err))
         return ExitFailure;
@@ -34,12 +37,15 @@ int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err
 
 int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString usage = QStringLiteral("kinmora-admin --db FILE restore BACKUP");
-    const CommandLine line = parseCommandLine(args);
+    const QString usage = QStringLiteral("kinmora-admin --db FILE restore BACKUP\n"
+                                         "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME restore BACKUP");
+    const CommandLine line = parseCommandLine(args, { QStringLiteral("--server") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, usage);
     if (line.words.size() != 1)
         return usageError(err, QStringLiteral("restore needs one BACKUP file"), usage);
+    if (line.has(QStringLiteral("--server")))
+        return serverRestore(line, line.words.first(), out, err);
     const QString source = line.words.first();
     // The backup is checked before the database is even opened.
     if (const QString problem = backup::checkBackup(source); !problem.isEmpty())

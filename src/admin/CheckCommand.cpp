@@ -58,12 +58,15 @@ QString checkOneFile(const QString& file, QTextStream& err)
 
 int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString usage = QStringLiteral("kinmora-admin --db FILE check");
-    const CommandLine line = parseCommandLine(args);
+    const QString usage = QStringLiteral("kinmora-admin --db FILE check\n"
+                                         "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME check");
+    const CommandLine line = parseCommandLine(args, { QStringLiteral("--server") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, usage);
     if (!line.words.isEmpty())
         return usageError(err, QStringLiteral("check takes no word %1").arg(line.words.first()), usage);
+    if (line.has(QStringLiteral("--server")))
+        return serverCheck(line, out, err);
     // Opening says whether both files are the program's (and brings an older file up to date).
     if (!openDatabase(line.database, err))
         return ExitFailure;

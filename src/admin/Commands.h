@@ -33,8 +33,16 @@ int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // ---- Shared by the commands (CommandSupport.cpp) ----
+struct CommandLine;
+
+// backup, restore and check on a PostgreSQL server (--server URL), through pg_dump, pg_restore
+// and pg_amcheck (ServerMaintenance.cpp).
+int serverBackup(const CommandLine& line, const QString& dest, QTextStream& out, QTextStream& err);
+int serverRestore(const CommandLine& line, const QString& source, QTextStream& out, QTextStream& err);
+int serverCheck(const CommandLine& line, QTextStream& out, QTextStream& err);
 
 // One command line, split: the database file, the plain words in order and the options that
 // take a value ("--name X"; an option given twice keeps both values, in order).

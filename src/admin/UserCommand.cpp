@@ -2,7 +2,10 @@
 
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
+#include "admin/ServerSupport.h"
 #include "data/EmbeddedConnection.h"
+#include "data/PostgresAccounts.h"
+#include "data/PostgresConnection.h"
 #include "data/Users.h"
 
 #include <csignal>
@@ -20,6 +23,7 @@ namespace {
 const QString kUsage = QStringLiteral(
     "kinmora-admin --db FILE user add USERID --name NAME --employee-code CODE [--admin]\n"
     "       kinmora-admin --db FILE user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
+    "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME user ... (the same actions)\n"
     "       (passwords are read from standard input)");
 
 // The terminal's settings while echo is off, so that Ctrl+C still gives the terminal back.
@@ -151,6 +155,84 @@ int listUsers(EmbeddedConnection& db, QTextStream& out)
     return ExitOk;
 }
 
+int listServerUsers(PostgresConnection& db, QTextStream& out)
+{
+    out << "UserID\tName\tEmployeeCode\tAdmin\tState\tCreated\tRole\n";
+    for (const users::Account& a : serverusers::listUsers(db))
+        out << printable(a.userId) << '\t' << printable(a.name) << '\t' << printable(a.employeeCode) << '\t'
+            << (a.admin ? "yes" : "no") << '\t' << (a.disabled ? "disabled" : "active") << '\t' << printable(a.created)
+            << '\t' << printable(serverusers::roleName(a.userId)) << "\n";
+    return ExitOk;
+}
+
+// The same actions on a server: each user a login role of it, the change recorded in the server's
+// trail under the administrator's own role.
+int runServerUser(const CommandLine& line, const QString& action, QString id, bool admin, QTextStream& out,
+    QTextStream& err)
+{
+    auto db = openServer(line, err);
+    if (!db)
+        return ExitFailure;
+    const auto record = [&](const QString& what, int error, const QString& details = {}) {
+        try {
+            serverusers::recordAccountChange(*db, QStringLiteral("%1 %2").arg(what, id), error, details);
+        } catch (const DbError& e) {
+            err << "kinmora-admin: the change could not be recorded in the audit trail: " << e.description() << "\n";
+        }
+    };
+    try {
+        if (action == QLatin1String("list"))
+            return listServerUsers(*db, out);
+        if (action == QLatin1String("add")) {
+            users::User user;
+            user.userId = id;
+            user.name = line.option(QStringLiteral("--name"));
+            user.employeeCode = line.option(QStringLiteral("--employee-code"));
+            user.admin = admin;
+            const std::optional<QString> password = readPassword(err);
+            if (!password)
+                return ExitFailure;
+            serverusers::addUser(*db, user, *password);
+            const std::optional<users::Account> added = serverusers::findUser(*db, id);
+            const QString name = added ? added->name : user.name.trimmed();
+            const QString code = added ? added->employeeCode : user.employeeCode.trimmed();
+            record(admin ? QStringLiteral("add administrator") : QStringLiteral("add"), 0,
+                QStringLiteral("name='%1', employee code='%2'").arg(audit::keptValue(name), audit::keptValue(code)));
+            out << "Added the user " << printable(id) << " (" << printable(name) << ", employee code "
+                << printable(code) << (admin ? ", administrator" : "") << "); it signs on to the server as "
+                << printable(serverusers::roleName(id)) << ".\n";
+            return ExitOk;
+        }
+        const std::optional<users::Account> account = serverusers::findUser(*db, id);
+        if (!account)
+            return failure(err, QStringLiteral("there is no user %1.").arg(id));
+        id = account->userId;
+        if (action == QLatin1String("passwd")) {
+            const std::optional<QString> password = readPassword(err);
+            if (!password)
+                return ExitFailure;
+            serverusers::setPassword(*db, id, *password);
+            record(QStringLiteral("passwd"), 0);
+            out << "Changed the password of " << printable(id) << ".\n";
+            return ExitOk;
+        }
+        if (action == QLatin1String("remove"))
+            serverusers::removeUser(*db, id);
+        else
+            serverusers::setDisabled(*db, id, action == QLatin1String("disable"));
+        record(action, 0);
+        out << (action == QLatin1String("remove")    ? "Removed"
+                : action == QLatin1String("disable") ? "Disabled"
+                                                     : "Enabled")
+            << " the user " << printable(id) << ".\n";
+    } catch (const DbError& e) {
+        if (action != QLatin1String("list"))
+            record(action, e.number());
+        return failure(err, QStringLiteral("user %1 %2: %3").arg(action, id, e.description()));
+    }
+    return ExitOk;
+}
+
 } // namespace
 
 int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -158,7 +240,8 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     // --admin takes no value: it is taken out before the line is split.
     QStringList rest = args;
     const bool admin = rest.removeAll(QStringLiteral("--admin")) > 0;
-    const CommandLine line = parseCommandLine(rest, { QStringLiteral("--name"), QStringLiteral("--employee-code") });
+    const CommandLine line = parseCommandLine(
+        rest, { QStringLiteral("--name"), QStringLiteral("--employee-code"), QStringLiteral("--server") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
     const QString action = line.words.value(0);
@@ -177,8 +260,11 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     if (action == QLatin1String("add")
         && (!line.has(QStringLiteral("--name")) || !line.has(QStringLiteral("--employee-code"))))
         return usageError(err, QStringLiteral("user add needs --name and --employee-code"), kUsage);
-    if (action != QLatin1String("add") && (admin || !line.options.isEmpty()))
+    const bool onServer = line.has(QStringLiteral("--server"));
+    if (action != QLatin1String("add") && (admin || line.options.size() > (onServer ? 1 : 0)))
         return usageError(err, QStringLiteral("--admin, --name and --employee-code go with user add"), kUsage);
+    if (onServer)
+        return runServerUser(line, action, users::cleanIdentifier(line.words.value(1)), admin, out, err);
 
     auto db = openDatabase(line.database, err);
     if (!db || (action != QLatin1String("list") && !requireSoundDatabase(*db, err)))

@@ -33,12 +33,14 @@ const QList<Command>& commands()
         { QStringLiteral("backup"), runBackupCommand },
         { QStringLiteral("restore"), runRestoreCommand },
         { QStringLiteral("hospital"), runHospitalCommand },
+        { QStringLiteral("migrate"), runMigrateCommand },
     };
     return list;
 }
 
 const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] COMMAND ...\n"
-                           "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME init [...]\n"
+                           "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME init|user|audit|check|backup|restore\n"
+                           "           [...]\n"
                            "  --server: the hospital's PostgreSQL server (HOST may be the folder of its socket, written\n"
                            "      with %2F for each /); the user and password come from PGUSER and PGPASSWORD or\n"
                            "      ~/.pgpass, as for psql\n"
@@ -52,7 +54,9 @@ const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] C
                            "      standard input (at least 10 characters; not a word, a common password, a\n"
                            "      keyboard row or one character repeated, nor containing the user ID)\n"
                            "  user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
-                           "      list the accounts, stop or allow one's sign-on, take one away, set a new password\n"
+                           "      list the accounts, stop or allow one's sign-on, take one away, set a new password;\n"
+                           "      on a server each user is a login role (its user ID in lower case) that may only\n"
+                           "      run the program's functions, and disable makes it NOLOGIN\n"
                            "  exec \"STATEMENT\"\n"
                            "      run one statement as the program sends it; rows are printed tab-separated\n"
                            "  import zipcodes|religions|nationalities|companies FILE.csv\n"
@@ -63,13 +67,17 @@ const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] C
                            "  audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] [--verify]\n"
                            "      print the audit trail and check its chain (exit 1 when it is broken)\n"
                            "  check\n"
-                           "      run the database's integrity check on both files\n"
+                           "      run the database's integrity check on both files (on a server: pg_amcheck)\n"
                            "  backup DEST\n"
-                           "      copy both files, consistently, while the program is in use\n"
+                           "      copy both files, consistently, while the program is in use (on a server: pg_dump)\n"
                            "  restore BACKUP\n"
-                           "      check a backup and put it back in place of both files\n"
+                           "      check a backup and put it back in place of both files (on a server: pg_restore\n"
+                           "      into an empty database)\n"
                            "  hospital show | hospital set [--name TEXT] [--address TEXT]\n"
-                           "      the hospital's name and address, printed on cards and reports\n";
+                           "      the hospital's name and address, printed on cards and reports\n"
+                           "  migrate --to postgresql://HOST[:PORT]/DBNAME\n"
+                           "      copy the whole hospital into an empty server database (one transaction; counts\n"
+                           "      and checksums compared); the accounts become logins with one-time passwords\n";
 
 } // namespace
 

@@ -154,6 +154,7 @@ Verification verify(EmbeddedConnection& db)
 {
     const Recordset r = db.query(QStringLiteral("SELECT %1 FROM tbAuditTrail ORDER BY AuditID").arg(kColumns));
     QList<AuditRecord> rows;
+    rows.reserve(r.recordCount());
     for (const QVariantList& row : r.rows())
         rows.append(fromRow(row));
     Verification v = verifyRows(rows);

@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/FileCheck.h"
 #include "data/FilePair.h"
+#include "data/LocalDisk.h"
 #include "data/OutputGuard.h"
 #include "data/rules/NameSound.h"
 
@@ -507,6 +508,8 @@ std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& 
 {
     if (!QFileInfo::exists(path))
         throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 does not exist.").arg(path));
+    // Refused before anything is read or written: no restore finished, no journal started.
+    localdisk::requireLocalDisk(path);
     // A restore that was stopped part way is finished before anything reads the files.
     backup::finishInterruptedRestore(path);
     removeLeftovers(path);
@@ -559,6 +562,7 @@ void ownerOnly(const QString& file)
 std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
     const QString& path, const ProcedureCatalog& catalog, const std::function<void(EmbeddedConnection&)>& fill)
 {
+    localdisk::requireLocalDisk(path);
     const QString inventory = inventoryPath(path);
     // An Inventory file without its main file still holds a stock-card ledger, and a -wal file may
     // hold another database's last writes: never overwrite nor adopt any of them.

@@ -1,14 +1,19 @@
 #include "data/PostgresConnection.h"
 
+#include "data/AuditTrail.h"
+#include "data/AuditedConnection.h"
 #include "data/Clock.h"
 
 #include <QAtomicInt>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
 #include <QUrl>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <utility>
 
 namespace kinmora {
 
@@ -234,7 +239,11 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
     options << QStringLiteral("sslmode=%1").arg(conninfoValue(logon.sslMode.isEmpty() ? QStringLiteral("prefer") : logon.sslMode));
     if (!logon.sslRootCert.isEmpty())
         options << QStringLiteral("sslrootcert=%1").arg(conninfoValue(logon.sslRootCert));
-    options << QStringLiteral("application_name=%1").arg(conninfoValue(logon.applicationName));
+    // The server's audit trail names the workstation after the "@" of the application's name.
+    QString application = logon.applicationName;
+    if (!application.contains(QLatin1Char('@')))
+        application += QLatin1Char('@') + audit::workstationName();
+    options << QStringLiteral("application_name=%1").arg(conninfoValue(application.left(63)));
     options << QStringLiteral("connect_timeout=%1").arg(qMax(2, logon.connectTimeoutSeconds));
     c->m_db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!c->m_db.open()) {
@@ -351,6 +360,8 @@ DbError PostgresConnection::toDbError(const QString& state, const QString& messa
         return DbError(err::LoginFailed, message);
     if (state == QLatin1String("3D000"))
         return DbError(err::NoSuchDatabase, message);
+    if (state == QLatin1String("42501"))
+        return DbError(err::PermissionDenied, QStringLiteral("The permission was denied (%1).").arg(message));
     return DbError(err::Unspecified, state.isEmpty() ? message : QStringLiteral("%1 (SQLSTATE %2)").arg(message, state));
 }
 
@@ -536,8 +547,12 @@ Recordset PostgresConnection::runCall(const Statement& s)
     const QString sql = QStringLiteral("SELECT * FROM %1.%2(%3)")
                             .arg(database, quoteIdentifier(s.name().toLower()), placed.join(QStringLiteral(", ")));
     try {
-        return runSql(sql, values);
+        Recordset r = runSql(sql, values);
+        if (inTransaction() && AuditedConnection::kindOf(s) == AuditedConnection::Kind::Write)
+            auditCall(s, audit::outcome::RolledBack, 0);
+        return r;
     } catch (const DbError& e) {
+        auditCall(s, audit::outcome::Failed, e.number());
         if (e.number() == err::NoSuchProcedure)
             throw DbError(err::NoSuchProcedure, missing);
         throw;
@@ -551,25 +566,24 @@ Recordset PostgresConnection::runQuery(const Statement& s)
     const bool ownerOk = s.owner().isEmpty() || sameName(s.owner(), "dbo");
     if (!dbOk || !ownerOk)
         throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
+    // Through the server's functions: a workstation reads no table itself.
     switch (s.query()) {
     case Statement::Query::HospitalInfo:
-        return runSql(QStringLiteral("SELECT company AS \"Company\", address1 AS \"Address1\", mtsservername AS "
-                                     "\"MTSServerName\", additionalrate AS \"AdditionalRate\", patient_data.kn_now() "
-                                     "AS \"CurDate\" FROM patient_data.tbhospitalinfo"),
-            {});
+        return runSql(QStringLiteral("SELECT * FROM patient_data.kn_hospital_info()"), {});
     case Statement::Query::CardNumber:
-        return runSql(QStringLiteral("SELECT coalesce(cardnumber, '') AS \"CardNumber\" FROM patient_data.tbmaster "
-                                     "WHERE hospnum = $1::text"),
-            { v.value(0) });
+        return runSql(QStringLiteral("SELECT * FROM patient_data.kn_card_number($1::text)"), { v.value(0) });
     case Statement::Query::GiveCardNumber:
-        return runSql(
-            QStringLiteral("UPDATE patient_data.tbmaster SET cardnumber = hospnum WHERE hospnum = $1::text"),
-            { v.value(0) });
+        try {
+            Recordset r = runSql(QStringLiteral("SELECT * FROM patient_data.kn_give_card_number($1::text)"), { v.value(0) });
+            if (inTransaction())
+                auditCall(s, audit::outcome::RolledBack, 0);
+            return r;
+        } catch (const DbError& e) {
+            auditCall(s, audit::outcome::Failed, e.number());
+            throw;
+        }
     case Statement::Query::HospNumByNames:
-        // Trailing blanks do not count, as in the server's comparison of texts.
-        return runSql(QStringLiteral("SELECT hospnum AS \"HospNum\" FROM patient_data.tbmaster WHERE lastname = "
-                                     "rtrim($1::text, ' ')::citext AND firstname = rtrim($2::text, ' ')::citext AND "
-                                     "middlename = rtrim($3::text, ' ')::citext"),
+        return runSql(QStringLiteral("SELECT * FROM patient_data.kn_hospnum_by_names($1::text, $2::text, $3::text)"),
             { v.value(0), v.value(1), v.value(2) });
     case Statement::Query::IdNumber:
         return runSql(
@@ -585,16 +599,25 @@ Recordset PostgresConnection::runTable(const Statement& s)
     const QString database = s.database().isEmpty() ? QStringLiteral("patient_data") : s.database().toLower();
     if (database != QLatin1String("patient_data") && database != QLatin1String("inventory"))
         throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
-    const Recordset found = runSql(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN "
-                                                  "pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE "
-                                                  "n.nspname = $1::text AND c.relkind IN ('r', 'v', 'm', 'p') AND "
-                                                  "lower(c.relname) = lower($2::text)"),
+    // The server hands out the tables a workstation reads whole (the code lists, the hospital
+    // record): their column names, then each row's values in that order.
+    const Recordset rows = runSql(
+        QStringLiteral("SELECT \"Columns\", \"Values\" FROM patient_data.kn_read_table($1::text, $2::text)"),
         { database, s.name() });
-    if (found.recordCount() != 1)
-        throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
-    // The name was found in the catalogue above; quoted, it stands for that table only.
-    return runSql(
-        QStringLiteral("SELECT * FROM %1.%2").arg(database, quoteIdentifier(found.value(0, 0).toString())), {});
+    QStringList columns;
+    QList<QVariantList> data;
+    for (const QVariantList& row : rows.rows()) {
+        if (!row.value(0).isNull()) {
+            for (const QJsonValue v : QJsonDocument::fromJson(row.value(0).toString().toUtf8()).array())
+                columns << v.toString();
+            continue;
+        }
+        QVariantList values;
+        for (const QJsonValue v : QJsonDocument::fromJson(row.value(1).toString().toUtf8()).array())
+            values << (v.isNull() ? QVariant() : v.toVariant());
+        data << values;
+    }
+    return Recordset(columns, data);
 }
 
 Recordset PostgresConnection::run(const Statement& s)
@@ -630,15 +653,63 @@ void PostgresConnection::sendBegin()
 void PostgresConnection::sendCommit()
 {
     send(QStringLiteral("COMMIT"), {});
+    m_writesInTransaction.clear();
+    reportAudit(std::exchange(m_auditAfterTransaction, {}));
 }
 
 void PostgresConnection::sendRollback()
 {
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        m_auditAfterTransaction.clear();
+        m_writesInTransaction.clear();
         return;
+    }
     send(QStringLiteral("ROLLBACK"), {});
     // Settings changed inside the transaction went with it.
     m_settingsSent = false;
+    // The writes' own rows went with the transaction: they are recorded as not having happened.
+    QList<AuditRow> rows = std::exchange(m_auditAfterTransaction, {});
+    rows += std::exchange(m_writesInTransaction, {});
+    reportAudit(rows);
+}
+
+void PostgresConnection::auditCall(const Statement& s, const QString& outcome, int error)
+{
+    if (error == err::ConnectionLost || AuditedConnection::kindOf(s) == AuditedConnection::Kind::None)
+        return;
+    const bool write = AuditedConnection::kindOf(s) == AuditedConnection::Kind::Write;
+    AuditRow row { write ? audit::event::Write : audit::event::Read, s.object(), AuditedConnection::hospNumOf(s),
+        outcome, error, AuditedConnection::valuesOf(s) };
+    if (outcome == audit::outcome::RolledBack)
+        m_writesInTransaction << row;
+    else if (inTransaction())
+        m_auditAfterTransaction << row;
+    else
+        reportAudit({ row });
+}
+
+void PostgresConnection::recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber)
+{
+    AuditRow row { event, object, hospNum, errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed,
+        errorNumber, {} };
+    if (inTransaction())
+        m_auditAfterTransaction << row;
+    else
+        reportAudit({ row });
+}
+
+// Outside any transaction, each row on its own: a row that cannot be written (a server without
+// the trail's functions, a connection gone) never fails what the clerk did.
+void PostgresConnection::reportAudit(const QList<AuditRow>& rows)
+{
+    for (const AuditRow& r : rows) {
+        try {
+            send(QStringLiteral("SELECT patient_data.kn_audit_event($1::text, $2::text, $3::text, $4::text, "
+                                "$5::integer, $6::text)"),
+                { r.event, r.object, r.hospNum, r.outcome, r.error, r.details });
+        } catch (const DbError&) {
+        }
+    }
 }
 
 } // namespace kinmora

@@ -16,6 +16,7 @@ namespace kinmora {
 
 namespace err {
 constexpr int ConnectionLost = 50020; // the connection to the server broke (server stopped, network, backend ended)
+constexpr int PermissionDenied = 229; // the signed-on user may not run or read that object
 } // namespace err
 
 // Where and as whom to log on to a PostgreSQL server. The password is used to log on and then
@@ -63,6 +64,12 @@ public:
     Recordset open(const Statement& statement) override;
     using Connection::execute;
     using Connection::open;
+
+    // The server's functions record every write and opened record that goes through, under the
+    // signed-on user. What only the workstation knows (a print, a report run, a call that failed,
+    // writes undone by a rollback of the caller's transaction) goes to the server's trail here,
+    // after the caller's transaction when one is open.
+    void recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber = 0) override;
 
     // "Driver=PostgreSQL;Server=HOST;Port=5432;Database=DB;UID=user;": never the password.
     QString connectionString() const override;
@@ -113,6 +120,20 @@ private:
     void applySettings();
     void applyTimeZone();
     [[noreturn]] void fail(PGresult* result);
+    struct AuditRow
+    {
+        QString event;
+        QString object;
+        QString hospNum;
+        QString outcome;
+        int error = 0;
+        QString details;
+    };
+    // Failed and rolled-back calls of writes and record openings.
+    void auditCall(const Statement& statement, const QString& outcome, int error);
+    void reportAudit(const QList<AuditRow>& rows);
+    QList<AuditRow> m_auditAfterTransaction;
+    QList<AuditRow> m_writesInTransaction;
 
     PostgresLogon m_logon;
     const ProcedureCatalog& m_catalog;

@@ -6,6 +6,7 @@
 #include "app/components/clsCurrentUser.h"
 #include "app/components/frmNewDatabase.h"
 #include "app/components/frmSignOn.h"
+#include "common/PostgresServer.h"
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
@@ -31,6 +32,10 @@
 #include <atomic>
 #include <thread>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace kinmora;
 
@@ -351,6 +356,122 @@ private slots:
                 child<QLabel>(d, "lblMessage")->text().startsWith(QStringLiteral("Enter the name of the SQL Server.")));
         });
         QVERIFY(!user->Connected());
+    }
+
+    // The third road: a PostgreSQL server by host, port and database, remembered for the next run.
+    void signOnToAPostgresServerAndRememberIt()
+    {
+        test::PostgresServer* server = test::PostgresServer::shared();
+        if (!server) {
+            if (test::PostgresServer::absent())
+                QSKIP(qPrintable(test::PostgresServer::unavailableReason()));
+            QFAIL(qPrintable(test::PostgresServer::unavailableReason()));
+        }
+        const QString database = server->createDatabase();
+        const PostgresLogon logon = server->logon(database);
+        auto user = component();
+        showMain(*user, [&](frmSignOn* d) {
+            auto* road = child<QRadioButton>(d, "optDatabase(2)");
+            QVERIFY(!child<QLineEdit>(d, "txtPgHost")->isEnabled());
+            road->click();
+            QVERIFY(child<QLineEdit>(d, "txtPgHost")->isEnabled());
+            QVERIFY(!child<QLineEdit>(d, "txtDatabaseFile")->isEnabled());
+            QVERIFY(!child<QLineEdit>(d, "txtServer")->isEnabled());
+            QCOMPARE(child<QLineEdit>(d, "txtPgPort")->text(), QStringLiteral("5432"));
+            child<QLineEdit>(d, "txtPgHost")->setText(logon.host);
+            child<QLineEdit>(d, "txtPgPort")->setText(QString::number(logon.port));
+            // A database the server does not have is a failed attempt that says so.
+            child<QLineEdit>(d, "txtPgDatabase")->setText(QStringLiteral("no_such_hospital"));
+            attempt(d, logon.user, QStringLiteral("any password"));
+            QCOMPARE(d->failedAttempts(), 1);
+            QVERIFY2(child<QLabel>(d, "lblMessage")->text().contains(QStringLiteral("no_such_hospital")),
+                qPrintable(child<QLabel>(d, "lblMessage")->text()));
+            child<QLineEdit>(d, "txtPgDatabase")->setText(database);
+            attempt(d, logon.user, QStringLiteral("any password"));
+            QVERIFY(!d->isVisible());
+        });
+        QVERIFY2(user->Connected(), qPrintable(user->LastError()));
+        QCOMPARE(user->userid(), logon.user);
+        QVERIFY(user->sqlconnection()->connectionString().contains(QStringLiteral("Driver=PostgreSQL;")));
+        // The program's statements run on the server.
+        QCOMPARE(user->sqlconnection()->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'NOBODY','','','', '0'"))
+                     .eof(),
+            true);
+
+        const SignOnSettings saved = SignOnSettings::load(settingsFile);
+        QCOMPARE(saved.backend, SignOnSettings::Backend::Postgres);
+        QCOMPARE(saved.pgHost, logon.host);
+        QCOMPARE(saved.pgPort, logon.port);
+        QCOMPARE(saved.pgDatabase, database);
+        QFile f(settingsFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("any password"));
+
+        // The next run opens on the same road, with the same server.
+        clsCurrentUser again(settingsFile);
+        showMain(again, [&](frmSignOn* d) {
+            QVERIFY(child<QRadioButton>(d, "optDatabase(2)")->isChecked());
+            QCOMPARE(child<QLineEdit>(d, "txtPgHost")->text(), logon.host);
+            QCOMPARE(child<QLineEdit>(d, "txtPgDatabase")->text(), database);
+            // A host left empty is a failed attempt that says what is missing.
+            child<QLineEdit>(d, "txtPgHost")->clear();
+            attempt(d, logon.user, QStringLiteral("any password"));
+            QCOMPARE(d->failedAttempts(), 1);
+            QVERIFY(child<QLabel>(d, "lblMessage")->text().startsWith(QStringLiteral("Enter the host name")));
+        });
+        user.reset();
+        server->dropDatabase(database);
+    }
+
+    // Without a CA file TLS is used when the server offers it, and a server that offers none is
+    // still reached; with one (PgCaFile) nothing is sent to a server that does not speak TLS. A
+    // stand-in on 127.0.0.1 answers the client's TLS request with "no" and notes whether the
+    // log-on that would follow in the clear arrives.
+    void aCaFileRefusesAServerWithoutTls()
+    {
+        for (const bool withCa : { false, true }) {
+            const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+            socklen_t length = sizeof address;
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+            QVERIFY(::listen(listener, 4) == 0);
+            std::atomic<bool> tlsAsked { false };
+            std::atomic<bool> logOnInClear { false };
+            std::thread standIn([&] {
+                const int c = ::accept(listener, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                unsigned char request[8];
+                if (::recv(c, request, sizeof request, MSG_WAITALL) == 8 && request[4] == 0x04 && request[5] == 0xd2)
+                    tlsAsked = true;
+                ::send(c, "N", 1, 0);
+                timeval wait { 5, 0 };
+                ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+                unsigned char next[8];
+                if (::recv(c, next, sizeof next, 0) > 0)
+                    logOnInClear = true;
+                ::close(c);
+            });
+            SignOnSettings s;
+            s.backend = SignOnSettings::Backend::Postgres;
+            s.pgHost = QStringLiteral("127.0.0.1");
+            s.pgPort = ntohs(address.sin_port);
+            s.pgCaFile = withCa ? dir->filePath(QStringLiteral("hospital-ca.pem")) : QString();
+            s.save(settingsFile);
+            clsCurrentUser user(settingsFile);
+            QCOMPARE(user.settings().pgCaFile, s.pgCaFile);
+            QVERIFY(!user.signOn(QStringLiteral("clerk"), QStringLiteral("secret")));
+            ::shutdown(listener, SHUT_RDWR);
+            standIn.join();
+            ::close(listener);
+            QVERIFY(tlsAsked);
+            QCOMPARE(logOnInClear.load(), !withCa);
+            if (withCa)
+                QVERIFY2(user.LastError().contains(QStringLiteral("SSL")), qPrintable(user.LastError()));
+        }
     }
 
     void firstAccountChecks_data()

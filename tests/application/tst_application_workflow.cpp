@@ -459,7 +459,7 @@ private slots:
     }
 
 private:
-    EmbeddedConnection* db() { return h->db.get(); }
+    TestDatabase* db() { return h->db.get(); }
 };
 
 QTEST_MAIN(TestApplicationWorkflow)

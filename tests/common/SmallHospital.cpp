@@ -1,7 +1,11 @@
 #include "common/SmallHospital.h"
 
+#include "common/PostgresServer.h"
 #include "common/SharedState.h"
 #include "data/modRuvendo.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace kinmora::test {
 
@@ -20,7 +24,19 @@ SmallHospital::SmallHospital(const QString& hospitalName, const QString& hospita
     HospitalSetup setup;
     setup.hospitalName = name;
     setup.hospitalAddress = address;
-    db = createHospitalDatabase(path, setup);
+    if (TestDatabase::serverRun()) {
+        PostgresServer* server = PostgresServer::shared();
+        if (!server) {
+            std::fprintf(stderr, "%s\n", qPrintable(PostgresServer::unavailableReason()));
+            // ctest's SKIP_RETURN_CODE for the server run: only when PostgreSQL is not installed.
+            std::exit(PostgresServer::absent() ? 77 : 1);
+        }
+        serverDatabase = server->createDatabase();
+        db = std::make_unique<TestDatabase>(server->connect(serverDatabase));
+        db->exec(QStringLiteral("UPDATE tbHospitalInfo SET Company = ?1, Address1 = ?2"), { name, address });
+    } else {
+        db = std::make_unique<TestDatabase>(createHospitalDatabase(path, setup));
+    }
     recording = std::make_unique<RecordingConnection>(*db);
     user = std::make_shared<UserDouble>(recording.get());
     patientClass = std::make_unique<PatientClassDouble>(recording.get());
@@ -30,6 +46,13 @@ SmallHospital::~SmallHospital()
 {
     // The shared module must not keep pointers into this hospital.
     resetSharedState();
+    if (serverDatabase.isEmpty())
+        return;
+    patientClass.reset();
+    user.reset();
+    recording.reset();
+    db.reset();
+    PostgresServer::shared()->dropDatabase(serverDatabase);
 }
 
 void SmallHospital::signOn()

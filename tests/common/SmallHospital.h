@@ -3,7 +3,11 @@
 // A small hospital for any test: an embedded database in a temporary folder, set up as the program
 // sets up a new one (hospital record, code lists), a signed-on user whose connection keeps the text
 // of every statement it runs, and a PatientClass that runs statement texts on it. Each test adds
-// the few patients, members and cards it needs.
+// the few patients, members and cards it needs. In the server run of a test program
+// (KINMORA_TEST_BACKEND=postgresql) the database is a fresh one on the run's PostgreSQL server
+// instead; a program whose server run finds PostgreSQL not installed ends with exit code 77, which
+// ctest reports as skipped.
+#include "common/TestDatabase.h"
 #include "common/TestDoubles.h"
 #include "data/EmbeddedConnection.h"
 #include "data/Recordset.h"
@@ -63,8 +67,9 @@ public:
     QString name;
     QString address;
     QTemporaryDir dir;
-    QString path;
-    std::unique_ptr<EmbeddedConnection> db;
+    QString path; // the embedded file (no file exists in the server run)
+    std::unique_ptr<TestDatabase> db;
+    QString serverDatabase; // the server run's database
     std::unique_ptr<RecordingConnection> recording;
     std::shared_ptr<UserDouble> user;
     std::unique_ptr<PatientClassDouble> patientClass;

@@ -64,6 +64,14 @@ void TestDatabase::runScript(const QString& sql)
         m_server->runScript(sql);
 }
 
+void TestDatabase::setBusyTimeout(int milliseconds)
+{
+    if (m_embedded)
+        m_embedded->setBusyTimeout(milliseconds);
+    else
+        m_server->setBusyTimeout(milliseconds);
+}
+
 TestDatabase::operator EmbeddedConnection&() const
 {
     if (!m_embedded)

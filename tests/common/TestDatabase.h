@@ -34,6 +34,9 @@ public:
     void setCommandTimeout(int seconds) override { m_inner->setCommandTimeout(seconds); }
     QString connectionString() const override { return m_inner->connectionString(); }
     bool watchStatements(std::function<bool()> progress) override { return m_inner->watchStatements(std::move(progress)); }
+    EmbeddedConnection* embeddedFiles() override { return m_embedded; }
+    // How long a statement waits for another workstation's write (either backend).
+    void setBusyTimeout(int milliseconds);
 
     Recordset query(const QString& sql, const QVariantList& values = {});
     void exec(const QString& sql, const QVariantList& values = {});
@@ -57,3 +60,8 @@ private:
 #define KINMORA_EMBEDDED_ONLY(why)                                                                                     \
     if (::kinmora::test::TestDatabase::serverRun())                                                                    \
     GTEST_SKIP() << "embedded database only: " << why
+
+// The same, in a window test (QtTest).
+#define KINMORA_EMBEDDED_ONLY_QT(why)                                                                                  \
+    if (::kinmora::test::TestDatabase::serverRun())                                                                    \
+    QSKIP("embedded database only: " why)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Doubles shared by all tests: a connection that passes every statement on to an embedded database
+// Doubles shared by all tests: a connection that passes every statement on to the test's database
 // and keeps its text, a connection that answers from a function, a signed-on user holding a
 // connection, and a code look-up that answers from a script.
 #include "data/Components.h"
@@ -17,7 +17,7 @@ namespace kinmora::test {
 class RecordingConnection : public Connection
 {
 public:
-    explicit RecordingConnection(EmbeddedConnection& db)
+    explicit RecordingConnection(Connection& db)
         : m_db(db)
     {
     }
@@ -43,12 +43,12 @@ public:
     void rollbackTrans() override { m_db.rollbackTrans(); }
     bool inTransaction() const override { return m_db.inTransaction(); }
     QString connectionString() const override { return m_db.connectionString(); }
-    EmbeddedConnection* embeddedFiles() override { return &m_db; }
+    EmbeddedConnection* embeddedFiles() override { return m_db.embeddedFiles(); }
 
     QStringList texts;
 
 private:
-    EmbeddedConnection& m_db;
+    Connection& m_db;
 };
 
 // A user who is signed on; the logon values are the test's to set.

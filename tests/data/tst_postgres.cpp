@@ -322,7 +322,7 @@ TEST(PostgresAdmin, InitSetsUpAnEmptyServerDatabaseAndRunsAgainSafely)
 
     EXPECT_EQ(admin({ "--server", "dbhost/kinmora", "init" }).code, 2);
     EXPECT_EQ(admin({ "--server", url, "--db", "x.db", "init" }).code, 2);
-    EXPECT_EQ(admin({ "--server", url, "user", "list" }).code, 2);
+    EXPECT_EQ(admin({ "--server", url, "import", "zipcodes", "x.csv" }).code, 2);
     const AdminRun missing = admin({ "--server", server->url(QStringLiteral("no_such_database")), "init" });
     EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.err.contains("no_such_database")) << missing.err.toStdString();

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         HospitalDb::SetUp();
-        KINMORA_EMBEDDED_ONLY("the accounts and the audit trail on a server are not built yet");
+        KINMORA_EMBEDDED_ONLY("the embedded accounts and trail (on a server: login roles, tst_postgres_security)");
     }
     const QString password = QStringLiteral("correct horse 7");
 

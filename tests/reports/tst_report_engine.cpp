@@ -540,7 +540,7 @@ TEST_F(ReportData, ALongListShowsItsFirstPageWhileTheRestIsStillRead)
         QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) "
                        "SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' FROM tbMaster"));
     const QStringList values { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("ALL MEMBERS") };
-    EmbeddedConnection* db = hospital.db.get();
+    Connection* db = hospital.db.get();
     const auto open = [&] {
         auto report = openSignedOn(QStringLiteral("rptRegisteredMembers.rpt"), values);
         report->setConnectionResolver([db](const LogOnInfo&) -> Connection* { return db; });

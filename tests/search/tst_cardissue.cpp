@@ -2,6 +2,8 @@
 // stock-card record.
 #include "SearchFixture.h"
 
+#include "common/PostgresServer.h"
+
 #include "data/DbError.h"
 #include "data/Statement.h"
 #include "reports/ReportViewer.h"
@@ -229,18 +231,32 @@ private slots:
                 .text(QStringLiteral("n"));
         };
 
-        // Another writer holds the Inventory file, longer than this connection waits.
+        // Another writer holds the Inventory file (on a server: the ledger table), longer than this
+        // connection waits.
         hospital->db->setBusyTimeout(200);
         sqlite3* other = nullptr;
-        QCOMPARE(
-            sqlite3_open(EmbeddedConnection::inventoryPath(hospital->path).toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO tbStockCard (TransType, Stored) VALUES ('X', 'now')",
-                     nullptr, nullptr, nullptr),
-            SQLITE_OK);
+        std::unique_ptr<test::TestDatabase> otherDesk;
+        if (test::TestDatabase::serverRun()) {
+            otherDesk = std::make_unique<test::TestDatabase>(
+                test::PostgresServer::shared()->connect(hospital->serverDatabase));
+            otherDesk->beginTrans();
+            otherDesk->exec(QStringLiteral("LOCK TABLE inventory.tbstockcard IN EXCLUSIVE MODE"));
+        } else {
+            QCOMPARE(sqlite3_open(EmbeddedConnection::inventoryPath(hospital->path).toUtf8().constData(), &other),
+                SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other,
+                         "BEGIN IMMEDIATE; INSERT INTO tbStockCard (TransType, Stored) VALUES ('X', 'now')", nullptr,
+                         nullptr, nullptr),
+                SQLITE_OK);
+        }
         printsTo = hospital->dir.filePath(QStringLiteral("busy.pdf"));
         window.cmdPrint()->click();
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        if (otherDesk) {
+            otherDesk->rollbackTrans();
+        } else {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
         QVERIFY2(!QFile::exists(printsTo), "nothing is printed while the ledger cannot be written");
         QCOMPARE(ledgerRows(), QStringLiteral("0"));
         QCOMPARE(MessageBox::history().size(), 1);

@@ -405,10 +405,13 @@ private slots:
 
     void aThousandRowsFillTheGrid()
     {
-        hospital->db->exec(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-                           "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) "
-                           "SELECT printf('2%05d', i), 'GARCIA', printf('P%04d', i), '' FROM n"));
+        {
+            TransactionGuard tx(*hospital->db);
+            for (int i = 1; i <= 1500; ++i)
+                hospital->addPatient(QStringLiteral("2%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("GARCIA"),
+                    QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QString());
+            tx.commit();
+        }
         window->txtName(0)->setText(QStringLiteral("GARCIA"));
         window->cmdOption(0)->click();
         QCOMPARE(window->patientsModel()->rowCount(), 1000);

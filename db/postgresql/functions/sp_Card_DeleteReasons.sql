@@ -7,4 +7,7 @@ DECLARE
     _hosp text := hospnum;
 BEGIN
     DELETE FROM tbmemberreasons t WHERE t.hospnum = _hosp;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_DeleteReasons', $1,
+        ARRAY['HospNum'], ARRAY[$1]);
 END $$;

@@ -8,4 +8,7 @@ DECLARE
 BEGIN
     INSERT INTO tbcarddetails (hospnum, cardnumber, recorded)
     VALUES (_hosp, (SELECT p.cardnumber FROM tbmaster p WHERE p.hospnum = _hosp), kn_now());
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_InsertCardDetails', $1,
+        ARRAY['HospNum'], ARRAY[$1]);
 END $$;

@@ -16,4 +16,7 @@ BEGIN
             btrim(coalesce(sp_card_insertextensionlist.address, '')), btrim(coalesce(sp_card_insertextensionlist.age, '')),
             btrim(coalesce(sp_card_insertextensionlist.gender, '')),
             btrim(coalesce(sp_card_insertextensionlist.relationship, '')));
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_InsertExtensionList', $1,
+        ARRAY['HospNum', 'LastName', 'FirstName', 'MiddleName', 'BirthDate', 'Address', 'Age', 'Gender', 'Relationship'], ARRAY[$1, $2, $3, $4, $5, $6, $7, $8, $9]);
 END $$;

@@ -18,4 +18,7 @@ BEGIN
     END IF;
     INSERT INTO tbmembermedicalhistory AS h (hospnum, medicalhistoryid, others) VALUES (_hosp, _item, _others)
     ON CONFLICT (hospnum, medicalhistoryid) DO UPDATE SET others = excluded.others;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_InsertMedicalHistory', $1,
+        ARRAY['HospNum', 'MedicalHistoryID', 'Others'], ARRAY[$1, $2, $3]);
 END $$;

@@ -18,4 +18,7 @@ BEGIN
     END IF;
     INSERT INTO tbmemberreasons AS h (hospnum, reasonid, others) VALUES (_hosp, _item, _others)
     ON CONFLICT (hospnum, reasonid) DO UPDATE SET others = excluded.others;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_InsertReasons', $1,
+        ARRAY['HospNum', 'ReasonID', 'Others'], ARRAY[$1, $2, $3]);
 END $$;

@@ -17,4 +17,7 @@ BEGIN
     VALUES (_hosp, _tel, _street, _barangay, _fax, _zip)
     ON CONFLICT (hospnum) DO UPDATE SET telnum = excluded.telnum, street = excluded.street,
         barangay = excluded.barangay, fax = excluded.fax, zipcode = excluded.zipcode;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_InsertUpdateCompany', $1,
+        ARRAY['HospNum', 'TelNum', 'Street', 'Barangay', 'Fax', 'ZipCode'], ARRAY[$1, $2, $3, $4, $5, $6]);
 END $$;

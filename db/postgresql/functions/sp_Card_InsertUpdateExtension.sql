@@ -21,4 +21,7 @@ BEGIN
         primaryhospnum = excluded.primaryhospnum,
         active = excluded.active,
         ended = NULL;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_InsertUpdateExtension', $1,
+        ARRAY['HospNum', 'PrimaryHospNum', 'Active'], ARRAY[$1, $2, $3]);
 END $$;

@@ -44,4 +44,7 @@ BEGIN
         companyid = excluded.companyid, coveragethirdparty = excluded.coveragethirdparty,
         otherdoctor = excluded.otherdoctor, utilizationoutpatient = excluded.utilizationoutpatient,
         changed = excluded.registered, changedby = excluded.registeredby;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_InsertUpdateMaster', $1,
+        ARRAY['HospNum', 'CellNum', 'EmailAddr', 'EducAttain', 'MonthlyIncome', 'HealthCare', 'CompanyID', 'CoverageThirdParty', 'MembershipType', 'OtherDoctor', 'UtilizationOutPatient', 'Active', 'TimeStamp', 'EmployeeCode'], ARRAY[$1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14]);
 END $$;

@@ -2,7 +2,7 @@
 -- amounts on every row. Amounts are texts with two decimals and no thousands separator.
 CREATE OR REPLACE FUNCTION patient_data.sp_card_outpatientservices(hospnum text)
 RETURNS TABLE ("TotalAmount" text, "AdmissionNum" text, "ChargeDate" text, "Item" text, "Amount" text)
-LANGUAGE plpgsql STABLE SET search_path = patient_data, public AS $$
+LANGUAGE plpgsql VOLATILE SET search_path = patient_data, public AS $$
 #variable_conflict use_column
 DECLARE
     _hosp text := hospnum;
@@ -12,4 +12,7 @@ BEGIN
     RETURN QUERY SELECT _total, o.admissionnum, kn_mdy(o.chargedate), o.item, round(o.amount::numeric, 2)::text
     FROM tboutpatientcharges o WHERE o.hospnum = _hosp
     ORDER BY o.chargedate DESC, o.chargeid DESC;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('read', 'PATIENT_DATA..sp_Card_OutPatientServices', $1,
+        ARRAY['HospNum'], ARRAY[$1]);
 END $$;

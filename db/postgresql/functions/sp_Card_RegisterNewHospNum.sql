@@ -35,4 +35,7 @@ BEGIN
             btrim(coalesce(sp_card_registernewhospnum.contacttelnum, '')),
             btrim(coalesce(sp_card_registernewhospnum.contactrelation, '')), kn_now());
     RETURN QUERY SELECT _number::text;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_RegisterNewHospNum', _number::text,
+        ARRAY['HospNum', 'LastName', 'FirstName', 'MiddleName', 'HouseStreet', 'Barangay', 'ZipCode', 'Gender', 'BirthDate', 'CivilStatus', 'Occupation', 'Age', 'TelNum', 'BirthPlace', 'NationalityCode', 'ReligionCode', 'ContactName', 'ContactAddress', 'ContactTelNum', 'ContactRelation'], ARRAY[$1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20]);
 END $$;

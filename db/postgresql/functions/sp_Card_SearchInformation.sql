@@ -5,7 +5,7 @@ RETURNS TABLE ("HospNum" text, "LastName" text, "FirstName" text, "MiddleName" t
                "CivilStatus" text, "Occupation" text, "ReligionID" text, "Religion" text, "NationalityID" text,
                "Nationality" text, "Employer" text, "BirthPlace" text, "ContactName" text, "ContactAddress" text,
                "ContactTelNum" text, "ContactRelation" text, "CardNumber" text)
-LANGUAGE plpgsql STABLE SET search_path = patient_data, public AS $$
+LANGUAGE plpgsql VOLATILE SET search_path = patient_data, public AS $$
 #variable_conflict use_column
 DECLARE
     _hosp text := hospnum;
@@ -25,4 +25,7 @@ BEGIN
     LEFT JOIN tbreligions r ON r.religioncode = p.religioncode
     LEFT JOIN tbnationalities n ON n.nationalitycode = p.nationalitycode
     WHERE p.hospnum = _hosp;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('read', 'PATIENT_DATA..sp_Card_SearchInformation', $1,
+        ARRAY['HospNum'], ARRAY[$1]);
 END $$;

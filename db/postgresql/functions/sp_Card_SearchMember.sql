@@ -14,7 +14,7 @@ RETURNS TABLE ("HospitalNumber" text, "LastName" text, "FirstName" text, "Middle
                "Company" text, "CompanyStreet" text, "CompanyBarangay" text, "CompanyZipCode" text,
                "CompanyTown" text, "CompanyProvince" text, "CompanyTelNum" text, "CompanyFax" text,
                "PrimaryID" text, "PrimaryName" text, "LastChanged" text, "LastChangedBy" text)
-LANGUAGE plpgsql STABLE SET search_path = patient_data, public AS $$
+LANGUAGE plpgsql VOLATILE SET search_path = patient_data, public AS $$
 #variable_conflict use_column
 DECLARE
     _hosp text := hospnum;
@@ -43,4 +43,7 @@ BEGIN
     LEFT JOIN tbmemberextension x ON x.hospnum = m.hospnum AND x.active = 1
     LEFT JOIN tbmaster pp ON pp.hospnum = x.primaryhospnum
     WHERE m.hospnum = _hosp;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('read', 'PATIENT_DATA..sp_Card_SearchMember', $1,
+        ARRAY['HospNum'], ARRAY[$1]);
 END $$;

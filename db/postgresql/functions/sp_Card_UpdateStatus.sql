@@ -15,4 +15,7 @@ BEGIN
         PERFORM kn_raise(50120, 'Hospital number ' || coalesce(hospnum, '') || ' is not a registered member.');
     END IF;
     UPDATE tbmembers m SET active = _status::integer, changed = kn_now() WHERE m.hospnum = _hosp;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_UpdateStatus', $1,
+        ARRAY['HospNum', 'Status'], ARRAY[$1, $2]);
 END $$;

@@ -12,4 +12,7 @@ BEGIN
     END IF;
     UPDATE tbmembers m SET membershiptype = 'P', changed = kn_now() WHERE m.hospnum = _hosp AND m.membershiptype = 'E';
     UPDATE tbmemberextension x SET active = 0, ended = kn_now() WHERE x.hospnum = _hosp AND x.active = 1;
+    -- The trail's row of this call, under the signed-on user.
+    PERFORM kn_audit_call('write', 'PATIENT_DATA..sp_Card_UpgradeMembership', $1,
+        ARRAY['HospNum'], ARRAY[$1]);
 END $$;

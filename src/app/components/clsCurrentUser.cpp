@@ -7,6 +7,8 @@
 #include "data/EmbeddedConnection.h"
 #include "data/FileCheck.h"
 #include "data/OdbcConnection.h"
+#include "data/PostgresAccounts.h"
+#include "data/PostgresConnection.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
 
@@ -72,11 +74,18 @@ SignOnSettings SignOnSettings::load(const QString& settingsFile)
     auto s = openSettings(settingsFile);
     SignOnSettings result;
     s->beginGroup(QStringLiteral("SignOn"));
-    result.backend = s->value(QStringLiteral("Backend")).toString() == QLatin1String("server") ? Backend::Server
-                                                                                               : Backend::Embedded;
+    const QString backend = s->value(QStringLiteral("Backend")).toString();
+    result.backend = backend == QLatin1String("server") ? Backend::Server
+        : backend == QLatin1String("postgresql")        ? Backend::Postgres
+                                                        : Backend::Embedded;
     result.databaseFile = s->value(QStringLiteral("DatabaseFile"), defaultDatabaseFile()).toString();
     result.server = s->value(QStringLiteral("Server")).toString();
     result.database = s->value(QStringLiteral("Database"), QStringLiteral("PATIENT_DATA")).toString();
+    result.pgHost = s->value(QStringLiteral("PgHost")).toString();
+    const int port = s->value(QStringLiteral("PgPort"), DefaultPgPort).toInt();
+    result.pgPort = port > 0 && port <= 65535 ? port : DefaultPgPort;
+    result.pgDatabase = s->value(QStringLiteral("PgDatabase"), result.pgDatabase).toString();
+    result.pgCaFile = s->value(QStringLiteral("PgCaFile")).toString();
     s->endGroup();
     return result;
 }
@@ -85,11 +94,17 @@ void SignOnSettings::save(const QString& settingsFile) const
 {
     auto s = openSettings(settingsFile);
     s->beginGroup(QStringLiteral("SignOn"));
-    s->setValue(
-        QStringLiteral("Backend"), backend == Backend::Server ? QStringLiteral("server") : QStringLiteral("embedded"));
+    s->setValue(QStringLiteral("Backend"),
+        backend == Backend::Server        ? QStringLiteral("server")
+            : backend == Backend::Postgres ? QStringLiteral("postgresql")
+                                           : QStringLiteral("embedded"));
     s->setValue(QStringLiteral("DatabaseFile"), databaseFile);
     s->setValue(QStringLiteral("Server"), server);
     s->setValue(QStringLiteral("Database"), database);
+    s->setValue(QStringLiteral("PgHost"), pgHost);
+    s->setValue(QStringLiteral("PgPort"), pgPort);
+    s->setValue(QStringLiteral("PgDatabase"), pgDatabase);
+    s->setValue(QStringLiteral("PgCaFile"), pgCaFile);
     s->endGroup();
     s->sync();
     // Only this user reads where the hospital's database is kept, whatever the umask.
@@ -156,8 +171,15 @@ bool clsCurrentUser::signOn(const QString& userId, const QString& password)
             m_lastError = QStringLiteral("Enter your user ID.");
             return false;
         }
-        return m_settings.backend == SignOnSettings::Backend::Server ? signOnServer(userId, password)
-                                                                     : signOnEmbedded(userId, password);
+        switch (m_settings.backend) {
+        case SignOnSettings::Backend::Server:
+            return signOnServer(userId, password);
+        case SignOnSettings::Backend::Postgres:
+            return signOnPostgres(userId, password);
+        case SignOnSettings::Backend::Embedded:
+            break;
+        }
+        return signOnEmbedded(userId, password);
     } catch (const DbError& e) {
         m_lastError = e.description();
         m_lastErrorNumber = e.number();
@@ -261,15 +283,52 @@ bool clsCurrentUser::signOnServer(const QString& userId, const QString& password
     return true;
 }
 
+bool clsCurrentUser::signOnPostgres(const QString& userId, const QString& password)
+{
+    if (m_settings.pgHost.isEmpty()) {
+        m_lastError = QStringLiteral("Enter the host name of the PostgreSQL server.");
+        return false;
+    }
+    if (m_settings.pgDatabase.isEmpty()) {
+        m_lastError = QStringLiteral("Enter the name of the hospital's database on the PostgreSQL server.");
+        return false;
+    }
+    // The server's login is the check: a wrong user ID or password fails here with 18456.
+    PostgresLogon logon;
+    logon.host = m_settings.pgHost;
+    logon.port = m_settings.pgPort;
+    logon.database = m_settings.pgDatabase;
+    // The user's login role: the user ID in lower case, as kinmora-admin --server ... user add made it.
+    logon.user = serverusers::roleName(userId);
+    logon.password = password;
+    if (!m_settings.pgCaFile.isEmpty()) {
+        logon.sslMode = QStringLiteral("verify-full");
+        logon.sslRootCert = m_settings.pgCaFile;
+    }
+    auto connection = PostgresConnection::open(logon);
+    logon.password.fill(QChar(0));
+    const QString serverName = m_settings.pgPort == SignOnSettings::DefaultPgPort
+        ? m_settings.pgHost
+        : QStringLiteral("%1:%2").arg(m_settings.pgHost).arg(m_settings.pgPort);
+    // The server's own account of the user (a disabled one is refused), its sign-on recorded in the
+    // server's trail.
+    const users::User account = serverusers::signOn(*connection);
+    m_admin = account.admin;
+    signedOn(std::move(connection), account.userId,
+        account.employeeCode.isEmpty() ? account.userId : account.employeeCode, serverName, password, false);
+    return true;
+}
+
 void clsCurrentUser::signedOn(std::unique_ptr<Connection> connection, const QString& userId,
-    const QString& employeeCode, const QString& serverName, const QString& serverPassword)
+    const QString& employeeCode, const QString& serverName, const QString& serverPassword, bool recordSignOn)
 {
     // Every write and every opening of a patient's record is recorded from now on (the embedded
     // database keeps the trail; on SQL Server the statements pass through unrecorded).
     EmbeddedConnection* trail = dynamic_cast<EmbeddedConnection*>(connection.get());
     m_connection = std::make_unique<AuditedConnection>(
         std::move(connection), trail, AuditedConnection::Identity { userId, employeeCode, audit::workstationName() });
-    m_connection->recordEvent(audit::event::SignOn, QStringLiteral("Kinmora"), QString());
+    if (recordSignOn)
+        m_connection->recordEvent(audit::event::SignOn, QStringLiteral("Kinmora"), QString());
     m_userId = userId;
     m_employeeCode = employeeCode;
     m_serverName = serverName;

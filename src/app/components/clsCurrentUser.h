@@ -16,13 +16,22 @@ class EmbeddedConnection;
 // Where the hospital database is. Remembered between runs (never a password).
 struct SignOnSettings
 {
-    enum class Backend { Embedded, Server };
+    enum class Backend { Embedded, Server, Postgres };
+    static constexpr int DefaultPgPort = 5432;
     Backend backend = Backend::Embedded;
     QString databaseFile; // the embedded database
     QString server; // SQL Server
     QString database = QStringLiteral("PATIENT_DATA");
+    // A PostgreSQL server: its host (a name, an address, or the folder of its unix socket), port
+    // and database. TLS is used whenever the server offers it; with a CA file (PgCaFile in the
+    // settings file, no box in the window) the connection is refused unless the server's
+    // certificate is signed by that CA and names the host (verify-full).
+    QString pgHost;
+    int pgPort = DefaultPgPort;
+    QString pgDatabase = QStringLiteral("hospital");
+    QString pgCaFile;
 
-    // The settings file of the program ($XDG_CONFIG_HOME/Kinmora.conf on Linux) unless a path is given.
+    // The settings file of the program ($XDG_CONFIG_HOME/Kinmora/Kinmora.ini on Linux) unless a path is given.
     static SignOnSettings load(const QString& settingsFile = {});
     void save(const QString& settingsFile = {}) const;
     // hospital.db in the user's application data folder.
@@ -96,8 +105,10 @@ private:
     void signOnFirstAccount(std::unique_ptr<EmbeddedConnection> db, const FirstAccount& account);
     bool signOnEmbedded(const QString& userId, const QString& password);
     bool signOnServer(const QString& userId, const QString& password);
+    bool signOnPostgres(const QString& userId, const QString& password);
+    // recordSignOn: false when the database recorded the sign-on itself (a PostgreSQL server).
     void signedOn(std::unique_ptr<Connection> connection, const QString& userId, const QString& employeeCode,
-        const QString& serverName, const QString& serverPassword);
+        const QString& serverName, const QString& serverPassword, bool recordSignOn = true);
     void forgetPassword();
     void recordFailedSignOn(EmbeddedConnection& db, const QString& userId, int errorNumber);
 

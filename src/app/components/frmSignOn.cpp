@@ -14,12 +14,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace kinmora {
 
@@ -31,8 +33,17 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     setWindowTitle(QStringLiteral("Kinmora - Sign On"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* heading = new QLabel(QStringLiteral("<b>Sign on to Kinmora</b>"), this);
+    QFormLayout* fields = createSignOnFields();
+    QGroupBox* database = createDatabaseFrame();
+    arrangeWindow(fields, database);
+    setTabOrders();
+    connectControls();
+    showSettings();
+    m_txtUserID->setFocus();
+}
 
+QFormLayout* frmSignOn::createSignOnFields()
+{
     m_txtUserID = new QLineEdit(this);
     m_txtUserID->setObjectName(QStringLiteral("txtUserID"));
     m_txtUserID->setMaxLength(64);
@@ -46,7 +57,12 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&User ID:"), m_txtUserID);
     form->addRow(QStringLiteral("&Password:"), m_txtPassword);
+    return form;
+}
 
+// The three roads to the hospital database, each with its own box of settings under its button.
+QGroupBox* frmSignOn::createDatabaseFrame()
+{
     auto* fraDatabase = new QGroupBox(QStringLiteral("Hospital database"), this);
     fraDatabase->setObjectName(QStringLiteral("fraDatabase"));
     m_optEmbedded = new QRadioButton(QStringLiteral("&Embedded database (a file on this computer)"), fraDatabase);
@@ -54,43 +70,93 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
     m_optServer
         = new QRadioButton(QStringLiteral("&SQL Server (the user ID and password are the SQL login)"), fraDatabase);
     m_optServer->setObjectName(QStringLiteral("optDatabase(1)"));
+    m_optPostgres = new QRadioButton(
+        QStringLiteral("Post&greSQL server (the user ID and password are the server's login)"), fraDatabase);
+    m_optPostgres->setObjectName(QStringLiteral("optDatabase(2)"));
 
-    m_embeddedBox = new QWidget(fraDatabase);
-    m_txtDatabaseFile = new QLineEdit(m_embeddedBox);
-    m_txtDatabaseFile->setObjectName(QStringLiteral("txtDatabaseFile"));
-    m_txtDatabaseFile->setMinimumWidth(300);
-    auto* cmdBrowse = new QPushButton(QStringLiteral("..."), m_embeddedBox);
-    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
-    cmdBrowse->setAutoDefault(false);
-    cmdBrowse->setFixedWidth(32);
-    m_cmdCreate = new QPushButton(QStringLiteral("&New Database..."), m_embeddedBox);
-    m_cmdCreate->setObjectName(QStringLiteral("cmdCreate"));
-    m_cmdCreate->setAutoDefault(false);
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(m_txtDatabaseFile, 1);
-    fileRow->addWidget(cmdBrowse);
-    auto* embeddedForm = new QFormLayout(m_embeddedBox);
-    embeddedForm->setContentsMargins(18, 0, 0, 0);
-    auto* fileLabel = new QLabel(QStringLiteral("&File:"), m_embeddedBox);
-    fileLabel->setBuddy(m_txtDatabaseFile);
-    embeddedForm->addRow(fileLabel, fileRow);
-    embeddedForm->addRow(QString(), m_cmdCreate);
-
-    m_serverBox = new QWidget(fraDatabase);
-    m_txtServer = new QLineEdit(m_serverBox);
-    m_txtServer->setObjectName(QStringLiteral("txtServer"));
-    m_txtDatabaseName = new QLineEdit(m_serverBox);
-    m_txtDatabaseName->setObjectName(QStringLiteral("txtDatabaseName"));
-    auto* serverForm = new QFormLayout(m_serverBox);
-    serverForm->setContentsMargins(18, 0, 0, 0);
-    serverForm->addRow(QStringLiteral("Se&rver:"), m_txtServer);
-    serverForm->addRow(QStringLiteral("&Database:"), m_txtDatabaseName);
+    m_embeddedBox = createEmbeddedBox(fraDatabase);
+    m_serverBox = createSqlServerBox(fraDatabase);
+    m_postgresBox = createPostgresBox(fraDatabase);
 
     auto* dbLayout = new QVBoxLayout(fraDatabase);
     dbLayout->addWidget(m_optEmbedded);
     dbLayout->addWidget(m_embeddedBox);
     dbLayout->addWidget(m_optServer);
     dbLayout->addWidget(m_serverBox);
+    dbLayout->addWidget(m_optPostgres);
+    dbLayout->addWidget(m_postgresBox);
+    return fraDatabase;
+}
+
+QWidget* frmSignOn::createEmbeddedBox(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    m_txtDatabaseFile = new QLineEdit(box);
+    m_txtDatabaseFile->setObjectName(QStringLiteral("txtDatabaseFile"));
+    m_txtDatabaseFile->setMinimumWidth(300);
+    m_cmdBrowse = new QPushButton(QStringLiteral("..."), box);
+    m_cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    m_cmdBrowse->setAutoDefault(false);
+    m_cmdBrowse->setFixedWidth(32);
+    m_cmdCreate = new QPushButton(QStringLiteral("&New Database..."), box);
+    m_cmdCreate->setObjectName(QStringLiteral("cmdCreate"));
+    m_cmdCreate->setAutoDefault(false);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_txtDatabaseFile, 1);
+    fileRow->addWidget(m_cmdBrowse);
+    auto* embeddedForm = new QFormLayout(box);
+    embeddedForm->setContentsMargins(18, 0, 0, 0);
+    auto* fileLabel = new QLabel(QStringLiteral("&File:"), box);
+    fileLabel->setBuddy(m_txtDatabaseFile);
+    embeddedForm->addRow(fileLabel, fileRow);
+    embeddedForm->addRow(QString(), m_cmdCreate);
+    return box;
+}
+
+QWidget* frmSignOn::createSqlServerBox(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    m_txtServer = new QLineEdit(box);
+    m_txtServer->setObjectName(QStringLiteral("txtServer"));
+    m_txtDatabaseName = new QLineEdit(box);
+    m_txtDatabaseName->setObjectName(QStringLiteral("txtDatabaseName"));
+    auto* serverForm = new QFormLayout(box);
+    serverForm->setContentsMargins(18, 0, 0, 0);
+    serverForm->addRow(QStringLiteral("Se&rver:"), m_txtServer);
+    serverForm->addRow(QStringLiteral("&Database:"), m_txtDatabaseName);
+    return box;
+}
+
+QWidget* frmSignOn::createPostgresBox(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    m_txtPgHost = new QLineEdit(box);
+    m_txtPgHost->setObjectName(QStringLiteral("txtPgHost"));
+    m_txtPgPort = new QLineEdit(box);
+    m_txtPgPort->setObjectName(QStringLiteral("txtPgPort"));
+    m_txtPgPort->setValidator(new QIntValidator(1, 65535, m_txtPgPort));
+    m_txtPgPort->setMaxLength(5);
+    m_txtPgPort->setFixedWidth(70);
+    m_txtPgDatabase = new QLineEdit(box);
+    m_txtPgDatabase->setObjectName(QStringLiteral("txtPgDatabase"));
+    auto* hostRow = new QHBoxLayout;
+    hostRow->addWidget(m_txtPgHost, 1);
+    auto* portLabel = new QLabel(QStringLiteral("Por&t:"), box);
+    portLabel->setBuddy(m_txtPgPort);
+    hostRow->addWidget(portLabel);
+    hostRow->addWidget(m_txtPgPort);
+    auto* postgresForm = new QFormLayout(box);
+    postgresForm->setContentsMargins(18, 0, 0, 0);
+    auto* hostLabel = new QLabel(QStringLiteral("&Host:"), box);
+    hostLabel->setBuddy(m_txtPgHost);
+    postgresForm->addRow(hostLabel, hostRow);
+    postgresForm->addRow(QStringLiteral("Data&base:"), m_txtPgDatabase);
+    return box;
+}
+
+void frmSignOn::arrangeWindow(QFormLayout* fields, QGroupBox* database)
+{
+    auto* heading = new QLabel(QStringLiteral("<b>Sign on to Kinmora</b>"), this);
 
     m_lblMessage = new QLabel(this);
     m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
@@ -99,43 +165,61 @@ frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
 
     const OkCancelRow buttons = okCancelRow(this, QStringLiteral("Sign On"));
     m_cmdOK = buttons.ok;
-    QPushButton* cmdCancel = buttons.cancel;
+    m_cmdCancel = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
-    layout->addLayout(form);
-    layout->addWidget(fraDatabase);
+    layout->addLayout(fields);
+    layout->addWidget(database);
     layout->addWidget(m_lblMessage);
     layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
 
-    setTabOrder(m_txtUserID, m_txtPassword);
-    setTabOrder(m_txtPassword, m_optEmbedded);
-    setTabOrder(m_optEmbedded, m_txtDatabaseFile);
-    setTabOrder(m_txtDatabaseFile, cmdBrowse);
-    setTabOrder(cmdBrowse, m_cmdCreate);
-    setTabOrder(m_cmdCreate, m_optServer);
-    setTabOrder(m_optServer, m_txtServer);
-    setTabOrder(m_txtServer, m_txtDatabaseName);
-    setTabOrder(m_txtDatabaseName, m_cmdOK);
-    setTabOrder(m_cmdOK, cmdCancel);
+void frmSignOn::setTabOrders()
+{
+    QWidget* const order[] = { m_txtUserID, m_txtPassword, m_optEmbedded, m_txtDatabaseFile, m_cmdBrowse,
+        m_cmdCreate, m_optServer, m_txtServer, m_txtDatabaseName, m_optPostgres, m_txtPgHost, m_txtPgPort,
+        m_txtPgDatabase, m_cmdOK, m_cmdCancel };
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
 
+void frmSignOn::connectControls()
+{
     connect(m_cmdOK, &QPushButton::clicked, this, &frmSignOn::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmSignOn::cmdCancel_Click);
-    connect(cmdBrowse, &QPushButton::clicked, this, &frmSignOn::cmdBrowse_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmSignOn::cmdCancel_Click);
+    connect(m_cmdBrowse, &QPushButton::clicked, this, &frmSignOn::cmdBrowse_Click);
     connect(m_cmdCreate, &QPushButton::clicked, this, &frmSignOn::cmdCreate_Click);
-    connect(m_optEmbedded, &QRadioButton::toggled, this, &frmSignOn::optDatabase_Click);
+    for (QRadioButton* road : { m_optEmbedded, m_optServer, m_optPostgres })
+        connect(road, &QRadioButton::toggled, this, &frmSignOn::optDatabase_Click);
     connect(m_optEmbedded, &QRadioButton::toggled, this, &frmSignOn::showMissingDatabase);
     connect(m_txtDatabaseFile, &QLineEdit::textChanged, this, &frmSignOn::showMissingDatabase);
+}
 
+// The road and its settings as the last sign-on left them.
+void frmSignOn::showSettings()
+{
     const SignOnSettings s = m_user.settings();
     m_txtDatabaseFile->setText(QDir::toNativeSeparators(s.databaseFile));
     m_txtServer->setText(s.server);
     m_txtDatabaseName->setText(s.database);
-    (s.backend == SignOnSettings::Backend::Server ? m_optServer : m_optEmbedded)->setChecked(true);
+    m_txtPgHost->setText(s.pgHost);
+    m_txtPgPort->setText(QString::number(s.pgPort));
+    m_txtPgDatabase->setText(s.pgDatabase);
+    switch (s.backend) {
+    case SignOnSettings::Backend::Server:
+        m_optServer->setChecked(true);
+        break;
+    case SignOnSettings::Backend::Postgres:
+        m_optPostgres->setChecked(true);
+        break;
+    case SignOnSettings::Backend::Embedded:
+        m_optEmbedded->setChecked(true);
+        break;
+    }
     optDatabase_Click();
     showMissingDatabase();
-    m_txtUserID->setFocus();
 }
 
 // The note follows the file box: once a file that exists is typed or chosen, it goes.
@@ -165,18 +249,24 @@ bool frmSignOn::eventFilter(QObject* watched, QEvent* event)
 
 void frmSignOn::optDatabase_Click()
 {
-    const bool embedded = m_optEmbedded->isChecked();
-    m_embeddedBox->setEnabled(embedded);
-    m_serverBox->setEnabled(!embedded);
+    m_embeddedBox->setEnabled(m_optEmbedded->isChecked());
+    m_serverBox->setEnabled(m_optServer->isChecked());
+    m_postgresBox->setEnabled(m_optPostgres->isChecked());
 }
 
 void frmSignOn::readSettings()
 {
     SignOnSettings s = m_user.settings();
-    s.backend = m_optServer->isChecked() ? SignOnSettings::Backend::Server : SignOnSettings::Backend::Embedded;
+    s.backend = m_optServer->isChecked() ? SignOnSettings::Backend::Server
+        : m_optPostgres->isChecked()     ? SignOnSettings::Backend::Postgres
+                                         : SignOnSettings::Backend::Embedded;
     s.databaseFile = QDir::fromNativeSeparators(m_txtDatabaseFile->text().trimmed());
     s.server = m_txtServer->text().trimmed();
     s.database = m_txtDatabaseName->text().trimmed();
+    s.pgHost = m_txtPgHost->text().trimmed();
+    const int port = m_txtPgPort->text().toInt();
+    s.pgPort = port > 0 ? port : SignOnSettings::DefaultPgPort;
+    s.pgDatabase = m_txtPgDatabase->text().trimmed();
     m_user.setSettings(s);
 }
 

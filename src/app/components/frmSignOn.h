@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,8 +14,8 @@ namespace kinmora {
 
 class clsCurrentUser;
 
-// The sign-on dialog of clsCurrentUser: user ID, password and where the hospital database is.
-// Three failed attempts end the sign-on.
+// The sign-on dialog of clsCurrentUser: user ID, password and where the hospital database is (an
+// embedded file, a SQL Server, or a PostgreSQL server). Three failed attempts end the sign-on.
 class frmSignOn : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,17 @@ public slots:
     void cmdCreate_Click();
 
 private:
+    // The steps that build the window, in order.
+    QFormLayout* createSignOnFields();
+    QGroupBox* createDatabaseFrame();
+    QWidget* createEmbeddedBox(QWidget* parent);
+    QWidget* createSqlServerBox(QWidget* parent);
+    QWidget* createPostgresBox(QWidget* parent);
+    void arrangeWindow(QFormLayout* fields, QGroupBox* database);
+    void setTabOrders();
+    void connectControls();
+    void showSettings();
+
     void optDatabase_Click();
     void showMissingDatabase();
     void readSettings();
@@ -48,13 +61,20 @@ private:
     QLineEdit* m_txtPassword;
     QRadioButton* m_optEmbedded;
     QRadioButton* m_optServer;
+    QRadioButton* m_optPostgres;
     QWidget* m_embeddedBox;
     QWidget* m_serverBox;
+    QWidget* m_postgresBox;
     QLineEdit* m_txtDatabaseFile;
     QLineEdit* m_txtServer;
     QLineEdit* m_txtDatabaseName;
+    QLineEdit* m_txtPgHost;
+    QLineEdit* m_txtPgPort;
+    QLineEdit* m_txtPgDatabase;
     QLabel* m_lblMessage;
     QPushButton* m_cmdOK;
+    QPushButton* m_cmdCancel;
+    QPushButton* m_cmdBrowse;
     QPushButton* m_cmdCreate;
     int m_failed = 0;
     QString m_lastFailure;

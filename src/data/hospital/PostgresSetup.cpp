@@ -103,6 +103,8 @@ PostgresSchemaSummary installPostgresSchema(PostgresConnection& db)
         db.runScript(readResource(file));
         ++summary.functions;
     }
+    // Last: who may do what, over the functions just made.
+    db.runScript(readResource(QStringLiteral(":/db/postgresql/security.sql")));
     tx.commit();
     return summary;
 }

@@ -18,7 +18,8 @@ struct PostgresSchemaSummary
 
 // Creates or brings up to date the hospital's schemas on a PostgreSQL server (db/postgresql): the
 // shared rules, each step of db/postgresql/schema that the database has not had yet (in order,
-// each once, recorded in patient_data.tbschemasteps), then every function. One transaction, held
+// each once, recorded in patient_data.tbschemasteps), then every function, then who may do what
+// (db/postgresql/security.sql: the roles, the owner, EXECUTE-only rights). One transaction, held
 // under a lock so that two set-ups at once do the work once; it runs again safely after an upgrade.
 PostgresSchemaSummary installPostgresSchema(PostgresConnection& db);
 

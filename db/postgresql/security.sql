@@ -1,0 +1,295 @@
+-- Who may do what on the server, run last on every init (after the functions, which it secures).
+--
+-- Every table and function belongs to kinmora_owner, a role nobody signs on as. A user is a login
+-- role in kinmora_clerks or kinmora_admins (kinmora-admin --server ... user add); those roles may
+-- EXECUTE the program's functions and nothing else: no table can be read or written directly.
+-- The functions run as their owner (SECURITY DEFINER, each with a fixed search_path ending in
+-- pg_temp, so nothing a user creates is found first) and write the audit trail themselves under
+-- the signed-on user (session_user); the trail refuses every change, its owner's too.
+
+DO $$
+DECLARE
+    r text;
+BEGIN
+    FOREACH r IN ARRAY ARRAY['kinmora_owner', 'kinmora_clerks', 'kinmora_admins'] LOOP
+        -- A role of that name that someone can sign on as would hand its users these rights.
+        IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r AND rolcanlogin) THEN
+            RAISE EXCEPTION 'The server''s role % can log on; the program''s roles of that name may not. Rename it first.', r
+                USING ERRCODE = '42501';
+        END IF;
+        IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = r) THEN
+            BEGIN
+                EXECUTE format('CREATE ROLE %I NOLOGIN', r);
+            EXCEPTION WHEN duplicate_object OR unique_violation THEN
+                NULL; -- another database of this server made it at the same moment
+            END;
+        END IF;
+    END LOOP;
+    IF NOT pg_has_role('kinmora_admins', 'kinmora_clerks', 'MEMBER') THEN
+        GRANT kinmora_clerks TO kinmora_admins;
+    END IF;
+    -- An installer who is no superuser (the database's owner with CREATEROLE) hands the objects
+    -- to kinmora_owner as one of its members.
+    IF NOT (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user)
+       AND NOT pg_has_role(current_user, 'kinmora_owner', 'MEMBER') THEN
+        EXECUTE format('GRANT kinmora_owner TO %I', current_user);
+    END IF;
+END $$;
+
+-- ---- The audit trail, written by the server ----
+
+-- The workstation a session names: what follows the last "@" of its application_name
+-- ("Kinmora@DESK-3"), or the whole name.
+CREATE OR REPLACE FUNCTION patient_data.kn_workstation() RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT coalesce(nullif(regexp_replace(coalesce(current_setting('application_name', true), ''), '^.*@', ''), ''),
+                    '(unknown)');
+$$;
+
+-- One value as a row keeps it: control characters escaped, cut to max_chars with "...".
+CREATE OR REPLACE FUNCTION patient_data.kn_kept_value(value text, max_chars integer) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    out text := '';
+    c text;
+    u integer;
+BEGIN
+    FOR i IN 1..coalesce(length(value), 0) LOOP
+        c := substr(value, i, 1);
+        u := ascii(c);
+        out := out || CASE
+            WHEN c = '\' THEN '\\'
+            WHEN u = 10 THEN '\n'
+            WHEN u = 13 THEN '\r'
+            WHEN u = 9 THEN '\t'
+            WHEN u < 32 OR u BETWEEN 127 AND 159 THEN '\x' || lpad(to_hex(u), 2, '0')
+            WHEN u = 1564 OR u IN (8206, 8207) OR u BETWEEN 8234 AND 8238 OR u BETWEEN 8294 AND 8297
+                THEN '\u' || lpad(to_hex(u), 4, '0')
+            ELSE c END;
+        IF length(out) > max_chars THEN
+            RETURN left(out, max_chars) || '...';
+        END IF;
+    END LOOP;
+    RETURN out;
+END $$;
+
+-- Adds one row at the end of the trail: the next number, chained to the last row, at the server's
+-- clock in the session's time zone. Rows are added one writer at a time (the lock is held until
+-- the writer's transaction ends, so the chain never forks).
+CREATE OR REPLACE FUNCTION patient_data.kn_audit_append(p_event text, p_object text, p_hospnum text, p_outcome text,
+    p_error integer, p_details text) RETURNS bigint
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    r patient_data.tbaudittrail;
+    last_id bigint;
+    last_hash text;
+BEGIN
+    PERFORM pg_catalog.pg_advisory_xact_lock(4711250002);
+    SELECT a.auditid, a.hash INTO last_id, last_hash FROM patient_data.tbaudittrail a ORDER BY a.auditid DESC LIMIT 1;
+    r.auditid := coalesce(last_id, 0) + 1;
+    r.prevhash := coalesce(last_hash, '');
+    r.at := to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS');
+    -- The user ID as the account spells it (the login role is its lower case).
+    SELECT u.userid::text, u.employeecode INTO r.userid, r.employeecode FROM patient_data.tbkinmorausers u
+    WHERE u.userid = session_user::text::citext;
+    r.userid := coalesce(r.userid, session_user::text);
+    r.employeecode := coalesce(r.employeecode, '');
+    r.workstation := patient_data.kn_workstation();
+    r.event := coalesce(p_event, '');
+    r.object := coalesce(p_object, '');
+    r.hospnum := coalesce(btrim(p_hospnum), '');
+    r.outcome := coalesce(p_outcome, 'ok');
+    r.errornumber := coalesce(p_error, 0);
+    r.details := coalesce(p_details, '');
+    r.hash := patient_data.kn_audit_hash(r);
+    INSERT INTO patient_data.tbaudittrail (auditid, at, userid, employeecode, workstation, event, object, hospnum,
+                                           outcome, errornumber, prevhash, hash, details)
+    VALUES (r.auditid, r.at, r.userid, r.employeecode, r.workstation, r.event, r.object, r.hospnum, r.outcome,
+            r.errornumber, r.prevhash, r.hash, r.details);
+    RETURN r.auditid;
+END $$;
+
+-- The row of a function's call that went through: "@HospNum='1000001', @Status='0'" by the
+-- procedure's parameter names, each value cut to 120 characters, the whole to 1,500.
+CREATE OR REPLACE FUNCTION patient_data.kn_audit_call(p_event text, p_object text, p_hospnum text, p_names text[],
+    p_values text[]) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    parts text[] := '{}';
+    details text;
+BEGIN
+    FOR i IN 1..coalesce(array_length(p_names, 1), 0) LOOP
+        parts := parts || ('@' || p_names[i] || '='
+                           || CASE WHEN p_values[i] IS NULL THEN 'NULL'
+                                   ELSE '''' || patient_data.kn_kept_value(p_values[i], 120) || '''' END);
+    END LOOP;
+    details := array_to_string(parts, ', ');
+    IF length(details) > 1500 THEN
+        details := left(details, 1500) || '...';
+    END IF;
+    PERFORM patient_data.kn_audit_append(p_event, p_object, p_hospnum, 'ok', 0, details);
+END $$;
+
+-- What a workstation itself reports: a print, a report run, and a write or an opened record that
+-- failed or was rolled back with the caller's transaction (those rows cannot come from the
+-- function, whose own row went with its work). Recorded under the signed-on user; a write or
+-- an opening that went through is the function's to record, never the workstation's.
+CREATE OR REPLACE FUNCTION patient_data.kn_audit_event(event text, object text, hospnum text, outcome text,
+    errornumber integer, details text) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    IF coalesce(event, '') NOT IN ('print', 'report', 'write', 'read')
+       OR coalesce(outcome, '') NOT IN ('ok', 'failed', 'rolled back')
+       OR (event IN ('write', 'read') AND outcome = 'ok') THEN
+        RAISE EXCEPTION 'A workstation cannot record that kind of audit row.' USING ERRCODE = '42501';
+    END IF;
+    PERFORM patient_data.kn_audit_append(event, left(coalesce(object, ''), 300), left(coalesce(hospnum, ''), 50),
+        outcome, errornumber, left(coalesce(details, ''), 1600));
+END $$;
+
+-- The sign-on of the session's user: the account as the program needs it, recorded in the trail.
+-- A disabled or removed account is refused (its role is NOLOGIN as well).
+CREATE OR REPLACE FUNCTION patient_data.kn_sign_on()
+RETURNS TABLE ("UserID" text, "Name" text, "EmployeeCode" text, "IsAdmin" integer)
+LANGUAGE plpgsql VOLATILE AS $$
+#variable_conflict use_column
+DECLARE
+    _user citext := session_user::text::citext;
+BEGIN
+    IF EXISTS (SELECT 1 FROM patient_data.tbkinmorauserstate s WHERE s.userid = _user AND (s.disabled = 1 OR s.removed = 1)) THEN
+        PERFORM patient_data.kn_raise(50203, 'The account ' || session_user || ' is disabled.');
+    END IF;
+    PERFORM patient_data.kn_audit_append('signon', 'sign-on', '', 'ok', 0, '');
+    RETURN QUERY
+    SELECT session_user::text, coalesce(u.name, session_user::text), coalesce(u.employeecode, ''),
+           CASE WHEN pg_has_role(session_user, 'kinmora_admins', 'MEMBER') THEN 1 ELSE 0 END
+    FROM (SELECT 1) one
+    LEFT JOIN patient_data.tbkinmorausers u ON u.userid = _user;
+END $$;
+
+-- The statements the program sends that are no procedures, as functions (a workstation reads no
+-- table itself).
+CREATE OR REPLACE FUNCTION patient_data.kn_hospital_info()
+RETURNS TABLE ("Company" text, "Address1" text, "MTSServerName" text, "AdditionalRate" double precision, "CurDate" text)
+LANGUAGE sql VOLATILE AS $$
+    SELECT h.company, h.address1, h.mtsservername, h.additionalrate, patient_data.kn_now()
+    FROM patient_data.tbhospitalinfo h;
+$$;
+
+CREATE OR REPLACE FUNCTION patient_data.kn_card_number(hospnum text) RETURNS TABLE ("CardNumber" text)
+LANGUAGE sql STABLE AS $$
+    SELECT coalesce(p.cardnumber, '') FROM patient_data.tbmaster p WHERE p.hospnum = $1;
+$$;
+
+-- The card number defaults to the hospital number.
+CREATE OR REPLACE FUNCTION patient_data.kn_give_card_number(hospnum text) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    UPDATE patient_data.tbmaster p SET cardnumber = p.hospnum WHERE p.hospnum = $1;
+    PERFORM patient_data.kn_audit_call('write', 'Update tbMaster Set CardNumber = HospNum', $1,
+        ARRAY['HospNum'], ARRAY[$1]);
+END $$;
+
+-- Trailing blanks do not count, as in the server's comparison of texts.
+CREATE OR REPLACE FUNCTION patient_data.kn_hospnum_by_names(lastname text, firstname text, middlename text)
+RETURNS TABLE ("HospNum" text)
+LANGUAGE sql STABLE AS $$
+    SELECT p.hospnum FROM patient_data.tbmaster p
+    WHERE p.lastname = rtrim($1, ' ')::citext AND p.firstname = rtrim($2, ' ')::citext
+      AND p.middlename = rtrim($3, ' ')::citext;
+$$;
+
+-- The tables a workstation reads whole (the code lists, the hospital record): a first row with
+-- the table's column names in order, then one row per table row with its values in that order
+-- (JSON arrays). Any other name is refused as no such table.
+CREATE OR REPLACE FUNCTION patient_data.kn_read_table(schema_name text, table_name text)
+RETURNS TABLE ("Columns" json, "Values" json)
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    _table text := lower(coalesce(table_name, ''));
+BEGIN
+    IF lower(coalesce(schema_name, '')) <> 'patient_data'
+       OR _table NOT IN ('tbzipcodes', 'tbreligions', 'tbnationalities', 'tbcompanies', 'tbhospitalinfo') THEN
+        RAISE EXCEPTION 'Invalid object name ''%''.', table_name USING ERRCODE = '42P01';
+    END IF;
+    RETURN QUERY SELECT json_agg(a.attname ORDER BY a.attnum), NULL::json FROM pg_catalog.pg_attribute a
+        WHERE a.attrelid = ('patient_data.' || _table)::regclass AND a.attnum > 0 AND NOT a.attisdropped;
+    RETURN QUERY EXECUTE format('SELECT NULL::json, (SELECT json_agg(e.value) FROM json_each(row_to_json(t)) e) '
+                                'FROM patient_data.%I t', _table);
+END $$;
+
+-- ---- For administrators ----
+
+-- The audit trail's rows in order, for the trail's window and kinmora-admin audit (the chain is
+-- checked by the reader). Kinds: as the program names them.
+CREATE OR REPLACE FUNCTION patient_data.kn_audit_rows(since text DEFAULT NULL, until text DEFAULT NULL,
+    hospnum text DEFAULT NULL, userid text DEFAULT NULL, kind text DEFAULT NULL)
+RETURNS TABLE ("AuditID" bigint, "At" text, "UserID" text, "EmployeeCode" text, "Workstation" text, "Event" text,
+               "Object" text, "HospNum" text, "Outcome" text, "ErrorNumber" integer, "PrevHash" text, "Hash" text,
+               "Details" text)
+LANGUAGE sql STABLE AS $$
+    SELECT a.auditid, a.at, a.userid, a.employeecode, a.workstation, a.event, a.object, a.hospnum, a.outcome,
+           a.errornumber, a.prevhash, a.hash, a.details
+    FROM patient_data.tbaudittrail a
+    WHERE ($1 IS NULL OR a.at >= $1) AND ($2 IS NULL OR a.at < $2)
+      AND (coalesce(btrim($3), '') = '' OR a.hospnum = btrim($3))
+      AND (coalesce(btrim($4), '') = '' OR lower(a.userid) = lower(btrim($4)))
+      AND (coalesce($5, '') = ''
+           OR ($5 = 'failed' AND a.outcome <> 'ok')
+           OR ($5 = 'view' AND a.event = 'read')
+           OR ($5 = 'signon' AND a.event IN ('signon', 'signon-failed'))
+           OR ($5 IN ('write', 'print', 'report', 'account') AND a.event = $5))
+    ORDER BY a.auditid;
+$$;
+
+-- An account added, changed or removed (kinmora-admin --server ... user), recorded under the
+-- administrator who did it.
+CREATE OR REPLACE FUNCTION patient_data.kn_audit_account(object text, errornumber integer, details text)
+RETURNS void LANGUAGE sql VOLATILE AS $$
+    SELECT patient_data.kn_audit_append('account', $1, '', CASE WHEN coalesce($2, 0) = 0 THEN 'ok' ELSE 'failed' END,
+                                        coalesce($2, 0), $3);
+$$;
+
+-- ---- Ownership and rights ----
+
+DO $$
+DECLARE
+    r record;
+    clerk_functions text[] := ARRAY['kn_audit_event', 'kn_sign_on', 'kn_hospital_info', 'kn_card_number',
+                                    'kn_give_card_number', 'kn_hospnum_by_names', 'kn_read_table'];
+    admin_functions text[] := ARRAY['kn_audit_rows', 'kn_audit_account'];
+BEGIN
+    EXECUTE 'ALTER SCHEMA patient_data OWNER TO kinmora_owner';
+    EXECUTE 'ALTER SCHEMA inventory OWNER TO kinmora_owner';
+    -- Nobody but the owner creates anything where the functions look names up.
+    EXECUTE 'REVOKE CREATE ON SCHEMA public FROM PUBLIC';
+    REVOKE ALL ON SCHEMA patient_data, inventory FROM PUBLIC;
+    GRANT USAGE ON SCHEMA patient_data, inventory TO kinmora_clerks, kinmora_admins;
+    FOR r IN SELECT c.oid::regclass AS t FROM pg_catalog.pg_class c
+             JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+             WHERE n.nspname IN ('patient_data', 'inventory') AND c.relkind IN ('r', 'p', 'v', 'm') LOOP
+        EXECUTE format('ALTER TABLE %s OWNER TO kinmora_owner', r.t);
+        EXECUTE format('REVOKE ALL ON TABLE %s FROM PUBLIC, kinmora_clerks, kinmora_admins', r.t);
+    END LOOP;
+    FOR r IN SELECT p.oid::regprocedure AS f, p.proname AS name, n.nspname AS schema,
+                    p.prorettype = 'pg_catalog.trigger'::regtype AS is_trigger
+             FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
+             WHERE n.nspname IN ('patient_data', 'inventory')
+               -- citext's own functions stay the extension's.
+               AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_depend d WHERE d.classid = 'pg_catalog.pg_proc'::regclass
+                               AND d.objid = p.oid AND d.deptype = 'e') LOOP
+        EXECUTE format('ALTER FUNCTION %s OWNER TO kinmora_owner', r.f);
+        EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', r.f);
+        -- The entry points: the procedures (sp_..., fn_..., Drug_...) and the functions above.
+        IF r.name ~ '^(sp_|fn_|drug_)' OR r.name = ANY (clerk_functions) OR r.name = ANY (admin_functions)
+           OR r.name IN ('kn_audit_append', 'kn_audit_call') THEN
+            EXECUTE format('ALTER FUNCTION %s SECURITY DEFINER SET search_path = patient_data, inventory, public, pg_temp',
+                           r.f);
+        END IF;
+        IF r.name ~ '^(sp_|fn_|drug_)' OR r.name = ANY (clerk_functions) THEN
+            EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_clerks', r.f);
+        ELSIF r.name = ANY (admin_functions) THEN
+            EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_admins', r.f);
+        END IF;
+    END LOOP;
+END $$;

@@ -1,0 +1,255 @@
+#include "data/PostgresAccounts.h"
+
+#include "data/DbError.h"
+#include "data/PostgresConnection.h"
+#include "data/Statement.h"
+
+#include <cstring>
+#include <libpq-fe.h>
+#include <sodium.h>
+
+namespace kinmora {
+
+namespace serverusers {
+
+namespace {
+
+const QString kRemoved = QStringLiteral("(removed)");
+const QString kServerRole = QStringLiteral("(server role)");
+
+struct PqText
+{
+    char* text = nullptr;
+    ~PqText()
+    {
+        if (text) {
+            sodium_memzero(text, std::strlen(text));
+            PQfreemem(text);
+        }
+    }
+};
+
+QString quotedIdentifier(PostgresConnection& db, const QString& name)
+{
+    const QByteArray bytes = name.toUtf8();
+    PqText q { PQescapeIdentifier(db.handle(), bytes.constData(), size_t(bytes.size())) };
+    if (!q.text)
+        throw DbError(err::InvalidArgument, QStringLiteral("The name %1 cannot be a role's name.").arg(name));
+    return QString::fromUtf8(q.text);
+}
+
+// ALTER ROLE ... PASSWORD with the SCRAM verifier of the password, made here: the server (and its
+// statement log) never sees the password itself.
+void setRolePassword(PostgresConnection& db, const QString& role, const QString& password)
+{
+    QByteArray secret = password.toUtf8();
+    const QByteArray user = role.toUtf8();
+    PqText verifier { PQencryptPasswordConn(db.handle(), secret.constData(), user.constData(), "scram-sha-256") };
+    sodium_memzero(secret.data(), size_t(secret.size()));
+    if (!verifier.text)
+        throw DbError(err::Unspecified,
+            QStringLiteral("The password could not be prepared for the server: %1")
+                .arg(QString::fromUtf8(PQerrorMessage(db.handle())).trimmed()));
+    PqText literal { PQescapeLiteral(db.handle(), verifier.text, std::strlen(verifier.text)) };
+    if (!literal.text)
+        throw DbError(err::Unspecified, QStringLiteral("The password could not be prepared for the server."));
+    QByteArray sql = "ALTER ROLE " + quotedIdentifier(db, role).toUtf8() + " PASSWORD " + QByteArray(literal.text);
+    db.runScript(QString::fromUtf8(sql));
+    sodium_memzero(sql.data(), size_t(sql.size()));
+}
+
+users::Account accountFrom(const QVariantList& row)
+{
+    users::Account a;
+    a.userId = row[0].toString();
+    a.name = row[1].toString();
+    a.employeeCode = row[2].toString();
+    a.created = row[3].toString();
+    a.admin = row[4].toInt() != 0;
+    a.disabled = row[5].toInt() != 0;
+    return a;
+}
+
+const QString kAccounts = QStringLiteral(
+    "SELECT u.userid::text, u.name, u.employeecode, u.created, coalesce(s.isadmin, 0), coalesce(s.disabled, 0) "
+    "FROM patient_data.tbkinmorausers u LEFT JOIN patient_data.tbkinmorauserstate s ON s.userid = u.userid "
+    "WHERE u.passwordhash <> ?1");
+
+users::Account requireAccount(PostgresConnection& db, const QString& userId)
+{
+    const std::optional<users::Account> a = findUser(db, userId);
+    if (!a)
+        throw DbError(err::AccountRule, QStringLiteral("There is no user %1.").arg(users::cleanIdentifier(userId)));
+    return *a;
+}
+
+} // namespace
+
+QString roleName(const QString& userId)
+{
+    return users::cleanIdentifier(userId).toLower();
+}
+
+void addUser(PostgresConnection& db, const users::User& user, const QString& password)
+{
+    const QString id = users::cleanIdentifier(user.userId);
+    const QString code = users::cleanIdentifier(user.employeeCode);
+    const QString name = Statement::withoutControlCharacters(user.name).trimmed();
+    if (id.isEmpty() || name.isEmpty() || code.isEmpty())
+        throw DbError(err::InvalidArgument, QStringLiteral("A user needs a user ID, a name and an employee code."));
+    if (const QString problem = users::passwordProblem(password, id); !problem.isEmpty())
+        throw DbError(err::AccountRule, problem);
+    const QString role = roleName(id);
+    TransactionGuard tx(db);
+    // One account change at a time, so two administrators cannot take one ID or code twice.
+    db.query(QStringLiteral("SELECT pg_advisory_xact_lock(4711250003)"));
+    const QString idKey = users::identifierKey(id);
+    const QString codeKey = users::identifierKey(code);
+    const Recordset all
+        = db.query(QStringLiteral("SELECT userid::text, employeecode FROM patient_data.tbkinmorausers"));
+    for (const QVariantList& row : all.rows()) {
+        if (users::identifierKey(row[0].toString()) == idKey)
+            throw DbError(err::DuplicateKey, QStringLiteral("The user ID %1 is already taken.").arg(id));
+        if (users::identifierKey(row[1].toString()) == codeKey)
+            throw DbError(err::AccountRule,
+                QStringLiteral("The employee code %1 already belongs to the user %2.")
+                    .arg(code, Statement::withoutControlCharacters(row[0].toString())));
+    }
+    // A role of the server that is no user of the program (its owner, an administrator's own)
+    // is never taken over.
+    if (db.query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?1"), { role })
+            .field(0)
+            .toInt()
+        > 0)
+        throw DbError(err::DuplicateKey,
+            QStringLiteral("The server already has a role named %1; choose another user ID.").arg(role));
+    db.runScript(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
+                     .arg(quotedIdentifier(db, role),
+                         user.admin ? QStringLiteral("kinmora_admins") : QStringLiteral("kinmora_clerks")));
+    setRolePassword(db, role, password);
+    db.exec(QStringLiteral("INSERT INTO patient_data.tbkinmorausers (userid, name, employeecode, passwordhash, created) "
+                           "VALUES (?1, ?2, ?3, ?4, patient_data.kn_now())"),
+        { id, name, code, kServerRole });
+    db.exec(QStringLiteral("INSERT INTO patient_data.tbkinmorauserstate (userid, isadmin, disabled, removed) "
+                           "VALUES (?1, ?2, 0, 0) ON CONFLICT (userid) DO UPDATE SET isadmin = excluded.isadmin, "
+                           "disabled = 0, removed = 0"),
+        { id, user.admin ? 1 : 0 });
+    tx.commit();
+}
+
+QList<users::Account> listUsers(PostgresConnection& db)
+{
+    QList<users::Account> out;
+    for (const QVariantList& row : db.query(kAccounts + QStringLiteral(" ORDER BY lower(u.userid::text)"), { kRemoved }).rows())
+        out.append(accountFrom(row));
+    return out;
+}
+
+std::optional<users::Account> findUser(PostgresConnection& db, const QString& userId)
+{
+    const Recordset r = db.query(kAccounts + QStringLiteral(" AND u.userid = ?2::citext"),
+        { kRemoved, users::cleanIdentifier(userId) });
+    if (r.eof())
+        return std::nullopt;
+    return accountFrom(r.rows().first());
+}
+
+void setDisabled(PostgresConnection& db, const QString& userId, bool disabled)
+{
+    const users::Account a = requireAccount(db, userId);
+    const QString role = roleName(a.userId);
+    TransactionGuard tx(db);
+    db.runScript(QStringLiteral("ALTER ROLE %1 %2").arg(quotedIdentifier(db, role),
+        disabled ? QStringLiteral("NOLOGIN") : QStringLiteral("LOGIN")));
+    db.exec(QStringLiteral("UPDATE patient_data.tbkinmorauserstate SET disabled = ?2 WHERE userid = ?1::citext"),
+        { a.userId, disabled ? 1 : 0 });
+    tx.commit();
+    // A disabled user's open sessions end now, not when he next signs on.
+    if (disabled)
+        db.query(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
+                                "WHERE usename = ?1 AND pid <> pg_backend_pid()"),
+            { role });
+}
+
+void setPassword(PostgresConnection& db, const QString& userId, const QString& password)
+{
+    const users::Account a = requireAccount(db, userId);
+    if (const QString problem = users::passwordProblem(password, a.userId); !problem.isEmpty())
+        throw DbError(err::AccountRule, problem);
+    setRolePassword(db, roleName(a.userId), password);
+}
+
+void removeUser(PostgresConnection& db, const QString& userId)
+{
+    const users::Account a = requireAccount(db, userId);
+    const QString role = roleName(a.userId);
+    db.query(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
+                            "WHERE usename = ?1 AND pid <> pg_backend_pid()"),
+        { role });
+    TransactionGuard tx(db);
+    db.runScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quotedIdentifier(db, role)));
+    db.exec(QStringLiteral("UPDATE patient_data.tbkinmorausers SET passwordhash = ?2 WHERE userid = ?1::citext"),
+        { a.userId, kRemoved });
+    db.exec(QStringLiteral("UPDATE patient_data.tbkinmorauserstate SET removed = 1, disabled = 1 WHERE userid = ?1::citext"),
+        { a.userId });
+    tx.commit();
+}
+
+void recordAccountChange(PostgresConnection& db, const QString& object, int errorNumber, const QString& details)
+{
+    db.query(QStringLiteral("SELECT patient_data.kn_audit_account(?1::text, ?2::integer, ?3::text)"), { object, errorNumber, details });
+}
+
+users::User signOn(PostgresConnection& db)
+{
+    const Recordset r = db.query(QStringLiteral("SELECT * FROM patient_data.kn_sign_on()"));
+    users::User u;
+    u.userId = r.text(QStringLiteral("UserID"));
+    u.name = r.text(QStringLiteral("Name"));
+    u.employeeCode = r.text(QStringLiteral("EmployeeCode"));
+    u.admin = r.field(QStringLiteral("IsAdmin")).toInt() != 0;
+    return u;
+}
+
+} // namespace serverusers
+
+namespace audit {
+
+QList<AuditRecord> read(PostgresConnection& db, const Filter& filter)
+{
+    if (!filter.kind.isEmpty() && !kinds().contains(filter.kind))
+        throw DbError(err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
+    const auto day = [](const QDate& d) { return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant(); };
+    const Recordset r = db.query(QStringLiteral("SELECT * FROM patient_data.kn_audit_rows(?1::text, ?2::text, ?3::text, ?4::text, ?5::text)"),
+        { day(filter.since), day(filter.until.isValid() ? filter.until.addDays(1) : QDate()), filter.hospNum.trimmed(),
+            filter.userId.trimmed(), filter.kind });
+    QList<AuditRecord> out;
+    out.reserve(r.recordCount());
+    for (const QVariantList& row : r.rows()) {
+        AuditRecord a;
+        a.id = row[0].toLongLong();
+        a.at = row[1].toString();
+        a.userId = row[2].toString();
+        a.employeeCode = row[3].toString();
+        a.workstation = row[4].toString();
+        a.event = row[5].toString();
+        a.object = row[6].toString();
+        a.hospNum = row[7].toString();
+        a.outcome = row[8].toString();
+        a.errorNumber = row[9].toInt();
+        a.prevHash = row[10].toString();
+        a.hash = row[11].toString();
+        a.details = row[12].toString();
+        out.append(a);
+    }
+    return out;
+}
+
+Verification verify(PostgresConnection& db)
+{
+    return verifyRows(read(db));
+}
+
+} // namespace audit
+
+} // namespace kinmora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "data/AuditTrail.h"
+#include "data/Users.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace kinmora {
+
+class PostgresConnection;
+
+// The program's users on a PostgreSQL server. Each is a login role of the server, in the role
+// kinmora_clerks or kinmora_admins (which may only run the program's functions); the server checks
+// the password (SCRAM), so none is kept in the hospital's tables, which hold the user's name,
+// employee code and state as on the embedded database. The administrator's connection needs the
+// right to create roles (a superuser, or CREATEROLE with the kinmora roles' admin option).
+namespace serverusers {
+
+// The login role of a user ID: its clean form in lower case, as the server compares names
+// exactly while the program compares user IDs without regard to case. Sign on with this name.
+QString roleName(const QString& userId);
+
+// As users::addUser: the same rules for the IDs, the name and the password (passwordProblem).
+// The password reaches the server only as a SCRAM verifier made here, never in the clear.
+void addUser(PostgresConnection& db, const users::User& user, const QString& password);
+QList<users::Account> listUsers(PostgresConnection& db);
+std::optional<users::Account> findUser(PostgresConnection& db, const QString& userId);
+// Disabled: the role may no longer log on (NOLOGIN), and its sessions are ended.
+void setDisabled(PostgresConnection& db, const QString& userId, bool disabled);
+void setPassword(PostgresConnection& db, const QString& userId, const QString& password);
+// The role goes; the account's row stays, marked removed, so the ID is never given again.
+void removeUser(PostgresConnection& db, const QString& userId);
+// An account change in the server's trail, under the administrator's own role.
+void recordAccountChange(PostgresConnection& db, const QString& object, int errorNumber, const QString& details);
+
+// The signed-on session's account (recorded as a sign-on in the server's trail); err::AccountDisabled
+// for a disabled or removed account.
+users::User signOn(PostgresConnection& db);
+
+} // namespace serverusers
+
+namespace audit {
+// The server's trail, read through its administrators' function, and its chain walked as on the
+// embedded database.
+QList<AuditRecord> read(PostgresConnection& db, const Filter& filter = {});
+Verification verify(PostgresConnection& db);
+} // namespace audit
+
+} // namespace kinmora

@@ -1,0 +1,412 @@
+#include "data/hospital/PostgresMigration.h"
+
+#include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
+#include "data/PostgresAccounts.h"
+#include "data/PostgresConnection.h"
+#include "data/Users.h"
+#include "data/hospital/PostgresSetup.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSet>
+#include <sodium.h>
+#include <sqlite3.h>
+
+namespace kinmora {
+
+namespace {
+
+// What `init` writes into a new server database: a database that holds rows in these tables only
+// has no hospital yet.
+const QStringList kInitTables = { QStringLiteral("tbschemasteps"), QStringLiteral("tbsequences"),
+    QStringLiteral("tbhospitalinfo"), QStringLiteral("tbzipcodes"), QStringLiteral("tbreligions"),
+    QStringLiteral("tbnationalities"), QStringLiteral("tbcompanies") };
+
+// Tables of the files that are not copied row by row.
+const QStringList kAccountTables
+    = { QStringLiteral("tbkinmorausers"), QStringLiteral("tbkinmorauserstate"), QStringLiteral("tbkinmorasignonfailures") };
+const QString kAllQualified = QStringLiteral("tballqualified"); // kept by the server's triggers, made afresh
+const QString kFileIdentity = QStringLiteral("tbkinmorafiles"); // which two files belong together
+const QStringList kCardPrintJournal = { QStringLiteral("tbcardprints"), QStringLiteral("tbcardprintledger") };
+
+constexpr int kBatch = 2000;
+
+struct TargetColumn
+{
+    QString name;
+    bool generated = false;
+    bool identity = false;
+};
+
+QList<TargetColumn> targetColumns(PostgresConnection& db, const QString& schema, const QString& table)
+{
+    const Recordset r = db.query(
+        QStringLiteral("SELECT column_name, is_generated <> 'NEVER', is_identity = 'YES' FROM information_schema.columns "
+                       "WHERE table_schema = ?1 AND table_name = ?2 ORDER BY ordinal_position"),
+        { schema, table });
+    QList<TargetColumn> out;
+    for (const QVariantList& row : r.rows())
+        out.append({ row.value(0).toString(), row.value(1).toBool(), row.value(2).toBool() });
+    return out;
+}
+
+// The one text both sides make of a value for the checksum: NULL as a character no value holds,
+// numbers as their shortest exact decimal (as PostgreSQL prints a double precision), texts as they are.
+QString canonical(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return QString(QChar(30));
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(stmt, column), 'g', QLocale::FloatingPointShortest);
+    default:
+        return QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
+    }
+}
+
+QJsonValue jsonValue(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return QJsonValue(QJsonValue::Null);
+    case SQLITE_INTEGER:
+        return QJsonValue(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QJsonValue(sqlite3_column_double(stmt, column));
+    default:
+        return QJsonValue(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column)));
+    }
+}
+
+// A row's part of the checksum: the first 60 bits of the MD5 of its values' texts (separated by
+// a character no value holds). The table's checksum is the sum over its rows, which does not
+// depend on the order the rows come in.
+quint64 rowHash(const QString& text)
+{
+    const QByteArray md5 = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
+    return md5.left(15).toULongLong(nullptr, 16);
+}
+
+QString decimal(unsigned __int128 value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    QString out;
+    while (value > 0) {
+        out.prepend(QChar(u'0' + int(value % 10)));
+        value /= 10;
+    }
+    return out;
+}
+
+// The same checksum made by the server over what it stored.
+QString serverChecksum(PostgresConnection& db, const QString& table, const QStringList& columns, qint64* rows)
+{
+    QStringList parts;
+    for (const QString& c : columns)
+        parts << QStringLiteral("coalesce(\"%1\"::text, chr(30))").arg(c);
+    const Recordset r = db.query(
+        QStringLiteral("SELECT count(*), coalesce(sum(('x' || substr(md5(concat_ws(chr(31), %1)), 1, 15))::bit(60)::bigint), "
+                       "0)::text FROM %2")
+            .arg(parts.join(QStringLiteral(", ")), table));
+    *rows = r.field(0).toLongLong();
+    return r.field(1).toString();
+}
+
+class SourceStatement
+{
+public:
+    SourceStatement(sqlite3* db, const QString& sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw DbError(err::Engine,
+                QStringLiteral("Cannot read the hospital database: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        m_db = db;
+    }
+    ~SourceStatement() { sqlite3_finalize(m_stmt); }
+    SourceStatement(const SourceStatement&) = delete;
+    SourceStatement& operator=(const SourceStatement&) = delete;
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw DbError(err::Engine,
+            QStringLiteral("Cannot read the hospital database: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+void runOn(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        throw DbError(err::Engine, QStringLiteral("Cannot read the hospital database: %1").arg(message));
+    }
+}
+
+qint64 countWhere(sqlite3* db, const QString& sql)
+{
+    SourceStatement s(db, sql);
+    return s.step() ? sqlite3_column_int64(s.get(), 0) : 0;
+}
+
+// One table of the files into its table on the server, its checksum compared.
+MigratedTable copyTable(sqlite3* source, const QString& sourceSchema, const QString& sourceName,
+    PostgresConnection& target, const QString& targetSchema)
+{
+    const QString table = sourceName.toLower();
+    const QString targetTable = QStringLiteral("%1.%2").arg(targetSchema, table);
+    const QList<TargetColumn> targetCols = targetColumns(target, targetSchema, table);
+    if (targetCols.isEmpty())
+        throw DbError(err::InvalidObject,
+            QStringLiteral("The server database has no table %1 for the file's %2.").arg(targetTable, sourceName));
+
+    // The file's columns, matched by name. A column the server derives (a name key) is made there;
+    // a column the server lacks may only be one that holds nothing.
+    QStringList sourceCols, copied, identity;
+    {
+        SourceStatement info(source, QStringLiteral("SELECT name FROM pragma_table_info('%1', '%2')").arg(sourceName, sourceSchema));
+        while (info.step()) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
+            const auto match = std::find_if(targetCols.begin(), targetCols.end(),
+                [&](const TargetColumn& c) { return c.name == name.toLower(); });
+            if (match == targetCols.end()) {
+                const qint64 used = countWhere(source,
+                    QStringLiteral("SELECT count(*) FROM %1.\"%2\" WHERE \"%3\" IS NOT NULL AND \"%3\" <> ''")
+                        .arg(sourceSchema, sourceName, name));
+                if (used > 0)
+                    throw DbError(err::InvalidColumn,
+                        QStringLiteral("The server's table %1 has no column for %2.%3, which holds values in %4 rows; "
+                                       "bring the server up to date (kinmora-admin --server ... init) and try again.")
+                            .arg(targetTable, sourceName, name)
+                            .arg(used));
+                continue;
+            }
+            if (match->generated)
+                continue;
+            sourceCols << name;
+            copied << match->name;
+            if (match->identity)
+                identity << match->name;
+        }
+    }
+    QStringList quotedSource;
+    for (const QString& c : sourceCols)
+        quotedSource << QStringLiteral("\"%1\"").arg(c);
+    const QString list = copied.join(QStringLiteral(", "));
+    // Rows go as one JSON value per batch, bound: no value is ever written into the SQL text. The
+    // rows keep the file's order (the family lists' entries come back in it).
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, $1::json)")
+                               .arg(targetTable, list);
+    SourceStatement rows(source,
+        QStringLiteral("SELECT %1 FROM %2.\"%3\" ORDER BY rowid").arg(quotedSource.join(QStringLiteral(", ")), sourceSchema, sourceName));
+    MigratedTable result;
+    result.table = targetTable;
+    unsigned __int128 sum = 0;
+    QJsonArray batch;
+    const auto flush = [&] {
+        if (batch.isEmpty())
+            return;
+        target.exec(insert, { QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact)) });
+        batch = QJsonArray();
+    };
+    while (rows.step()) {
+        QJsonObject o;
+        QString text;
+        for (int c = 0; c < copied.size(); ++c) {
+            o.insert(copied[c], jsonValue(rows.get(), c));
+            if (c > 0)
+                text += QChar(31);
+            text += canonical(rows.get(), c);
+        }
+        sum += rowHash(text);
+        ++result.rows;
+        batch.append(o);
+        if (batch.size() >= kBatch)
+            flush();
+    }
+    flush();
+    result.checksum = decimal(sum);
+    // The server's numbering of such a table goes on after the highest number copied.
+    for (const QString& c : identity)
+        target.query(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1, false) FROM %1")
+                         .arg(targetTable, c));
+
+    qint64 stored = 0;
+    const QString serverSum = serverChecksum(target, targetTable, copied, &stored);
+    if (stored != result.rows || serverSum != result.checksum)
+        throw DbError(err::Engine,
+            QStringLiteral("The copy of %1 does not match the file: %2 rows (checksum %3) in the file, %4 rows (checksum "
+                           "%5) on the server.")
+                .arg(targetTable)
+                .arg(result.rows)
+                .arg(result.checksum)
+                .arg(stored)
+                .arg(serverSum));
+    return result;
+}
+
+QStringList tablesOf(sqlite3* db, const QString& schema)
+{
+    SourceStatement s(db,
+        QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name")
+            .arg(schema));
+    QStringList out;
+    while (s.step())
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+    return out;
+}
+
+// A new password for a moved account: twenty random letters and digits in groups of five, read
+// once from the terminal by its user (no 0/O or 1/l/I to mistake).
+QString newPassword(const QString& userId)
+{
+    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    for (;;) {
+        QString p;
+        for (int i = 0; i < 20; ++i) {
+            if (i > 0 && i % 5 == 0)
+                p += QLatin1Char('-');
+            p += QLatin1Char(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
+        }
+        if (users::passwordProblem(p, userId).isEmpty())
+            return p;
+    }
+}
+
+} // namespace
+
+QString whatTheServerHolds(PostgresConnection& target)
+{
+    const Recordset tables = target.query(QStringLiteral(
+        "SELECT table_schema || '.' || table_name FROM information_schema.tables WHERE table_schema IN ('patient_data', "
+        "'inventory') AND table_type = 'BASE TABLE' ORDER BY 1"));
+    QStringList used;
+    for (const QVariantList& row : tables.rows()) {
+        const QString name = row.value(0).toString();
+        if (kInitTables.contains(name.section(QLatin1Char('.'), 1)))
+            continue;
+        if (!target.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(name)).eof())
+            used << name;
+    }
+    return used.join(QStringLiteral(", "));
+}
+
+MigrationResult migrateToPostgres(
+    EmbeddedConnection& source, PostgresConnection& target, const std::function<void(const QString&)>& progress)
+{
+    if (const QString held = whatTheServerHolds(target); !held.isEmpty())
+        throw DbError(err::DatabaseFile,
+            QStringLiteral("The server database already holds data (%1); a hospital is copied into an empty one "
+                           "only. Nothing was changed.")
+                .arg(held));
+    installPostgresSchema(target);
+    // Each account becomes a login role: none may be taken by another role of the server already.
+    const QList<users::Account> accounts = users::listUsers(source);
+    for (const users::Account& a : accounts) {
+        const QString role = serverusers::roleName(a.userId);
+        if (!target.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?1"), { role }).eof())
+            throw DbError(err::DuplicateKey,
+                QStringLiteral("The server already has a role named %1 (for the user %2); nothing was copied. Rename "
+                               "or drop that role first.")
+                    .arg(role, a.userId));
+    }
+
+    // One read transaction on both files: the copy is one moment of the hospital, even while a
+    // desk goes on working.
+    SqliteDb file = EmbeddedConnection::openRawHandle(source.path(), SQLITE_OPEN_READONLY);
+    sqlite3* h = file.get();
+    {
+        sqlite3_stmt* attach = nullptr;
+        sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS inventory", -1, &attach, nullptr);
+        const QByteArray inventory = EmbeddedConnection::inventoryPath(source.path()).toUtf8();
+        sqlite3_bind_text(attach, 1, inventory.constData(), inventory.size(), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(attach);
+        sqlite3_finalize(attach);
+        if (rc != SQLITE_DONE)
+            throw DbError(err::DatabaseFile, QStringLiteral("Cannot open the Inventory file of %1.").arg(source.path()));
+    }
+    runOn(h, "BEGIN");
+
+    MigrationResult result;
+    TransactionGuard tx(target);
+    // Nobody sets up or migrates into this database meanwhile.
+    target.query(QStringLiteral("SELECT pg_advisory_xact_lock(4711250001)"));
+    if (const QString held = whatTheServerHolds(target); !held.isEmpty())
+        throw DbError(err::DatabaseFile,
+            QStringLiteral("The server database already holds data (%1). Nothing was changed.").arg(held));
+    // What `init` wrote (the default code lists, a hospital record, the number series) gives way to
+    // the file's own.
+    for (const QString& t : kInitTables)
+        if (t != QLatin1String("tbschemasteps"))
+            target.exec(QStringLiteral("DELETE FROM patient_data.%1").arg(t));
+
+    const struct
+    {
+        QString sourceSchema;
+        QString targetSchema;
+    } schemas[] = { { QStringLiteral("main"), QStringLiteral("patient_data") },
+        { QStringLiteral("inventory"), QStringLiteral("inventory") } };
+    for (const auto& s : schemas) {
+        for (const QString& name : tablesOf(h, s.sourceSchema)) {
+            const QString lower = name.toLower();
+            if (lower == kFileIdentity || kAccountTables.contains(lower))
+                continue;
+            if (lower == kAllQualified) {
+                result.rebuilt << QStringLiteral("patient_data.tballqualified");
+                continue;
+            }
+            if (kCardPrintJournal.contains(lower)) {
+                if (countWhere(h, QStringLiteral("SELECT count(*) FROM %1.\"%2\"").arg(s.sourceSchema, name)) > 0)
+                    throw DbError(err::DatabaseFile,
+                        QStringLiteral("A card print was left unfinished in %1: open it once with the program (or "
+                                       "kinmora-admin check) so that it is settled, then migrate.")
+                            .arg(source.path()));
+                continue;
+            }
+            if (progress)
+                progress(QStringLiteral("%1.%2").arg(s.targetSchema, lower));
+            result.tables << copyTable(h, s.sourceSchema, name, target, s.targetSchema);
+        }
+    }
+    target.query(QStringLiteral("SELECT patient_data.kn_rebuild_all_qualified()"));
+    tx.commit();
+    runOn(h, "COMMIT");
+
+    // The accounts, after the trail: their creation continues it.
+    for (const users::Account& a : accounts) {
+        try {
+            MigratedAccount moved { a.userId, a.name, a.admin, a.disabled, newPassword(a.userId) };
+            serverusers::addUser(target, users::User { a.userId, a.name, a.employeeCode, a.admin }, moved.oneTimePassword);
+            if (a.disabled)
+                serverusers::setDisabled(target, a.userId, true);
+            serverusers::recordAccountChange(
+                target, QStringLiteral("user add %1").arg(users::cleanIdentifier(a.userId)), 0,
+                QStringLiteral("moved from the embedded database"));
+            result.accounts << moved;
+        } catch (const DbError& e) {
+            result.accountProblem = QStringLiteral("%1: %2").arg(a.userId, e.description());
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace kinmora
