@@ -4,6 +4,8 @@
 #include "data/DbError.h"
 #include "admin/ServerSupport.h"
 #include "data/EmbeddedConnection.h"
+#include "data/OdbcAudit.h"
+#include "data/OdbcConnection.h"
 #include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
 
@@ -15,7 +17,8 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "kinmora-admin --db FILE|--server URL audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] "
-    "[--verify]");
+    "[--verify]\n"
+    "       kinmora-admin --server sqlserver://HOST[:PORT][/DATABASE] --login LOGIN audit ... (password on standard input)");
 
 } // namespace
 
@@ -26,7 +29,7 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     const CommandLine line
         = parseCommandLine(rest,
             { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user"), QStringLiteral("--kind"),
-                QStringLiteral("--server") });
+                QStringLiteral("--server"), QStringLiteral("--login") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
     if (!line.words.isEmpty())
@@ -46,26 +49,45 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             QStringLiteral("--kind is one of %1 (read: as view)").arg(audit::kinds().join(QStringLiteral(", "))),
             kUsage);
 
-    // The embedded file, or the server's trail (read through its administrators' function).
+    const bool sqlServer = isSqlServerUrl(line.option(QStringLiteral("--server")));
+    if (line.has(QStringLiteral("--login")) != sqlServer)
+        return usageError(err,
+            sqlServer ? QStringLiteral("on SQL Server, give the login with --login LOGIN (its password is read from "
+                                       "standard input)")
+                      : QStringLiteral("--login is for a SQL Server (--server sqlserver://...); PostgreSQL's user "
+                                       "comes from PGUSER"),
+            kUsage);
+
+    // The embedded file, or the server's trail (PostgreSQL: through its administrators' function;
+    // SQL Server: every row of sp_Kinmora_AuditRead, filtered here).
     std::unique_ptr<EmbeddedConnection> file;
     std::unique_ptr<PostgresConnection> server;
-    if (line.has(QStringLiteral("--server")))
+    std::unique_ptr<OdbcConnection> sqlserver;
+    if (sqlServer)
+        sqlserver = openSqlServer(line, err);
+    else if (line.has(QStringLiteral("--server")))
         server = openServer(line, err);
     else
         file = openDatabase(line.database, err);
-    if (!file && !server)
+    if (!file && !server && !sqlserver)
         return ExitFailure;
     try {
+        // The SQL Server's rows are read once, for the list and the check.
+        const QList<AuditRecord> serverRows = sqlserver ? odbcaudit::read(*sqlserver) : QList<AuditRecord>();
         if (!verifyOnly) {
             out << "AuditID\tAt\tUserID\tEmployeeCode\tWorkstation\tEvent\tObject\tHospNum\tOutcome\tError\tValues\n";
-            for (const AuditRecord& r : file ? audit::read(*file, filter) : audit::read(*server, filter))
+            for (const AuditRecord& r : sqlserver ? odbcaudit::filtered(serverRows, filter)
+                     : file                        ? audit::read(*file, filter)
+                                                   : audit::read(*server, filter))
                 out << r.id << '\t' << printable(r.at) << '\t' << printable(r.userId) << '\t'
                     << printable(r.employeeCode) << '\t' << printable(r.workstation) << '\t' << printable(r.event)
                     << '\t' << printable(r.object) << '\t' << printable(r.hospNum) << '\t' << printable(r.outcome)
                     << '\t' << r.errorNumber << '\t' << printable(r.details) << "\n";
         }
         // The chain is checked whole whatever the filter: a row taken out anywhere shows.
-        const audit::Verification v = file ? audit::verify(*file) : audit::verify(*server);
+        const audit::Verification v = sqlserver ? audit::verifyRows(serverRows)
+            : file                              ? audit::verify(*file)
+                                                : audit::verify(*server);
         if (!v.intact) {
             out.flush();
             return failure(err,

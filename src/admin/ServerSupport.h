@@ -5,6 +5,7 @@
 #include <memory>
 
 namespace kinmora {
+class OdbcConnection;
 class PostgresConnection;
 }
 
@@ -16,5 +17,19 @@ struct CommandLine;
 // PGUSER and PGPASSWORD or ~/.pgpass, as for psql) with its --timeout; prints why and returns null
 // when it cannot (a wrong URL, a refused logon).
 std::unique_ptr<PostgresConnection> openServer(const CommandLine& line, QTextStream& err);
+
+// A --server URL that names a SQL Server: sqlserver://HOST[:PORT][/DATABASE].
+bool isSqlServerUrl(const QString& url);
+
+// Logs on to the hospital's SQL Server of the line's "--server sqlserver://..." as its "--login
+// LOGIN", through the same ODBC road as the program's sign-on, with the login's password read
+// from standard input (asked with echo off on a terminal; never taken from the command line)
+// and the line's --timeout. The session only reads: it leaves no row in the server's audit
+// trail. Prints why and returns null when it cannot (a wrong URL, a refused logon).
+std::unique_ptr<OdbcConnection> openSqlServer(const CommandLine& line, QTextStream& err);
+
+// Why `command` does not work on a SQL Server (the server administrator's work there); empty
+// for a command that does.
+QString sqlServerRefusal(const QString& command);
 
 } // namespace kinmora::admin

@@ -2,18 +2,14 @@
 
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
+#include "admin/PasswordInput.h"
 #include "admin/ServerSupport.h"
 #include "data/EmbeddedConnection.h"
 #include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
 #include "data/Users.h"
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
-#include <sodium.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace kinmora::admin {
@@ -25,66 +21,6 @@ const QString kUsage = QStringLiteral(
     "       kinmora-admin --db FILE user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
     "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME user ... (the same actions)\n"
     "       (passwords are read from standard input)");
-
-// The terminal's settings while echo is off, so that Ctrl+C still gives the terminal back.
-termios g_savedTerminal;
-volatile sig_atomic_t g_echoOff = 0;
-
-void restoreTerminal(int signal)
-{
-    if (g_echoOff)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-class EchoOff
-{
-public:
-    EchoOff()
-    {
-        if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
-            return;
-        termios quiet = g_savedTerminal;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        quiet.c_lflag |= ECHONL;
-        std::signal(SIGINT, restoreTerminal);
-        std::signal(SIGTERM, restoreTerminal);
-        g_echoOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-    }
-    ~EchoOff()
-    {
-        if (g_echoOff)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
-        g_echoOff = 0;
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-};
-
-// One line of standard input without its line break; nothing at end of input. The buffer is
-// wiped before it is freed, so the password does not linger in freed memory.
-std::optional<QString> readLine()
-{
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    const ssize_t n = getline(&buffer, &capacity, stdin);
-    std::optional<QString> line;
-    if (n >= 0) {
-        QByteArray bytes(buffer, n);
-        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-            bytes.chop(1);
-        line = QString::fromUtf8(bytes);
-        sodium_memzero(bytes.data(), size_t(bytes.size()));
-    }
-    if (buffer) {
-        sodium_memzero(buffer, capacity);
-        std::free(buffer);
-    }
-    return line;
-}
 
 // The new user's password: asked twice with echo off on a terminal, else one line of input.
 std::optional<QString> readPassword(QTextStream& err)

@@ -1,5 +1,6 @@
 // kinmora-admin: sets up and looks after the embedded hospital database from a shell.
 #include "admin/Commands.h"
+#include "admin/ServerSupport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -44,6 +45,10 @@ const char* const kUsage = "usage: kinmora-admin --db FILE [--timeout SECONDS] C
                            "  --server: the hospital's PostgreSQL server (HOST may be the folder of its socket, written\n"
                            "      with %2F for each /); the user and password come from PGUSER and PGPASSWORD or\n"
                            "      ~/.pgpass, as for psql\n"
+                           "       kinmora-admin --server sqlserver://HOST[:PORT][/DATABASE] --login LOGIN audit ...\n"
+                           "  --server sqlserver://...: the hospital's SQL Server (DATABASE: PATIENT_DATA when not\n"
+                           "      given), through the program's ODBC road, as the SQL Server login LOGIN, whose password\n"
+                           "      is read from standard input; only audit works there (the rest is the server's tools')\n"
                            "  --timeout SECONDS: how long one statement may run before it is stopped, and\n"
                            "      wait for another writer (default 30; 0 for no limit on running)\n"
                            "  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
@@ -101,11 +106,11 @@ int main(int argc, char** argv)
         return ExitOk;
     }
 
-    // The command is the first word that is not "--db", "--server", "--timeout" or their values.
+    // The command is the first word that is not "--db", "--server", "--login", "--timeout" or their values.
     int at = -1;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--db") || args[i] == QLatin1String("--timeout")
-            || args[i] == QLatin1String("--server")) {
+            || args[i] == QLatin1String("--server") || args[i] == QLatin1String("--login")) {
             ++i;
             continue;
         }
@@ -124,6 +129,16 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     args.removeAt(at);
+
+    // On SQL Server only the audit trail is kinmora-admin's: the rest is the server's own tools'.
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("--server") && isSqlServerUrl(args[i + 1])) {
+            const QString refusal = sqlServerRefusal(command->name);
+            if (!refusal.isEmpty()) {
+                err << "kinmora-admin: " << refusal << "\n";
+                return ExitUsage;
+            }
+        }
 
     std::unique_ptr<QCoreApplication> app;
     if (command->needsGui)

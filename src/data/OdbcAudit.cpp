@@ -3,6 +3,8 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 
+#include <QDate>
+
 namespace kinmora::odbcaudit {
 
 namespace {
@@ -77,6 +79,39 @@ QList<AuditRecord> read(Connection& server)
         a.hash = r.text(QStringLiteral("Hash"));
         out.append(a);
     }
+    return out;
+}
+
+QList<AuditRecord> filtered(const QList<AuditRecord>& rows, const audit::Filter& filter)
+{
+    if (!filter.kind.isEmpty() && !audit::kinds().contains(audit::kindNamed(filter.kind)))
+        throw DbError(err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
+    const QString kind = audit::kindNamed(filter.kind);
+    const QString hospNum = filter.hospNum.trimmed();
+    const QString userId = filter.userId.trimmed();
+    auto keeps = [&](const AuditRecord& r) {
+        // The server's time reads "YYYY-MM-DD hh:mm:ss...": its date is the first ten characters.
+        const QDate day = QDate::fromString(r.at.left(10), Qt::ISODate);
+        if (filter.since.isValid() && !(day.isValid() && day >= filter.since))
+            return false;
+        if (filter.until.isValid() && !(day.isValid() && day <= filter.until))
+            return false;
+        if (!hospNum.isEmpty() && r.hospNum != hospNum)
+            return false;
+        if (!userId.isEmpty() && r.userId.compare(userId, Qt::CaseInsensitive) != 0)
+            return false;
+        if (kind == audit::kind::Failed)
+            return r.outcome != audit::outcome::Ok;
+        if (kind == audit::kind::View)
+            return r.event == audit::event::Read;
+        if (kind == audit::kind::SignOn)
+            return r.event == audit::event::SignOn || r.event == audit::event::SignOnFailed;
+        return kind.isEmpty() || r.event == kind;
+    };
+    QList<AuditRecord> out;
+    for (const AuditRecord& r : rows)
+        if (keeps(r))
+            out.append(r);
     return out;
 }
 

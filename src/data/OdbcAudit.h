@@ -34,6 +34,10 @@ AuditRecord append(Connection& server, AuditRecord record);
 // Every row in order of its number (sp_Kinmora_AuditRead).
 QList<AuditRecord> read(Connection& server);
 
+// The rows a reader's filter keeps, as the embedded trail's read selects them (the server's
+// procedure gives every row; the chain is checked on all of them).
+QList<AuditRecord> filtered(const QList<AuditRecord>& rows, const audit::Filter& filter);
+
 // Walks the server's chain as audit::verify walks the embedded one.
 audit::Verification verify(Connection& server);
 
