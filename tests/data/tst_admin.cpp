@@ -1,3 +1,4 @@
+#include "AdminRun.h"
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
@@ -21,25 +22,8 @@ using namespace kinmora;
 
 namespace {
 
-struct Outcome
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Outcome admin(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(KINMORA_ADMIN, args);
-    if (!p.waitForStarted())
-        return { -1, {}, QStringLiteral("kinmora-admin did not start: ") + p.errorString() };
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError()) };
-}
+using kinmora::test::admin;
+using kinmora::test::Outcome;
 
 class Admin : public ::testing::Test
 {

@@ -1,56 +1,21 @@
 // kinmora-admin on a SQL Server hospital: the audit trail read and checked through the program's
 // ODBC road (FreeTDS) against the stand-in server, with the real binary.
+#include "AdminRun.h"
+#include "FakeTdsAuditTrail.h"
 #include "FakeTdsServer.h"
+#include "OdbcDrivers.h"
 
 #include "data/AuditTrail.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <sql.h>
-#include <sqlext.h>
 
 using namespace kinmora;
 
 namespace {
 
-struct Outcome
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Outcome admin(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(KINMORA_ADMIN, args);
-    if (!p.waitForStarted())
-        return { -1, {}, QStringLiteral("kinmora-admin did not start: ") + p.errorString() };
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-        QString::fromUtf8(p.readAllStandardError()) };
-}
-
-bool freeTdsRegistered()
-{
-    SQLHENV env = nullptr;
-    if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS)
-        return false;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    bool found = false;
-    SQLCHAR description[256];
-    SQLCHAR attributes[1024];
-    SQLSMALLINT dl = 0, al = 0;
-    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; SQL_SUCCEEDED(SQLDrivers(env, direction, description,
-             sizeof description, &dl, attributes, sizeof attributes, &al));
-         direction = SQL_FETCH_NEXT)
-        found = found || QString::fromLatin1(reinterpret_cast<const char*>(description)) == QLatin1String("FreeTDS");
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return found;
-}
+using kinmora::test::admin;
+using kinmora::test::Outcome;
 
 // A stand-in SQL Server whose sp_Kinmora_AuditRead gives `trail`, chained as the server keeps it;
 // a test may change a row afterwards.
@@ -59,7 +24,7 @@ class SqlServerTrail : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!freeTdsRegistered())
+        if (!driverRegistered("FreeTDS"))
             GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
         const char* events[] = { "write", "read", "print", "write" };
         for (int i = 1; i <= 4; ++i) {
@@ -81,20 +46,7 @@ protected:
             if (request.find("sp_Kinmora_AuditRead") == std::string::npos)
                 return FakeTdsServer::done();
             std::lock_guard<std::mutex> lock(mutex);
-            using C = FakeTdsServer::Column;
-            std::vector<FakeTdsServer::Row> rows;
-            for (const AuditRecord& r : trail)
-                rows.push_back({ std::to_string(r.id), r.at.toStdString(), r.userId.toStdString(),
-                    r.employeeCode.toStdString(), r.workstation.toStdString(), r.event.toStdString(),
-                    r.object.toStdString(), r.hospNum.toStdString(), r.outcome.toStdString(),
-                    std::to_string(r.errorNumber), r.prevHash.toStdString(), r.hash.toStdString(),
-                    r.details.toStdString() });
-            return FakeTdsServer::rows({ C { "AuditID", FakeTdsServer::Type::Int }, C { "At" }, C { "UserID" },
-                                           C { "EmployeeCode" }, C { "Workstation" }, C { "Event" }, C { "Object" },
-                                           C { "HospNum" }, C { "Outcome" },
-                                           C { "ErrorNumber", FakeTdsServer::Type::Int }, C { "PrevHash" },
-                                           C { "Hash" }, C { "Details" } },
-                rows);
+            return auditTrailRows(trail);
         });
         ASSERT_TRUE(server->listening());
         url = QString("sqlserver://127.0.0.1:%1/PATIENT_DATA").arg(server->port());
@@ -169,7 +121,7 @@ TEST_F(SqlServerTrail, ListingsKeepTheFiltersOfTheEmbeddedTrail)
 
 TEST(SqlServerLogon, ARefusedLogonOrAMissingPasswordIsSaidPlainly)
 {
-    if (!freeTdsRegistered())
+    if (!driverRegistered("FreeTDS"))
         GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
     FakeTdsServer refusing; // refuses every login
     ASSERT_TRUE(refusing.listening());

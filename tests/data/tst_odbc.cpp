@@ -1,4 +1,6 @@
+#include "FakeTdsAuditTrail.h"
 #include "FakeTdsServer.h"
+#include "OdbcDrivers.h"
 #include "common/CaseNames.h"
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
@@ -112,27 +114,6 @@ TEST(OdbcErrors, ServerErrorsKeepTheirNumberAndLoseTheDriverPrefixes)
 // ---- The plumbing, through the SQLite ODBC driver ----
 
 namespace {
-
-bool driverRegistered(const QString& name)
-{
-    SQLHENV env = nullptr;
-    if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS)
-        return false;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    bool found = false;
-    SQLCHAR description[256];
-    SQLCHAR attributes[1024];
-    SQLSMALLINT dl = 0, al = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(
-        SQLDrivers(env, direction, description, sizeof description, &dl, attributes, sizeof attributes, &al))) {
-        direction = SQL_FETCH_NEXT;
-        if (QString::fromUtf8(reinterpret_cast<const char*>(description)) == name)
-            found = true;
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return found;
-}
 
 // The SQLite3 driver by its registered name, or by its library where it is installed but not registered.
 QString sqliteDriver()
@@ -729,19 +710,7 @@ TEST(OdbcThroughFreeTds, AuditVerifyWalksTheServersChain)
         if (request.find("sp_Kinmora_AuditRead") == std::string::npos)
             return FakeTdsServer::done();
         std::lock_guard<std::mutex> lock(mutex);
-        using C = FakeTdsServer::Column;
-        std::vector<FakeTdsServer::Row> rows;
-        for (const AuditRecord& r : trail)
-            rows.push_back({ std::to_string(r.id), r.at.toStdString(), r.userId.toStdString(),
-                r.employeeCode.toStdString(), r.workstation.toStdString(), r.event.toStdString(),
-                r.object.toStdString(), r.hospNum.toStdString(), r.outcome.toStdString(),
-                std::to_string(r.errorNumber), r.prevHash.toStdString(), r.hash.toStdString(),
-                r.details.toStdString() });
-        return FakeTdsServer::rows({ C { "AuditID", FakeTdsServer::Type::Int }, C { "At" }, C { "UserID" },
-                                       C { "EmployeeCode" }, C { "Workstation" }, C { "Event" }, C { "Object" },
-                                       C { "HospNum" }, C { "Outcome" }, C { "ErrorNumber", FakeTdsServer::Type::Int },
-                                       C { "PrevHash" }, C { "Hash" }, C { "Details" } },
-            rows);
+        return auditTrailRows(trail);
     });
     ASSERT_TRUE(server.listening());
     auto db = logOn(server);
