@@ -99,6 +99,12 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         if (verifyOnly)
             out << "The audit trail is intact: " << v.rows << (v.rows == 1 ? " row" : " rows") << " checked.\n";
     } catch (const DbError& e) {
+        if (sqlserver && e.number() == err::NoSuchProcedure)
+            return failure(err,
+                QStringLiteral("Msg %1: %2 The hospital's SQL Server has no audit trail yet; Kinmora's server scripts "
+                               "add it: see db/sqlserver/install.sql")
+                    .arg(e.number())
+                    .arg(e.description()));
         return databaseError(err, e);
     }
     return ExitOk;

@@ -138,6 +138,26 @@ TEST(SqlServerLogon, ARefusedLogonOrAMissingPasswordIsSaidPlainly)
     EXPECT_TRUE(r.err.contains("no password was given")) << r.err.toStdString();
 }
 
+// A server where install.sql has not run: the message says where the trail comes from.
+TEST(SqlServerLogon, AServerWithoutTheTrailPointsToItsScripts)
+{
+    if (!driverRegistered("FreeTDS"))
+        GTEST_SKIP() << "The FreeTDS ODBC driver is not registered (scripts/install-deps.sh registers it).";
+    FakeTdsServer bare([](const std::string& request) {
+        if (request.find("sp_Kinmora_AuditRead") != std::string::npos)
+            return FakeTdsServer::error(2812, "Could not find stored procedure 'PATIENT_DATA..sp_Kinmora_AuditRead'.");
+        return FakeTdsServer::done();
+    });
+    ASSERT_TRUE(bare.listening());
+    const Outcome r = admin(
+        { "--server", QString("sqlserver://127.0.0.1:%1").arg(bare.port()), "--login", "auditor", "audit", "--verify" },
+        "secret-password\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Msg 2812: Could not find stored procedure 'PATIENT_DATA..sp_Kinmora_AuditRead'."))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("see db/sqlserver/install.sql"));
+}
+
 // Nothing but the audit trail is kinmora-admin's on SQL Server: the other commands say whose work
 // they are there, and a line without a login or with no host is refused before any logon.
 TEST(SqlServerLogon, OtherCommandsAndWrongLinesAreRefusedPlainly)
