@@ -1,8 +1,8 @@
 #include "admin/Commands.h"
 
+#include "admin/ServerSupport.h"
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
-#include "admin/ServerSupport.h"
 #include "data/EmbeddedConnection.h"
 #include "data/OdbcAudit.h"
 #include "data/OdbcConnection.h"
@@ -18,7 +18,8 @@ namespace {
 const QString kUsage = QStringLiteral(
     "kinmora-admin --db FILE|--server URL audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] "
     "[--verify]\n"
-    "       kinmora-admin --server sqlserver://HOST[:PORT][/DATABASE] --login LOGIN audit ... (password on standard input)");
+    "       kinmora-admin --server sqlserver://HOST[:PORT][/DATABASE] --login LOGIN audit ... (password on standard "
+    "input)");
 
 } // namespace
 
@@ -26,10 +27,9 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QStringList rest = args;
     const bool verifyOnly = rest.removeAll(QStringLiteral("--verify")) > 0;
-    const CommandLine line
-        = parseCommandLine(rest,
-            { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user"), QStringLiteral("--kind"),
-                QStringLiteral("--server"), QStringLiteral("--login") });
+    const CommandLine line = parseCommandLine(rest,
+        { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user"), QStringLiteral("--kind"),
+            QStringLiteral("--server"), QStringLiteral("--login") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, kUsage);
     if (!line.words.isEmpty())
@@ -77,8 +77,8 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         if (!verifyOnly) {
             out << "AuditID\tAt\tUserID\tEmployeeCode\tWorkstation\tEvent\tObject\tHospNum\tOutcome\tError\tValues\n";
             for (const AuditRecord& r : sqlserver ? odbcaudit::filtered(serverRows, filter)
-                     : file                        ? audit::read(*file, filter)
-                                                   : audit::read(*server, filter))
+                    : file                        ? audit::read(*file, filter)
+                                                  : audit::read(*server, filter))
                 out << r.id << '\t' << printable(r.at) << '\t' << printable(r.userId) << '\t'
                     << printable(r.employeeCode) << '\t' << printable(r.workstation) << '\t' << printable(r.event)
                     << '\t' << printable(r.object) << '\t' << printable(r.hospNum) << '\t' << printable(r.outcome)

@@ -37,8 +37,9 @@ int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err
 
 int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const QString usage = QStringLiteral("kinmora-admin --db FILE restore BACKUP\n"
-                                         "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME restore BACKUP");
+    const QString usage
+        = QStringLiteral("kinmora-admin --db FILE restore BACKUP\n"
+                         "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME restore BACKUP");
     const CommandLine line = parseCommandLine(args, { QStringLiteral("--server") });
     if (!line.problem.isEmpty())
         return usageError(err, line.problem, usage);

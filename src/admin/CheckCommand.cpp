@@ -47,8 +47,8 @@ QString checkOneFile(const QString& file, QTextStream& err)
         },
         &stopped, FileCheck::Thorough::Yes);
     if (shown) {
-        err << "\rChecking " << name << ": done in " << started.elapsed() / 1000 << " s" << QString(50, QLatin1Char(' '))
-            << "\n";
+        err << "\rChecking " << name << ": done in " << started.elapsed() / 1000 << " s"
+            << QString(50, QLatin1Char(' ')) << "\n";
         err.flush();
     }
     return problem;
@@ -74,8 +74,8 @@ int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     for (const QString& file : { line.database, EmbeddedConnection::inventoryPath(line.database) }) {
         const QString problem = checkOneFile(file, err);
         if (!problem.isEmpty())
-            return failure(err,
-                QStringLiteral("the database is damaged: %1: %2").arg(QDir::toNativeSeparators(file), problem));
+            return failure(
+                err, QStringLiteral("the database is damaged: %1: %2").arg(QDir::toNativeSeparators(file), problem));
     }
     out << "Both files are sound: " << line.database << " and " << EmbeddedConnection::inventoryPath(line.database)
         << ".\n";

@@ -8,7 +8,7 @@
 namespace kinmora {
 class DbError;
 class EmbeddedConnection;
-}
+} // namespace kinmora
 
 // The commands of kinmora-admin. main.cpp picks one by its name and hands it every argument of
 // the command line except that name (so "--db FILE" comes along wherever it was written). A
@@ -74,8 +74,8 @@ inline const QString ToolName = QStringLiteral("kinmora-admin");
 // Records a write made from the shell (object: what was done, details: its values) in the audit
 // trail; errorNumber 0 when it went through. A failed write is recorded without waiting for
 // another writer; a trail that cannot be written is reported on `err`.
-void recordShellWrite(EmbeddedConnection& db, const QString& object, const QString& details, int errorNumber,
-    QTextStream& err);
+void recordShellWrite(
+    EmbeddedConnection& db, const QString& object, const QString& details, int errorNumber, QTextStream& err);
 // Prints a database error as a person reads it: "Msg N: TEXT", but a statement stopped by the
 // --timeout says so and how to run it without one (the driver's number means nothing to anyone).
 // Returns ExitFailure.

@@ -66,7 +66,7 @@ int initServer(const CommandLine& line, const HospitalSetup& setup, QTextStream&
     }
     return ExitOk;
 }
-}
+} // namespace
 
 int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {

@@ -58,7 +58,8 @@ int runMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& er
         out << t << "\t(made afresh on the server)\n";
     if (!result.accounts.isEmpty()) {
         out << "\nThe accounts are now logins of the server (sign on with the name in the second column). Give each\n"
-               "user this new password, shown here only, and have it changed (kinmora-admin --server ... user passwd):\n";
+               "user this new password, shown here only, and have it changed (kinmora-admin --server ... user "
+               "passwd):\n";
         for (const MigratedAccount& a : result.accounts)
             out << printable(a.userId) << "\t" << printable(serverusers::roleName(a.userId)) << "\t"
                 << a.oneTimePassword << (a.admin ? "\tadministrator" : "") << (a.disabled ? "\tdisabled" : "") << "\n";

@@ -2,8 +2,8 @@
 
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
-#include "data/ProgramFiles.h"
 #include "data/OutputGuard.h"
+#include "data/ProgramFiles.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 
@@ -86,8 +86,8 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
             const QString pdf = line.option(QStringLiteral("--pdf"));
             report::exportPdf(*report, pdf);
             const int pages = report->layout().pageCount();
-            out << pages << (pages == 1 ? " page" : " pages") << ", " << report->recordCount()
-                << " records written to " << QFileInfo(pdf).filePath() << "\n";
+            out << pages << (pages == 1 ? " page" : " pages") << ", " << report->recordCount() << " records written to "
+                << QFileInfo(pdf).filePath() << "\n";
         }
         if (line.has(QStringLiteral("--csv"))) {
             const QString csv = line.option(QStringLiteral("--csv"));

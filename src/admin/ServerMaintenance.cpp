@@ -14,8 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace kinmora::admin {
@@ -129,9 +129,8 @@ int serverBackup(const CommandLine& line, const QString& dest, QTextStream& out,
             return failure(err, QStringLiteral("cannot write %1: %2").arg(part, f.errorString()));
     }
     // One snapshot of the whole database, taken while the desks go on working.
-    const ToolRun run = runTool(
-        pgDump, { QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), part },
-        *logon);
+    const ToolRun run = runTool(pgDump,
+        { QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), part }, *logon);
     if (run.exitCode != 0) {
         QFile::remove(part);
         return failure(err, QStringLiteral("pg_dump could not back up %1: %2").arg(logon->url(), run.errors));
@@ -158,8 +157,8 @@ int serverRestore(const CommandLine& line, const QString& source, QTextStream& o
     // What the file is, before anything reaches the server.
     const ToolRun list = runTool(pgRestore, { QStringLiteral("--list"), source }, *logon);
     if (list.exitCode != 0)
-        return failure(err, QStringLiteral("%1 cannot be restored: it is not a backup pg_dump made (%2).")
-                                .arg(source, list.errors));
+        return failure(err,
+            QStringLiteral("%1 cannot be restored: it is not a backup pg_dump made (%2).").arg(source, list.errors));
     // A backup goes into an empty database only: a live hospital is never written over.
     try {
         auto db = PostgresConnection::open(*logon);

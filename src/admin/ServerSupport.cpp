@@ -44,8 +44,9 @@ std::unique_ptr<OdbcConnection> openSqlServer(const CommandLine& line, QTextStre
     }
     const QString login = line.option(QStringLiteral("--login")).trimmed();
     if (login.isEmpty()) {
-        failure(err, QStringLiteral("on SQL Server, give the SQL Server login with --login LOGIN (its password is read "
-                                    "from standard input)"));
+        failure(err,
+            QStringLiteral("on SQL Server, give the SQL Server login with --login LOGIN (its password is read "
+                           "from standard input)"));
         return nullptr;
     }
 
@@ -82,9 +83,10 @@ std::unique_ptr<OdbcConnection> openSqlServer(const CommandLine& line, QTextStre
         return db;
     } catch (const DbError& e) {
         logon.password.fill(QChar(0));
-        failure(err, QStringLiteral("cannot log on to the SQL Server %1 as %2: %3 (Msg %4)")
-                         .arg(text, login, e.description())
-                         .arg(e.number()));
+        failure(err,
+            QStringLiteral("cannot log on to the SQL Server %1 as %2: %3 (Msg %4)")
+                .arg(text, login, e.description())
+                .arg(e.number()));
     }
     return nullptr;
 }

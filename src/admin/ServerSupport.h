@@ -7,7 +7,7 @@
 namespace kinmora {
 class OdbcConnection;
 class PostgresConnection;
-}
+} // namespace kinmora
 
 namespace kinmora::admin {
 

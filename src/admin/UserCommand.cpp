@@ -1,9 +1,9 @@
 #include "admin/Commands.h"
 
-#include "data/AuditTrail.h"
-#include "data/DbError.h"
 #include "admin/PasswordInput.h"
 #include "admin/ServerSupport.h"
+#include "data/AuditTrail.h"
+#include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
@@ -103,8 +103,8 @@ int listServerUsers(PostgresConnection& db, QTextStream& out)
 
 // The same actions on a server: each user a login role of it, the change recorded in the server's
 // trail under the administrator's own role.
-int runServerUser(const CommandLine& line, const QString& action, QString id, bool admin, QTextStream& out,
-    QTextStream& err)
+int runServerUser(
+    const CommandLine& line, const QString& action, QString id, bool admin, QTextStream& out, QTextStream& err)
 {
     auto db = openServer(line, err);
     if (!db)

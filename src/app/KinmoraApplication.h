@@ -12,7 +12,8 @@ namespace kinmora {
 // titled "Kinmora", and ends. The database's answers that are no fault of the program are the
 // exception (busy::isAnswer: busy, a cancelled wait, a time-out, a missing procedure or table): the
 // clerk is told what it is and the program goes on.
-class KinmoraApplication : public QApplication {
+class KinmoraApplication : public QApplication
+{
     Q_OBJECT
 public:
     KinmoraApplication(int& argc, char** argv);
@@ -20,7 +21,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // An error that reached the event loop. number is 0 when the error carries none.
-    struct UnhandledError {
+    struct UnhandledError
+    {
         int number = 0;
         QString description;
     };

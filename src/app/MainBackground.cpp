@@ -62,7 +62,8 @@ QImage MainBackground::picture(const QSize& size)
         p.fillRect(QRectF(r.left() + 24 * unit, r.top() + 84 * unit, 46 * unit, 34 * unit),
             QColor(0xf2, 0xc9, 0x4c, alphas[i] + 60));
         for (int line = 0; line < 3; ++line)
-            p.fillRect(QRectF(r.left() + 24 * unit, r.top() + (138 + line * 20) * unit, (180 - line * 40) * unit, 8 * unit),
+            p.fillRect(
+                QRectF(r.left() + 24 * unit, r.top() + (138 + line * 20) * unit, (180 - line * 40) * unit, 8 * unit),
                 QColor(255, 255, 255, alphas[i]));
         p.restore();
     }

@@ -5,7 +5,8 @@
 namespace kinmora {
 
 // The main window's client area with its background picture, drawn to fit the window.
-class MainBackground : public QMdiArea {
+class MainBackground : public QMdiArea
+{
     Q_OBJECT
 public:
     explicit MainBackground(QWidget* parent = nullptr);

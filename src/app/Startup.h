@@ -11,7 +11,8 @@ namespace kinmora {
 // How Main creates the four companion components. The program uses the real ones
 // (realComponents()); tests hand in doubles. A factory may throw to say the component
 // cannot be created.
-struct ComponentFactories {
+struct ComponentFactories
+{
     std::function<std::shared_ptr<ICurrentUser>()> currentUser;
     std::function<std::shared_ptr<ICodeLookup>()> codeLookup;
     std::function<std::shared_ptr<IPatientFinder>()> patientFinder;

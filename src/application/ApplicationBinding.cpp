@@ -1,7 +1,7 @@
 #include "application/ApplicationBinding.h"
 
-#include "application/FamilyMemberList.h"
 #include "application/ApplicationOptions.h"
+#include "application/FamilyMemberList.h"
 #include "data/Clock.h"
 #include "data/modRuvendo.h"
 #include "data/rules/DataEntryRules.h"

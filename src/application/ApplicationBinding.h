@@ -8,7 +8,7 @@ namespace kinmora {
 class ApplicationOptions;
 class ControlSet;
 class FamilyMemberList;
-}
+} // namespace kinmora
 
 namespace kinmora::application {
 

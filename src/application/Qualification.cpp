@@ -47,13 +47,12 @@ Qualification checkQualification(Connection& connection, const QString& memberTy
     if (!primary && (primaryHealthCare.trimmed().isEmpty() || primaryHospNum.trimmed().isEmpty()))
         return { Qualification::Outcome::NoPrimaryMember, QString::fromLatin1(kSearchPrimaryFirst) };
 
-    Statement check = primary
-        ? call("sp_Card_CheckQualifiedPrimary", hospNum)
-        // Trimmed as the extension picker trims it: a server column that pads the code ("4 ")
-        // is still a whole number.
-        : call("sp_Card_CheckQualifiedExtension", hospNum)
-              .number(primaryHealthCare.trimmed())
-              .text(primaryHospNum.trimmed());
+    Statement check = primary ? call("sp_Card_CheckQualifiedPrimary", hospNum)
+                              // Trimmed as the extension picker trims it: a server column that pads the code ("4 ")
+                              // is still a whole number.
+                              : call("sp_Card_CheckQualifiedExtension", hospNum)
+                                    .number(primaryHealthCare.trimmed())
+                                    .text(primaryHospNum.trimmed());
     Recordset rs = connection.open(check);
     Qualification result;
     if (rs.eof()) {

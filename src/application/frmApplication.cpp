@@ -355,16 +355,12 @@ bool frmApplication::eventFilter(QObject* watched, QEvent* event)
 
 void frmApplication::cmdMainSearch_Click()
 {
-    busy::run(this, [&] {
-        m_actions->mainSearch(*this);
-    });
+    busy::run(this, [&] { m_actions->mainSearch(*this); });
 }
 
 void frmApplication::cmdSearchPrimary_Click()
 {
-    busy::run(this, [&] {
-        m_actions->searchPrimary(*this);
-    });
+    busy::run(this, [&] { m_actions->searchPrimary(*this); });
 }
 
 void frmApplication::txtPrimary_KeyDown(int index, int keyCode)
@@ -380,9 +376,7 @@ void frmApplication::txtPatientName_Change(int)
 
 void frmApplication::cmdSave_Click()
 {
-    busy::run(this, [&] {
-        m_actions->save(*this);
-    });
+    busy::run(this, [&] { m_actions->save(*this); });
 }
 
 void frmApplication::FamilyMembersGrid()

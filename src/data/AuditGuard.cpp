@@ -74,8 +74,8 @@ Anchor lastRow(sqlite3* db)
 {
     Anchor a;
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT AuditID, Hash FROM main.tbAuditTrail ORDER BY AuditID DESC LIMIT 1", -1, &raw,
-            nullptr)
+    if (sqlite3_prepare_v2(
+            db, "SELECT AuditID, Hash FROM main.tbAuditTrail ORDER BY AuditID DESC LIMIT 1", -1, &raw, nullptr)
         != SQLITE_OK)
         return a;
     const SqliteStatement stmt(raw);
@@ -138,8 +138,8 @@ void ensureGuards(EmbeddedConnection& db, bool tableWasMissing)
     sqlite3* h = db.handle();
     QStringList wrong;
     for (const Trigger& t : kTriggers) {
-        const QString stored = text(h,
-            QByteArray("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND name = '") + t.name + "'");
+        const QString stored = text(
+            h, QByteArray("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND name = '") + t.name + "'");
         if (stored.simplified() != QString::fromLatin1(t.sql).simplified())
             wrong << QString::fromLatin1(t.name);
     }
@@ -218,4 +218,4 @@ QString anchorProblem(EmbeddedConnection& db, qint64& rowId)
     return {};
 }
 
-} // namespace audit::guard
+} // namespace kinmora::audit::guard

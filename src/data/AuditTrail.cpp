@@ -1,8 +1,8 @@
 #include "data/AuditTrail.h"
 
 #include "data/AuditGuard.h"
-#include "data/CsvFile.h"
 #include "data/Clock.h"
+#include "data/CsvFile.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
 #include "data/OutputGuard.h"
@@ -47,8 +47,8 @@ AuditRecord fromRow(const QVariantList& row)
     return r;
 }
 
-const QString kColumns = QStringLiteral(
-    "AuditID, At, UserID, EmployeeCode, Workstation, Event, Object, HospNum, Outcome, ErrorNumber, PrevHash, Hash, Details");
+const QString kColumns = QStringLiteral("AuditID, At, UserID, EmployeeCode, Workstation, Event, Object, HospNum, "
+                                        "Outcome, ErrorNumber, PrevHash, Hash, Details");
 
 } // namespace
 
@@ -74,8 +74,9 @@ void append(EmbeddedConnection& db, AuditRecord record)
     record.id = last.eof() ? 1 : last.field(0).toLongLong() + 1;
     record.prevHash = last.eof() ? QString() : last.text(QStringLiteral("Hash"));
     record.hash = rowHash(record);
-    db.exec(QStringLiteral("INSERT INTO tbAuditTrail (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
-                .arg(kColumns),
+    db.exec(
+        QStringLiteral("INSERT INTO tbAuditTrail (%1) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
+            .arg(kColumns),
         { record.id, record.at, record.userId, record.employeeCode, record.workstation, record.event, record.object,
             record.hospNum, record.outcome, record.errorNumber, record.prevHash, record.hash, record.details });
     db.auditRowAdded(record.id, record.hash);
@@ -110,7 +111,8 @@ QList<AuditRecord> read(EmbeddedConnection& db, const Filter& filter)
         else if (kinds().contains(filter.kind))
             add(QStringLiteral("Event = ?%1"), filter.kind);
         else
-            throw DbError(err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
+            throw DbError(
+                err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
     }
     const Recordset r = db.query(
         QStringLiteral("SELECT %1 FROM tbAuditTrail%2 ORDER BY AuditID")
@@ -174,9 +176,9 @@ void exportCsv(const QList<AuditRecord>& rows, const QString& path)
 {
     CsvFile file(path);
     file.writeRow({ QStringLiteral("AuditID"), QStringLiteral("At"), QStringLiteral("UserID"),
-        QStringLiteral("EmployeeCode"), QStringLiteral("Workstation"), QStringLiteral("Event"), QStringLiteral("Object"),
-        QStringLiteral("HospNum"), QStringLiteral("Outcome"), QStringLiteral("ErrorNumber"), QStringLiteral("Hash"),
-        QStringLiteral("Values") });
+        QStringLiteral("EmployeeCode"), QStringLiteral("Workstation"), QStringLiteral("Event"),
+        QStringLiteral("Object"), QStringLiteral("HospNum"), QStringLiteral("Outcome"), QStringLiteral("ErrorNumber"),
+        QStringLiteral("Hash"), QStringLiteral("Values") });
     for (const AuditRecord& r : rows)
         file.writeRow({ QString::number(r.id), r.at, r.userId, r.employeeCode, r.workstation, r.event, r.object,
             r.hospNum, r.outcome, QString::number(r.errorNumber), r.hash, r.details });

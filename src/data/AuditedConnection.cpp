@@ -271,8 +271,8 @@ void AuditedConnection::beginTrans()
     } catch (const DbError& e) {
         // The writes that were to follow never ran: the trail says a write was tried and why it
         // could not start (another workstation's lock, the clerk's Cancel).
-        AuditRecord r = record(audit::event::Write, QStringLiteral("BEGIN TRANSACTION"), QString(),
-            audit::outcome::Failed, e.number());
+        AuditRecord r = record(
+            audit::event::Write, QStringLiteral("BEGIN TRANSACTION"), QString(), audit::outcome::Failed, e.number());
         keep(r);
         throw;
     }

@@ -95,8 +95,8 @@ void recordPrinted(EmbeddedConnection& db, const Intent& intent, bool withLedger
     if (withLedgerWrite)
         recordRow(db, intent.clerk, audit::event::Write, ledgerStatement(intent.values).object(), intent.hospNum,
             audit::outcome::Ok);
-    recordRow(db, intent.clerk, audit::event::Print, QStringLiteral("Patient card"), intent.hospNum,
-        audit::outcome::Ok);
+    recordRow(
+        db, intent.clerk, audit::event::Print, QStringLiteral("Patient card"), intent.hospNum, audit::outcome::Ok);
 }
 
 void setState(EmbeddedConnection& db, qint64 id, const QString& state)
@@ -125,8 +125,7 @@ bool printedToFile(const Intent& intent)
     QFile f(intent.outputFile);
     const QFileInfo info(intent.outputFile);
     const QDateTime started = QDateTime::fromString(intent.started, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!info.isFile() || info.size() < 8 || info.lastModified() < started.addSecs(-1)
-        || !f.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.size() < 8 || info.lastModified() < started.addSecs(-1) || !f.open(QIODevice::ReadOnly))
         return false;
     f.seek(qMax<qint64>(0, info.size() - 64));
     return f.readAll().contains("%%EOF");
@@ -181,18 +180,18 @@ void abandon(EmbeddedConnection& db, qint64 id)
     db.exec(QStringLiteral("DELETE FROM main.tbCardPrints WHERE CardPrintID = ?1 AND State = 'printing'"), { id });
 }
 
-void complete(Connection& shared, EmbeddedConnection& db, qint64 id, const std::function<void()>& postLedger,
-    bool recordPrint)
+void complete(
+    Connection& shared, EmbeddedConnection& db, qint64 id, const std::function<void()>& postLedger, bool recordPrint)
 {
     TransactionGuard tx(shared);
     postLedger();
     link(db, id);
     if (recordPrint) {
         Intent intent;
-        const Recordset r = db.query(
-            QStringLiteral("SELECT HospNum, UserID, EmployeeCode, Workstation FROM main.tbCardPrints WHERE "
-                           "CardPrintID = ?1"),
-            { id });
+        const Recordset r
+            = db.query(QStringLiteral("SELECT HospNum, UserID, EmployeeCode, Workstation FROM main.tbCardPrints WHERE "
+                                      "CardPrintID = ?1"),
+                { id });
         intent.hospNum = r.field(0).toString();
         intent.clerk = { r.field(1).toString(), r.field(2).toString(), r.field(3).toString() };
         recordPrinted(db, intent, false);
@@ -259,4 +258,4 @@ void shown(EmbeddedConnection& db, qint64 id)
     db.exec(QStringLiteral("UPDATE main.tbCardPrints SET Told = 1 WHERE CardPrintID = ?1"), { id });
 }
 
-} // namespace cardprint
+} // namespace kinmora::cardprint

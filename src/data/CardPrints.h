@@ -40,8 +40,8 @@ qint64 begin(Connection& shared, EmbeddedConnection& db, const QString& hospNum,
 void abandon(EmbeddedConnection& db, qint64 id);
 // Step 3: `postLedger` sends the stock-card statement through the shared connection (which may
 // add its own audit row of the write); the print's audit row is added here when `recordPrint`.
-void complete(Connection& shared, EmbeddedConnection& db, qint64 id, const std::function<void()>& postLedger,
-    bool recordPrint);
+void complete(
+    Connection& shared, EmbeddedConnection& db, qint64 id, const std::function<void()>& postLedger, bool recordPrint);
 
 // Finishes what crashed card prints left (see above); returns how many intents it settled.
 int settle(EmbeddedConnection& db);

@@ -6,7 +6,8 @@
 namespace kinmora {
 
 // The workstation's clock. Ages, time stamps and "today" all come from here, so tests can fix the date.
-class Clock {
+class Clock
+{
 public:
     static QDateTime now();
     static QDate today() { return now().date(); }

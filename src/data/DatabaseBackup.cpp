@@ -179,8 +179,8 @@ void markStaged(const QString& staged, const QString& pairId, const QString& sou
             != SQLITE_OK)
             throw DbError(err::Engine, QString::fromUtf8(sqlite3_errmsg(main.get())));
         const SqliteStatement stmt(raw);
-        const QStringList texts = { r.at, r.userId, r.employeeCode, r.workstation, r.event, r.object, r.hospNum,
-            r.outcome };
+        const QStringList texts
+            = { r.at, r.userId, r.employeeCode, r.workstation, r.event, r.object, r.hospNum, r.outcome };
         sqlite3_bind_int64(raw, 1, r.id);
         for (int i = 0; i < texts.size(); ++i) {
             const QByteArray t = texts[i].toUtf8();
@@ -443,8 +443,7 @@ void finishInterruptedRestore(const QString& path)
     }
     QLockFile lock(lockPath(path));
     if (!lock.tryLock(EmbeddedConnection::DefaultBusyTimeoutMs))
-        throw DbError(err::Busy,
-            QStringLiteral("A restore of %1 is running; try again in a moment.").arg(path));
+        throw DbError(err::Busy, QStringLiteral("A restore of %1 is running; try again in a moment.").arg(path));
     QFile markerFile(markerPath(path));
     if (!markerFile.open(QIODevice::ReadOnly))
         return; // the restore that held the lock finished it

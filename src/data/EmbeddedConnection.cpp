@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <mutex>
 #include <csignal>
+#include <mutex>
 
 namespace kinmora {
 
@@ -699,7 +699,8 @@ void EmbeddedConnection::upgradeStep(const QString& caption)
 
 bool EmbeddedConnection::hasIndex(const QString& index)
 {
-    return query(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND name = ?1"), { index })
+    return query(
+               QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'index' AND name = ?1"), { index })
                .field(0)
                .toInt()
         > 0;
@@ -776,7 +777,8 @@ void EmbeddedConnection::upgrade()
         }
         if (!hasIndex(QStringLiteral("ixMasterFirstMiddleKeys"))) {
             upgradeStep(QStringLiteral("Indexing first and middle names"));
-            runScript(schemaBlock(schemaScript(QStringLiteral("patient_data.sql")), QStringLiteral("first and middle name keys")));
+            runScript(schemaBlock(
+                schemaScript(QStringLiteral("patient_data.sql")), QStringLiteral("first and middle name keys")));
             m_cache.clear();
         }
     } catch (...) {
@@ -807,7 +809,8 @@ bool EmbeddedConnection::hasCountedVisits()
 // plainOnly: a stored column of its own, not one generated from others (hidden 2 or 3).
 bool EmbeddedConnection::hasColumn(const QString& table, const QString& column, bool plainOnly)
 {
-    return query(QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo(?1) WHERE name = ?2 AND (?3 = 0 OR hidden = 0)"),
+    return query(
+               QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo(?1) WHERE name = ?2 AND (?3 = 0 OR hidden = 0)"),
                { table, column, plainOnly ? 1 : 0 })
                .field(0)
                .toInt()
@@ -877,13 +880,15 @@ void EmbeddedConnection::addNameKeys()
 // this runs on opening the file; finding them reads one entry of ixMasterNameSounds.
 void EmbeddedConnection::keepNameSounds()
 {
-    static const QString keep = QStringLiteral(
-        "WHEN NEW.LastNameSound IS NOT kn_sound_key(NEW.LastName) OR NEW.FirstNameSound IS NOT kn_sound_key(NEW.FirstName)\n"
-        "BEGIN\n"
-        "    UPDATE tbMaster SET LastNameSound = kn_sound_key(NEW.LastName), FirstNameSound = kn_sound_key(NEW.FirstName)\n"
-        "    WHERE HospNum = NEW.HospNum;\n"
-        "END;\n");
-    runScript(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS trMasterNameSoundsInsert AFTER INSERT ON main.tbMaster\n")
+    static const QString keep = QStringLiteral("WHEN NEW.LastNameSound IS NOT kn_sound_key(NEW.LastName) OR "
+                                               "NEW.FirstNameSound IS NOT kn_sound_key(NEW.FirstName)\n"
+                                               "BEGIN\n"
+                                               "    UPDATE tbMaster SET LastNameSound = kn_sound_key(NEW.LastName), "
+                                               "FirstNameSound = kn_sound_key(NEW.FirstName)\n"
+                                               "    WHERE HospNum = NEW.HospNum;\n"
+                                               "END;\n");
+    runScript(
+        QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS trMasterNameSoundsInsert AFTER INSERT ON main.tbMaster\n")
         + keep
         + QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS trMasterNameSoundsUpdate\n"
                          "AFTER UPDATE OF LastName, FirstName, LastNameSound, FirstNameSound ON main.tbMaster\n")
@@ -977,8 +982,9 @@ void EmbeddedConnection::checkInBackground()
 
 QString EmbeddedConnection::damagedText() const
 {
-    return QStringLiteral("The hospital database %1 is damaged (%2). Nothing more is saved to it. Ask the administrator "
-                          "to run \"kinmora-admin check\" and to restore the last backup.")
+    return QStringLiteral(
+        "The hospital database %1 is damaged (%2). Nothing more is saved to it. Ask the administrator "
+        "to run \"kinmora-admin check\" and to restore the last backup.")
         .arg(QDir::toNativeSeparators(m_path), m_fileCheck->damage());
 }
 
@@ -1078,8 +1084,8 @@ void EmbeddedConnection::fail(int rc, const QString& context)
     throwIfCancelled(rc);
     // A statement that met a damaged page stops every write from now on, as the check would.
     if (rc == SQLITE_CORRUPT)
-        m_fileCheck->markDamaged(QStringLiteral("%1: %2").arg(
-            QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db))));
+        m_fileCheck->markDamaged(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db))));
     throwError(m_db, rc, context);
 }
 

@@ -159,8 +159,8 @@ QString FileCheck::checkFile(const QString& file, const std::function<bool(qint6
     std::thread worker([&] {
         thread = pid_t(::syscall(SYS_gettid));
         sqlite3_stmt* raw = nullptr;
-        int rc = sqlite3_prepare_v2(db,
-            thorough == Thorough::Yes ? "PRAGMA integrity_check(5)" : "PRAGMA quick_check(5)", -1, &raw, nullptr);
+        int rc = sqlite3_prepare_v2(
+            db, thorough == Thorough::Yes ? "PRAGMA integrity_check(5)" : "PRAGMA quick_check(5)", -1, &raw, nullptr);
         const SqliteStatement statement(raw);
         if (rc == SQLITE_OK) {
             while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {

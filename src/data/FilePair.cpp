@@ -19,8 +19,7 @@ QString newId()
 
 QString value(sqlite3* db, const char* schema, const QString& name)
 {
-    const QByteArray sql
-        = QByteArray("SELECT Value FROM ") + schema + ".tbKinmoraFiles WHERE Name = ?1";
+    const QByteArray sql = QByteArray("SELECT Value FROM ") + schema + ".tbKinmoraFiles WHERE Name = ?1";
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
         return {}; // no table: a file made before the pair ids

@@ -23,7 +23,7 @@ inline const QString PairId = QStringLiteral("PairID");
 
 // What is wrong with the pair ids of a main file and its Inventory file ("" when they belong
 // together: the same id, or an older pair where at most one of them has any).
-QString mismatch(const QString& mainFile, const QString& mainId, const QString& inventoryFile,
-    const QString& inventoryId);
+QString mismatch(
+    const QString& mainFile, const QString& mainId, const QString& inventoryFile, const QString& inventoryId);
 
 } // namespace kinmora::filepair

@@ -13,7 +13,9 @@ TypeReader g_reader;
 
 std::optional<quint64> statfsType(const QString& path)
 {
-    struct statfs info {};
+    struct statfs info
+    {
+    };
     if (statfs(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return quint64(static_cast<unsigned long>(info.f_type)) & 0xFFFFFFFFu;

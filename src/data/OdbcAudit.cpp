@@ -85,7 +85,8 @@ QList<AuditRecord> read(Connection& server)
 QList<AuditRecord> filtered(const QList<AuditRecord>& rows, const audit::Filter& filter)
 {
     if (!filter.kind.isEmpty() && !audit::kinds().contains(audit::kindNamed(filter.kind)))
-        throw DbError(err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
+        throw DbError(
+            err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
     const QString kind = audit::kindNamed(filter.kind);
     const QString hospNum = filter.hospNum.trimmed();
     const QString userId = filter.userId.trimmed();

@@ -435,8 +435,8 @@ void OdbcConnection::recordEvent(const QString& event, const QString& object, co
 {
     if (!m_auditTrail)
         return;
-    const AuditRecord r = auditRow(
-        event, object, hospNum, errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed, errorNumber);
+    const AuditRecord r
+        = auditRow(event, object, hospNum, errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed, errorNumber);
     if (inTransaction())
         m_afterTransaction.append(r);
     else

@@ -125,8 +125,8 @@ private:
     // The statement as it is, without the audit.
     Recordset send(const Statement& statement);
     Recordset nearDuplicates(const Statement& statement);
-    AuditRecord auditRow(const QString& event, const QString& object, const QString& hospNum,
-        const QString& outcome, int error, const QString& details = {}) const;
+    AuditRecord auditRow(const QString& event, const QString& object, const QString& hospNum, const QString& outcome,
+        int error, const QString& details = {}) const;
     // A row that must not make the clerk's statement fail: a failure is told on stderr.
     void appendQuietly(const AuditRecord& row);
     void flushAudit(bool committed);

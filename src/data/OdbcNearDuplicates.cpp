@@ -22,8 +22,7 @@ QDate windowDate(const QString& text)
 
 } // namespace
 
-Recordset rank(const Recordset& candidates, const QString& lastName, const QString& firstName,
-    const QString& birthDate)
+Recordset rank(const Recordset& candidates, const QString& lastName, const QString& firstName, const QString& birthDate)
 {
     static const QStringList columns { QStringLiteral("HospNum"), QStringLiteral("LastName"),
         QStringLiteral("FirstName"), QStringLiteral("MiddleName"), QStringLiteral("BirthDate"),

@@ -22,8 +22,8 @@ inline const QString CandidatesProcedure = QStringLiteral("sp_Kinmora_NearDuplic
 // rules accept (same names, or last and first names that sound the same with a close birth date),
 // same names first, then by name and number, at most 50. birthDate is as the window sends it
 // (mm/dd/yyyy; anything else is no date).
-Recordset rank(const Recordset& candidates, const QString& lastName, const QString& firstName,
-    const QString& birthDate);
+Recordset rank(
+    const Recordset& candidates, const QString& lastName, const QString& firstName, const QString& birthDate);
 
 } // namespace neardup
 } // namespace kinmora

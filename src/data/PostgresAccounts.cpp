@@ -127,8 +127,9 @@ void addUser(PostgresConnection& db, const users::User& user, const QString& pas
                      .arg(quotedIdentifier(db, role),
                          user.admin ? QStringLiteral("kinmora_admins") : QStringLiteral("kinmora_clerks")));
     setRolePassword(db, role, password);
-    db.exec(QStringLiteral("INSERT INTO patient_data.tbkinmorausers (userid, name, employeecode, passwordhash, created) "
-                           "VALUES (?1, ?2, ?3, ?4, patient_data.kn_now())"),
+    db.exec(
+        QStringLiteral("INSERT INTO patient_data.tbkinmorausers (userid, name, employeecode, passwordhash, created) "
+                       "VALUES (?1, ?2, ?3, ?4, patient_data.kn_now())"),
         { id, name, code, kServerRole });
     db.exec(QStringLiteral("INSERT INTO patient_data.tbkinmorauserstate (userid, isadmin, disabled, removed) "
                            "VALUES (?1, ?2, 0, 0) ON CONFLICT (userid) DO UPDATE SET isadmin = excluded.isadmin, "
@@ -140,15 +141,16 @@ void addUser(PostgresConnection& db, const users::User& user, const QString& pas
 QList<users::Account> listUsers(PostgresConnection& db)
 {
     QList<users::Account> out;
-    for (const QVariantList& row : db.query(kAccounts + QStringLiteral(" ORDER BY lower(u.userid::text)"), { kRemoved }).rows())
+    for (const QVariantList& row :
+        db.query(kAccounts + QStringLiteral(" ORDER BY lower(u.userid::text)"), { kRemoved }).rows())
         out.append(accountFrom(row));
     return out;
 }
 
 std::optional<users::Account> findUser(PostgresConnection& db, const QString& userId)
 {
-    const Recordset r = db.query(kAccounts + QStringLiteral(" AND u.userid = ?2::citext"),
-        { kRemoved, users::cleanIdentifier(userId) });
+    const Recordset r = db.query(
+        kAccounts + QStringLiteral(" AND u.userid = ?2::citext"), { kRemoved, users::cleanIdentifier(userId) });
     if (r.eof())
         return std::nullopt;
     return accountFrom(r.rows().first());
@@ -159,8 +161,8 @@ void setDisabled(PostgresConnection& db, const QString& userId, bool disabled)
     const users::Account a = requireAccount(db, userId);
     const QString role = roleName(a.userId);
     TransactionGuard tx(db);
-    db.runScript(QStringLiteral("ALTER ROLE %1 %2").arg(quotedIdentifier(db, role),
-        disabled ? QStringLiteral("NOLOGIN") : QStringLiteral("LOGIN")));
+    db.runScript(QStringLiteral("ALTER ROLE %1 %2")
+                     .arg(quotedIdentifier(db, role), disabled ? QStringLiteral("NOLOGIN") : QStringLiteral("LOGIN")));
     db.exec(QStringLiteral("UPDATE patient_data.tbkinmorauserstate SET disabled = ?2 WHERE userid = ?1::citext"),
         { a.userId, disabled ? 1 : 0 });
     tx.commit();
@@ -190,14 +192,16 @@ void removeUser(PostgresConnection& db, const QString& userId)
     db.runScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quotedIdentifier(db, role)));
     db.exec(QStringLiteral("UPDATE patient_data.tbkinmorausers SET passwordhash = ?2 WHERE userid = ?1::citext"),
         { a.userId, kRemoved });
-    db.exec(QStringLiteral("UPDATE patient_data.tbkinmorauserstate SET removed = 1, disabled = 1 WHERE userid = ?1::citext"),
+    db.exec(QStringLiteral(
+                "UPDATE patient_data.tbkinmorauserstate SET removed = 1, disabled = 1 WHERE userid = ?1::citext"),
         { a.userId });
     tx.commit();
 }
 
 void recordAccountChange(PostgresConnection& db, const QString& object, int errorNumber, const QString& details)
 {
-    db.query(QStringLiteral("SELECT patient_data.kn_audit_account(?1::text, ?2::integer, ?3::text)"), { object, errorNumber, details });
+    db.query(QStringLiteral("SELECT patient_data.kn_audit_account(?1::text, ?2::integer, ?3::text)"),
+        { object, errorNumber, details });
 }
 
 users::User signOn(PostgresConnection& db)
@@ -218,9 +222,11 @@ namespace audit {
 QList<AuditRecord> read(PostgresConnection& db, const Filter& filter)
 {
     if (!filter.kind.isEmpty() && !kinds().contains(filter.kind))
-        throw DbError(err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
+        throw DbError(
+            err::InvalidArgument, QStringLiteral("There is no kind of audit row called %1.").arg(filter.kind));
     const auto day = [](const QDate& d) { return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant(); };
-    const Recordset r = db.query(QStringLiteral("SELECT * FROM patient_data.kn_audit_rows(?1::text, ?2::text, ?3::text, ?4::text, ?5::text)"),
+    const Recordset r = db.query(
+        QStringLiteral("SELECT * FROM patient_data.kn_audit_rows(?1::text, ?2::text, ?3::text, ?4::text, ?5::text)"),
         { day(filter.since), day(filter.until.isValid() ? filter.until.addDays(1) : QDate()), filter.hospNum.trimmed(),
             filter.userId.trimmed(), filter.kind });
     QList<AuditRecord> out;

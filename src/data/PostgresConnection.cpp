@@ -151,7 +151,7 @@ PostgresLogon PostgresLogon::fromUrl(const QString& text)
     const QString prefix = text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
         ? QStringLiteral("postgresql://")
         : (text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) ? QStringLiteral("postgres://")
-                                                                                : QString());
+                                                                              : QString());
     if (prefix.isEmpty())
         throw bad(QStringLiteral("it must begin with postgresql://"));
     const QString rest = text.mid(prefix.size());
@@ -236,7 +236,8 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
     c->m_db.setUserName(logon.user);
     c->m_db.setPassword(logon.password);
     QStringList options;
-    options << QStringLiteral("sslmode=%1").arg(conninfoValue(logon.sslMode.isEmpty() ? QStringLiteral("prefer") : logon.sslMode));
+    options << QStringLiteral("sslmode=%1")
+                   .arg(conninfoValue(logon.sslMode.isEmpty() ? QStringLiteral("prefer") : logon.sslMode));
     if (!logon.sslRootCert.isEmpty())
         options << QStringLiteral("sslrootcert=%1").arg(conninfoValue(logon.sslRootCert));
     // The server's audit trail names the workstation after the "@" of the application's name.
@@ -250,8 +251,7 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
         const QSqlError e = c->m_db.lastError();
         const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
         if (text.contains(QLatin1String("password authentication failed"))
-            || text.contains(QLatin1String("no password supplied"))
-            || text.contains(QLatin1String("role \"")))
+            || text.contains(QLatin1String("no password supplied")) || text.contains(QLatin1String("role \"")))
             throw DbError(err::LoginFailed, QStringLiteral("Login failed for user '%1'.").arg(logon.user));
         if (text.contains(QLatin1String("database \"")) && text.contains(QLatin1String("does not exist")))
             throw DbError(err::NoSuchDatabase,
@@ -265,10 +265,12 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
     const bool isConnection = qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0;
     if (!h.isValid() || !isConnection || !*static_cast<PGconn* const*>(h.constData()))
         throw DbError(err::Unspecified,
-            QStringLiteral("Qt's PostgreSQL driver gave no connection handle (%1).").arg(QString::fromLatin1(h.typeName())));
+            QStringLiteral("Qt's PostgreSQL driver gave no connection handle (%1).")
+                .arg(QString::fromLatin1(h.typeName())));
     c->m_conn = *static_cast<PGconn* const*>(h.constData());
     // The server's notices ("already exists, skipping") are not the user's business.
-    PQsetNoticeProcessor(c->m_conn, [](void*, const char*) { }, nullptr);
+    PQsetNoticeProcessor(
+        c->m_conn, [](void*, const char*) {}, nullptr);
     c->applySettings();
     c->applyTimeZone();
     return c;
@@ -362,7 +364,8 @@ DbError PostgresConnection::toDbError(const QString& state, const QString& messa
         return DbError(err::NoSuchDatabase, message);
     if (state == QLatin1String("42501"))
         return DbError(err::PermissionDenied, QStringLiteral("The permission was denied (%1).").arg(message));
-    return DbError(err::Unspecified, state.isEmpty() ? message : QStringLiteral("%1 (SQLSTATE %2)").arg(message, state));
+    return DbError(
+        err::Unspecified, state.isEmpty() ? message : QStringLiteral("%1 (SQLSTATE %2)").arg(message, state));
 }
 
 void PostgresConnection::fail(PGresult* result)
@@ -420,8 +423,8 @@ Recordset PostgresConnection::send(const QString& sql, const QVariantList& value
         }
         pointers[size_t(i)] = data[size_t(i)].constData();
     }
-    if (!PQsendQueryParams(m_conn, text.constData(), int(values.size()), types.data(), pointers.data(), nullptr,
-            nullptr, 0))
+    if (!PQsendQueryParams(
+            m_conn, text.constData(), int(values.size()), types.data(), pointers.data(), nullptr, nullptr, 0))
         fail(nullptr);
     m_cancelled = false;
     while (PQisBusy(m_conn)) {
@@ -574,7 +577,8 @@ Recordset PostgresConnection::runQuery(const Statement& s)
         return runSql(QStringLiteral("SELECT * FROM patient_data.kn_card_number($1::text)"), { v.value(0) });
     case Statement::Query::GiveCardNumber:
         try {
-            Recordset r = runSql(QStringLiteral("SELECT * FROM patient_data.kn_give_card_number($1::text)"), { v.value(0) });
+            Recordset r
+                = runSql(QStringLiteral("SELECT * FROM patient_data.kn_give_card_number($1::text)"), { v.value(0) });
             if (inTransaction())
                 auditCall(s, audit::outcome::RolledBack, 0);
             return r;
@@ -601,9 +605,9 @@ Recordset PostgresConnection::runTable(const Statement& s)
         throw DbError(err::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(s.object()));
     // The server hands out the tables a workstation reads whole (the code lists, the hospital
     // record): their column names, then each row's values in that order.
-    const Recordset rows = runSql(
-        QStringLiteral("SELECT \"Columns\", \"Values\" FROM patient_data.kn_read_table($1::text, $2::text)"),
-        { database, s.name() });
+    const Recordset rows
+        = runSql(QStringLiteral("SELECT \"Columns\", \"Values\" FROM patient_data.kn_read_table($1::text, $2::text)"),
+            { database, s.name() });
     QStringList columns;
     QList<QVariantList> data;
     for (const QVariantList& row : rows.rows()) {
@@ -688,10 +692,11 @@ void PostgresConnection::auditCall(const Statement& s, const QString& outcome, i
         reportAudit({ row });
 }
 
-void PostgresConnection::recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber)
+void PostgresConnection::recordEvent(
+    const QString& event, const QString& object, const QString& hospNum, int errorNumber)
 {
-    AuditRow row { event, object, hospNum, errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed,
-        errorNumber, {} };
+    AuditRow row { event, object, hospNum, errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed, errorNumber,
+        {} };
     if (inTransaction())
         m_auditAfterTransaction << row;
     else

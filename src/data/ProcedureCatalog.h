@@ -17,8 +17,10 @@ namespace kinmora {
 //
 // The body is one or more SQLite statements that refer to the parameters as @HospNum. The rows of
 // the last statement that returns columns are the procedure's result.
-struct Procedure {
-    struct Parameter {
+struct Procedure
+{
+    struct Parameter
+    {
         QString name;
         bool hasDefault = false;
         QVariant defaultValue; // null for NULL
@@ -29,7 +31,7 @@ struct Procedure {
     // without the line is a look-up (accessDeclared false), which the catalogue's test refuses for
     // the program's own procedures.
     enum class Access { Lookup, View, Write };
-    QString name;     // as the file names it, e.g. sp_Card_MasterSearch
+    QString name; // as the file names it, e.g. sp_Card_MasterSearch
     QString database; // "patient_data" or "inventory"
     QList<Parameter> parameters;
     QString sql;
@@ -37,7 +39,8 @@ struct Procedure {
     bool accessDeclared = false;
 };
 
-class ProcedureCatalog {
+class ProcedureCatalog
+{
 public:
     // The procedures carried in the program (resource folder :/db/procedures).
     static const ProcedureCatalog& builtIn();

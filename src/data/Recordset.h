@@ -10,7 +10,8 @@ namespace kinmora {
 // A client-side result set: every row is fetched when it opens. Read it as the program always
 // has: test eof(), read fields by name, moveNext(), close(). A NULL field is a null QVariant,
 // distinct from an empty text.
-class Recordset {
+class Recordset
+{
 public:
     Recordset() = default;
     Recordset(QStringList columns, QList<QVariantList> rows);

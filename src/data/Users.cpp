@@ -276,8 +276,9 @@ std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const 
     if (user) {
         // Waits for the file's check, if one runs (no write before it has passed); not the clerk.
         if (!state.eof())
-            db.whenWritable(
-                [&db, id] { db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id }); });
+            db.whenWritable([&db, id] {
+                db.exec(QStringLiteral("DELETE FROM tbKinmoraSignOnFailures WHERE UserID = ?1"), { id });
+            });
         return user;
     }
     // Count the failure; a count older than the window starts again.

@@ -25,7 +25,7 @@ PatientSearchPanel::Layout panelLayout()
 // Laid out as the master patient search is.
 frmUpgradeMembership::frmUpgradeMembership(QWidget* parent)
     : PatientSearchWindow(
-          parent, "frmUpgradeMembership", QStringLiteral("Upgrade Membership"), 12840, 7260, panelLayout())
+        parent, "frmUpgradeMembership", QStringLiteral("Upgrade Membership"), 12840, 7260, panelLayout())
 {
     buildControls();
     Form_Load();

@@ -297,7 +297,8 @@ void frmNewRegistration::cmdRegister_Click()
         const registration::Outcome outcome = registration::registerPatient(connection, patient);
         if (!outcome.registered) {
             MessageBox::show(registration::alreadyRegisteredMessage(patient, outcome.hospNum),
-                MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle), this);
+                MessageBox::Icon::Information, MessageBox::Buttons::Ok, QString::fromLatin1(MessageBox::AppTitle),
+                this);
             return;
         }
         MessageBox::show(registration::registeredMessage(patient, outcome.hospNum), MessageBox::Icon::Information,

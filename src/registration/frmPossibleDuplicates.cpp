@@ -7,11 +7,11 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 

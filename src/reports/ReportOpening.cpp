@@ -5,11 +5,11 @@
 #include "data/EmbeddedConnection.h"
 #include "data/ProgramFiles.h"
 #include "data/modRuvendo.h"
-#include "ui/BusyWait.h"
-#include "ui/StatementProgressDialog.h"
 #include "reports/engine/Report.h"
 #include "reports/frmReportDate.h"
 #include "reports/frmReportViewer.h"
+#include "ui/BusyWait.h"
+#include "ui/StatementProgressDialog.h"
 #include "ui/WindowOpeners.h"
 
 #include <QCoreApplication>

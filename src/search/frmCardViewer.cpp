@@ -3,9 +3,9 @@
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
 #include "data/CardPrints.h"
-#include "data/EmbeddedConnection.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
+#include "data/EmbeddedConnection.h"
 #include "data/ProgramFiles.h"
 #include "data/Statement.h"
 #include "data/modRuvendo.h"
@@ -15,9 +15,9 @@
 #include "reports/engine/Report.h"
 #include "search/CardIssue.h"
 #include "ui/BusyWait.h"
-#include "ui/StatementProgressDialog.h"
 #include "ui/FirstShow.h"
 #include "ui/MessageBox.h"
+#include "ui/StatementProgressDialog.h"
 #include "ui/WaitCursor.h"
 
 #include <QApplication>

@@ -42,7 +42,8 @@ PatientSearchPanel::Layout panelLayout()
 } // namespace
 
 frmMasterSearch::frmMasterSearch(QWidget* parent)
-    : PatientSearchWindow(parent, "frmMasterSearch", QStringLiteral("Master Patient Search"), 12840, 7260, panelLayout())
+    : PatientSearchWindow(
+        parent, "frmMasterSearch", QStringLiteral("Master Patient Search"), 12840, 7260, panelLayout())
 {
     // The opener puts the focus: the one window is shown again and again.
     setFocusOnShow(false);

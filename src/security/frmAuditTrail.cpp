@@ -40,11 +40,13 @@ frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
     // The kinds of row, by what a reader looks for; the data is the filter's kind.
     m_cboKind = new QComboBox(this);
     m_cboKind->setObjectName(QStringLiteral("cboKind"));
-    const std::pair<QString, QString> kinds[] = { { QStringLiteral("Every kind"), QString() },
-        { QStringLiteral("Writes"), audit::kind::Write }, { QStringLiteral("Views of a record (read)"), audit::kind::View },
-        { QStringLiteral("Prints"), audit::kind::Print }, { QStringLiteral("Reports"), audit::kind::Report },
-        { QStringLiteral("Sign-ons"), audit::kind::SignOn }, { QStringLiteral("Account changes"), audit::kind::Account },
-        { QStringLiteral("Failed"), audit::kind::Failed } };
+    const std::pair<QString, QString> kinds[]
+        = { { QStringLiteral("Every kind"), QString() }, { QStringLiteral("Writes"), audit::kind::Write },
+              { QStringLiteral("Views of a record (read)"), audit::kind::View },
+              { QStringLiteral("Prints"), audit::kind::Print }, { QStringLiteral("Reports"), audit::kind::Report },
+              { QStringLiteral("Sign-ons"), audit::kind::SignOn },
+              { QStringLiteral("Account changes"), audit::kind::Account },
+              { QStringLiteral("Failed"), audit::kind::Failed } };
     for (const auto& [caption, kind] : kinds)
         m_cboKind->addItem(caption, kind);
     m_chkDates = new QCheckBox(QStringLiteral("From"), this);

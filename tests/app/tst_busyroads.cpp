@@ -22,11 +22,11 @@
 #include "security/frmAccountDialog.h"
 #include "security/frmAuditTrail.h"
 #include "security/frmUserAccounts.h"
-#include "ui/RecordsetModel.h"
-#include "ui/WindowOpeners.h"
 #include "ui/BusyWait.h"
 #include "ui/MessageBox.h"
+#include "ui/RecordsetModel.h"
 #include "ui/StatementProgressDialog.h"
+#include "ui/WindowOpeners.h"
 #include "ui/entry/MaskedDateBox.h"
 
 #include <QApplication>
@@ -59,10 +59,7 @@ struct Desk : MemberHospital
             std::move(inner), trail, AuditedConnection::Identity { "CLERK1", "E-017", "DESK-3" });
         user->connection = shared.get();
     }
-    ~Desk()
-    {
-        user->connection = recording.get();
-    }
+    ~Desk() { user->connection = recording.get(); }
     int count(const QString& sql) { return db->query(sql).field(0).toInt(); }
 
     EmbeddedConnection* trail = nullptr;
@@ -113,7 +110,8 @@ Road registrationRoad()
         auto* f = static_cast<frmNewRegistration*>(w);
         return f->isVisible() && f->txtPatientName(0)->text() == kLongName
             && f->txtPatientName(1)->text() == QLatin1String("ANA")
-            && f->txtBirthDate()->displayText() == QLatin1String("03/04/1990") && f->cboCivilStatus()->currentIndex() == 1;
+            && f->txtBirthDate()->displayText() == QLatin1String("03/04/1990")
+            && f->cboCivilStatus()->currentIndex() == 1;
     };
     r.written = [](Desk& d) {
         return d.count(QStringLiteral("SELECT COUNT(*) FROM tbMaster WHERE LastName = '%1'").arg(kLongName)) == 1;
@@ -221,16 +219,16 @@ Road applicationSaveRoad()
 {
     Road r;
     r.open = [](Desk& d) -> QWidget* {
-        d.addPatient(QStringLiteral("100006"), QStringLiteral("SANTOS"), QStringLiteral("MARIA"), QStringLiteral("CRUZ"),
-            QStringLiteral("1980-05-02"));
-        d.db->exec(QStringLiteral("UPDATE tbMaster SET Gender = 'F', HouseStreet = '12 RIZAL ST.', Barangay = 'BRGY. SAN "
-                                  "ROQUE', ZipCode = '1600' WHERE HospNum = '100006'"));
+        d.addPatient(QStringLiteral("100006"), QStringLiteral("SANTOS"), QStringLiteral("MARIA"),
+            QStringLiteral("CRUZ"), QStringLiteral("1980-05-02"));
+        d.db->exec(
+            QStringLiteral("UPDATE tbMaster SET Gender = 'F', HouseStreet = '12 RIZAL ST.', Barangay = 'BRGY. SAN "
+                           "ROQUE', ZipCode = '1600' WHERE HospNum = '100006'"));
         modRuvendo::MemberType = QStringLiteral("P");
         modRuvendo::ApplicationMode.clear();
         modRuvendo::SelectedHospNum.clear();
-        windowOpeners().masterSearch = [](QWidget*, const MasterSearchRequest&) {
-            modRuvendo::SelectedHospNum = QStringLiteral("100006");
-        };
+        windowOpeners().masterSearch
+            = [](QWidget*, const MasterSearchRequest&) { modRuvendo::SelectedHospNum = QStringLiteral("100006"); };
         auto* w = new frmApplication(nullptr, std::make_unique<ApplicationWorkflow>());
         w->show();
         w->cmdMainSearch()->setEnabled(true);
@@ -309,7 +307,9 @@ Road accountRoad()
             && model->text(row, 4).startsWith(QLatin1String("Active"));
     };
     r.written = [](Desk& d) {
-        return d.count(QStringLiteral("SELECT COUNT(*) FROM tbKinmoraUserState WHERE UserID = 'CLERK2' AND Disabled = 1")) == 1;
+        return d.count(
+                   QStringLiteral("SELECT COUNT(*) FROM tbKinmoraUserState WHERE UserID = 'CLERK2' AND Disabled = 1"))
+            == 1;
     };
     r.auditEvent = audit::event::Account;
     r.auditObject = QStringLiteral("disable CLERK2");
@@ -328,9 +328,8 @@ LookUp confinementLookUp()
 {
     LookUp l;
     l.open = [](Desk&) -> QWidget* {
-        windowOpeners().masterSearch = [](QWidget*, const MasterSearchRequest&) {
-            modRuvendo::SelectedHospNum = QStringLiteral("100001");
-        };
+        windowOpeners().masterSearch
+            = [](QWidget*, const MasterSearchRequest&) { modRuvendo::SelectedHospNum = QStringLiteral("100001"); };
         return new frmConfinementInfo;
     };
     l.act = [](QWidget* w) { static_cast<frmConfinementInfo*>(w)->cmdMainSearch()->click(); };
@@ -419,10 +418,7 @@ class TestBusyRoads : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void init()
     {
         MessageBox::setScripted(true);
@@ -464,7 +460,8 @@ private slots:
 
         // Another workstation holds the write lock of both files.
         auto other = EmbeddedConnection::openFile(desk.path);
-        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+        other->runScript(
+            QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         QString shownText;
         qint64 shownAfter = -1;
         QElapsedTimer clock;
@@ -527,7 +524,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto other = EmbeddedConnection::openFile(desk.path);
-        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+        other->runScript(
+            QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         QStringList typed; // the user ID the dialog held each time it showed
         std::function<void()> answer = [&] {
             auto* d = qobject_cast<frmAccountDialog*>(QApplication::activeModalWidget());
@@ -581,7 +579,8 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto other = EmbeddedConnection::openFile(desk.path);
-        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+        other->runScript(
+            QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         bool progressShown = false;
         QTimer look;
         look.setInterval(20);
@@ -610,18 +609,21 @@ private slots:
     {
         Desk desk;
         auto other = EmbeddedConnection::openFile(desk.path);
-        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+        other->runScript(
+            QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         QElapsedTimer clock;
         clock.start();
-        for (const char* procedure : { "sp_Card_SearchInformation", "sp_Card_Confinements", "sp_Card_OutPatientServices" })
+        for (const char* procedure :
+            { "sp_Card_SearchInformation", "sp_Card_Confinements", "sp_Card_OutPatientServices" })
             desk.shared->open(Statement::call(QStringLiteral("PATIENT_DATA..") + QLatin1String(procedure))
-                    .text(QStringLiteral("100001")));
+                                  .text(QStringLiteral("100001")));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(desk.shared->keptRows().size(), 3);
         QVERIFY(audit::read(*desk.db).isEmpty());
 
         other->runScript(QStringLiteral("ROLLBACK"));
-        desk.shared->open(Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_PatientName")).text(QStringLiteral("100001")));
+        desk.shared->open(
+            Statement::call(QStringLiteral("PATIENT_DATA..sp_Card_PatientName")).text(QStringLiteral("100001")));
         QVERIFY(desk.shared->keptRows().isEmpty());
         const QList<AuditRecord> rows = audit::read(*desk.db);
         QCOMPARE(rows.size(), 3);

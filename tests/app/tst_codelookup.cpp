@@ -15,7 +15,8 @@
 
 using namespace kinmora;
 
-class TestCodeLookup : public QObject {
+class TestCodeLookup : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir dir;

@@ -41,7 +41,9 @@ private slots:
     void errorFromATimerAndFromAPlainException()
     {
         QTimer::singleShot(0, [] { throw std::runtime_error("report engine failed"); });
-        QTimer::singleShot(0, [] { throw DbError(err::ConversionFailed, QStringLiteral("Error converting data type varchar to numeric.")); });
+        QTimer::singleShot(0, [] {
+            throw DbError(err::ConversionFailed, QStringLiteral("Error converting data type varchar to numeric."));
+        });
         QTRY_COMPARE(seen.size(), 2);
         QCOMPARE(seen[0].number, 0);
         QCOMPARE(seen[0].description, QStringLiteral("report engine failed"));

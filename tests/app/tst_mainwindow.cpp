@@ -103,8 +103,8 @@ private slots:
             for (const QAction* a : menu->actions()) {
                 QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
                 // The entries with nothing behind them are greyed.
-                const bool greyed = QStringList { "mnuIssued", "mnuRegisteredPatient", "mnublocking" }.contains(
-                    a->objectName());
+                const bool greyed
+                    = QStringList { "mnuIssued", "mnuRegisteredPatient", "mnublocking" }.contains(a->objectName());
                 QCOMPARE(a->isEnabled(), !greyed);
             }
         }

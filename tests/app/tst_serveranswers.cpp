@@ -145,7 +145,8 @@ private slots:
             << "Could not find stored procedure 'Patient_Data.dbo.sp_Card_RptMembers'."
             << QStringLiteral("The hospital database has no Patient_Data.dbo.sp_Card_RptMembers. %1").arg(kScripts);
         QTest::newRow("code look-up without its table")
-            << zipCodeLookUp() << "tbZipCodes" << err::InvalidObject << "Invalid object name 'PATIENT_DATA..tbZipCodes'."
+            << zipCodeLookUp() << "tbZipCodes" << err::InvalidObject
+            << "Invalid object name 'PATIENT_DATA..tbZipCodes'."
             << QStringLiteral("The hospital database has no PATIENT_DATA..tbZipCodes. %1").arg(kScripts);
         QTest::newRow("window without its procedure")
             << registeredMembersList() << "sp_Card_RegisteredMembers" << err::NoSuchProcedure

@@ -29,12 +29,12 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThread>
-#include <atomic>
-#include <thread>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kinmora;
@@ -394,7 +394,8 @@ private slots:
         QCOMPARE(user->userid(), logon.user);
         QVERIFY(user->sqlconnection()->connectionString().contains(QStringLiteral("Driver=PostgreSQL;")));
         // The program's statements run on the server.
-        QCOMPARE(user->sqlconnection()->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'NOBODY','','','', '0'"))
+        QCOMPARE(user->sqlconnection()
+                     ->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'NOBODY','','','', '0'"))
                      .eof(),
             true);
 
@@ -483,20 +484,53 @@ private slots:
         QTest::addColumn<QString>("again");
         QTest::addColumn<QString>("problem");
         const QString missing = QStringLiteral("Enter a user ID, a name and an employee code.");
-        QTest::newRow("fine") << "A" << "N" << "C" << "lime tree 42x" << "lime tree 42x" << "";
+        QTest::newRow("fine") << "A"
+                              << "N"
+                              << "C"
+                              << "lime tree 42x"
+                              << "lime tree 42x"
+                              << "";
         QTest::newRow("a run of digits")
-            << "A" << "N" << "C" << "1234567890" << "1234567890"
+            << "A"
+            << "N"
+            << "C"
+            << "1234567890"
+            << "1234567890"
             << "The password is too weak: it is too simplistic/systematic. A password needs at least 10 characters "
                "and must not be a word, a name, a common password, a keyboard row, a run of digits or one character "
                "repeated, nor contain the user ID.";
-        QTest::newRow("no user ID") << " " << "N" << "C" << "1234567890" << "1234567890" << missing;
-        QTest::newRow("no name") << "A" << "" << "C" << "1234567890" << "1234567890" << missing;
-        QTest::newRow("no code") << "A" << "N" << "" << "1234567890" << "1234567890" << missing;
-        QTest::newRow("nine characters") << "A" << "N" << "C" << "123456789" << "123456789"
+        QTest::newRow("no user ID") << " "
+                                    << "N"
+                                    << "C"
+                                    << "1234567890"
+                                    << "1234567890" << missing;
+        QTest::newRow("no name") << "A"
+                                 << ""
+                                 << "C"
+                                 << "1234567890"
+                                 << "1234567890" << missing;
+        QTest::newRow("no code") << "A"
+                                 << "N"
+                                 << ""
+                                 << "1234567890"
+                                 << "1234567890" << missing;
+        QTest::newRow("nine characters") << "A"
+                                         << "N"
+                                         << "C"
+                                         << "123456789"
+                                         << "123456789"
                                          << "The password must have at least 10 characters.";
-        QTest::newRow("only blanks") << "A" << "N" << "C" << "            " << "            "
+        QTest::newRow("only blanks") << "A"
+                                     << "N"
+                                     << "C"
+                                     << "            "
+                                     << "            "
                                      << "The password must not be empty or only blanks.";
-        QTest::newRow("mismatch") << "A" << "N" << "C" << "lime tree 42x" << "lime tree 42y"
+        QTest::newRow("mismatch") << "A"
+                                  << "N"
+                                  << "C"
+                                  << "lime tree 42x"
+                                  << "lime tree 42y"
                                   << "The two passwords do not match.";
     }
     void firstAccountChecks()
@@ -689,9 +723,11 @@ private slots:
         makeDatabase();
         auto holder = EmbeddedConnection::openFile(databaseFile);
         if (failedBefore)
-            holder->exec(QStringLiteral("INSERT INTO tbKinmoraSignOnFailures (UserID, Failures, FirstFailed, LastFailed) "
-                                        "VALUES ('CLERK', 1, '2026-01-01T00:00:00', '2026-01-01T00:00:00')"));
-        holder->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
+            holder->exec(
+                QStringLiteral("INSERT INTO tbKinmoraSignOnFailures (UserID, Failures, FirstFailed, LastFailed) "
+                               "VALUES ('CLERK', 1, '2026-01-01T00:00:00', '2026-01-01T00:00:00')"));
+        holder->runScript(
+            QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         bool progressShown = false;
         QTimer look;
         look.setInterval(20);

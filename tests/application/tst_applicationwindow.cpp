@@ -261,17 +261,17 @@ private slots:
         const auto box = [this](const char* name) { return qobject_cast<QLineEdit*>(control(name)); };
         for (const char* name : { "txtBirthDate", "txtAge", "txtHospNum", "txtPrimary(1)", "txtPersonal(4)",
                  "txtPersonal(10)", "txtPersonal(8)", "txtPersonal(3)", "txtPersonal(0)", "txtPersonal(7)",
-                 "txtPersonal(6)", "txtPersonal(5)", "txtEmployer(0)", "txtPersonal(1)", "txtHealthCare",
-                 "txtTotalAmt",
+                 "txtPersonal(6)", "txtPersonal(5)", "txtEmployer(0)", "txtPersonal(1)", "txtHealthCare", "txtTotalAmt",
                  // The emergency contact comes from the master file, as its red labels say; the save
                  // never sends it, so the boxes take no typing that would be lost.
                  "txtContact(0)", "txtContact(1)", "txtContact(2)" }) {
             QVERIFY2(box(name), name);
             QVERIFY2(box(name)->isReadOnly(), name);
         }
-        for (const char* name : { "txtPatientName(0)", "txtPatientName(1)", "txtPatientName(2)", "txtPrimary(0)",
-                 "txtPersonal(2)", "txtPersonal(9)", "txtEmployer(1)", "txtEmployer(2)", "txtEmployer(3)",
-                 "txtEmployer(4)", "txtZipcode(1)", "txtExLastname", "txtExFirstName", "txtExMidName", "txtExAddress" }) {
+        for (const char* name :
+            { "txtPatientName(0)", "txtPatientName(1)", "txtPatientName(2)", "txtPrimary(0)", "txtPersonal(2)",
+                "txtPersonal(9)", "txtEmployer(1)", "txtEmployer(2)", "txtEmployer(3)", "txtEmployer(4)",
+                "txtZipcode(1)", "txtExLastname", "txtExFirstName", "txtExMidName", "txtExAddress" }) {
             QVERIFY2(box(name), name);
             QVERIFY2(!box(name)->isReadOnly(), name);
         }

@@ -10,11 +10,10 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>

@@ -34,7 +34,8 @@ QString serverBin()
         return QFileInfo(onPath).absolutePath();
     QDir lib(QStringLiteral("/usr/lib/postgresql"));
     QStringList versions = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toDouble() > b.toDouble(); });
+    std::sort(versions.begin(), versions.end(),
+        [](const QString& a, const QString& b) { return a.toDouble() > b.toDouble(); });
     for (const QString& v : versions) {
         const QString bin = lib.filePath(v + QStringLiteral("/bin"));
         if (QFileInfo::exists(bin + QStringLiteral("/initdb")) && QFileInfo::exists(bin + QStringLiteral("/postgres")))
@@ -58,7 +59,7 @@ struct PostgresServer::Impl
     QTemporaryDir dir { QDir::tempPath() + QStringLiteral("/kinmora-pg-XXXXXX") };
     QString bin;
     QStringList asOwner; // "runuser -u postgres --" when running as root
-    pid_t watcher = -1;  // the shell that runs the server and ends it when our pipe closes
+    pid_t watcher = -1; // the shell that runs the server and ends it when our pipe closes
     int pipeWrite = -1;
     PGconn* admin = nullptr;
 };
@@ -121,7 +122,8 @@ bool PostgresServer::start(QString* why)
             *why = QStringLiteral("Cannot give the server's temporary folder to the postgres user.");
             return false;
         }
-        d->asOwner = { QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--") };
+        d->asOwner
+            = { QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--") };
     }
     const auto command = [&](const QStringList& args) {
         QStringList all = d->asOwner + args;
@@ -153,12 +155,12 @@ bool PostgresServer::start(QString* why)
         *why = QStringLiteral("Cannot make a pipe for the server's watcher.");
         return false;
     }
-    const QString script = QStringLiteral(
-        "\"$1\" -D \"$2/data\" -k \"$2\" -p %1 -c listen_addresses= -F -c max_connections=40 "
-        "-c shared_buffers=16MB -c fsync=off -c full_page_writes=off -c synchronous_commit=off "
-        ">\"$2/server.log\" 2>&1 &\n"
-        "p=$!\ncat >/dev/null\nkill -INT \"$p\" 2>/dev/null\nwait \"$p\"\nrm -rf \"$2\"\n")
-                               .arg(kPort);
+    const QString script
+        = QStringLiteral("\"$1\" -D \"$2/data\" -k \"$2\" -p %1 -c listen_addresses= -F -c max_connections=40 "
+                         "-c shared_buffers=16MB -c fsync=off -c full_page_writes=off -c synchronous_commit=off "
+                         ">\"$2/server.log\" 2>&1 &\n"
+                         "p=$!\ncat >/dev/null\nkill -INT \"$p\" 2>/dev/null\nwait \"$p\"\nrm -rf \"$2\"\n")
+              .arg(kPort);
     QStringList args = command({ QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
         d->bin + QStringLiteral("/postgres"), folder });
     std::vector<QByteArray> raw;
@@ -200,7 +202,8 @@ bool PostgresServer::start(QString* why)
             d->watcher = -1;
             QFile log(folder + QStringLiteral("/server.log"));
             log.open(QIODevice::ReadOnly);
-            *why = QStringLiteral("The PostgreSQL server did not start: %1").arg(QString::fromLocal8Bit(log.readAll()).right(2000));
+            *why = QStringLiteral("The PostgreSQL server did not start: %1")
+                       .arg(QString::fromLocal8Bit(log.readAll()).right(2000));
             stop();
             return false;
         }
@@ -209,7 +212,8 @@ bool PostgresServer::start(QString* why)
         const QString text = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
         bool failed = text.contains(QLatin1String("PANIC:"));
         for (const QString& logLine : text.split(QLatin1Char('\n')))
-            failed = failed || (logLine.contains(QLatin1String("FATAL:")) && !logLine.contains(QLatin1String("starting up")));
+            failed = failed
+                || (logLine.contains(QLatin1String("FATAL:")) && !logLine.contains(QLatin1String("starting up")));
         if (failed || waited.elapsed() > 60000) {
             *why = QStringLiteral("The PostgreSQL server did not start: %1").arg(text.right(2000));
             stop();

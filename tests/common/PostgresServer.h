@@ -59,7 +59,7 @@ private:
     do {                                                                                                               \
         if (!(server)) {                                                                                               \
             if (::kinmora::test::PostgresServer::absent())                                                             \
-                GTEST_SKIP() << ::kinmora::test::PostgresServer::unavailableReason().toStdString();                   \
+                GTEST_SKIP() << ::kinmora::test::PostgresServer::unavailableReason().toStdString();                    \
             FAIL() << ::kinmora::test::PostgresServer::unavailableReason().toStdString();                              \
         }                                                                                                              \
     } while (false)

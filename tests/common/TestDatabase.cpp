@@ -10,13 +10,14 @@ namespace {
 // The few SQLite words the tests' own SQL uses, in the server's: INSERT OR IGNORE, IFNULL, IS NOT.
 QString forServer(QString sql)
 {
-    static const QRegularExpression ignore(QStringLiteral("^\\s*INSERT\\s+OR\\s+IGNORE\\s+INTO\\b"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ignore(
+        QStringLiteral("^\\s*INSERT\\s+OR\\s+IGNORE\\s+INTO\\b"), QRegularExpression::CaseInsensitiveOption);
     if (sql.contains(ignore)) {
         sql.replace(ignore, QStringLiteral("INSERT INTO"));
         sql += QStringLiteral(" ON CONFLICT DO NOTHING");
     }
-    static const QRegularExpression ifnull(QStringLiteral("\\bIFNULL\\s*\\("), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ifnull(
+        QStringLiteral("\\bIFNULL\\s*\\("), QRegularExpression::CaseInsensitiveOption);
     sql.replace(ifnull, QStringLiteral("coalesce("));
     static const QRegularExpression isNot(QStringLiteral("\\bIS\\s+NOT\\s+(?!NULL\\b|DISTINCT\\b|TRUE\\b|FALSE\\b)"),
         QRegularExpression::CaseInsensitiveOption);

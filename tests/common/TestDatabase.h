@@ -24,7 +24,10 @@ public:
 
     void execute(const Statement& statement) override { m_inner->execute(statement); }
     Recordset open(const Statement& statement) override { return m_inner->open(statement); }
-    std::unique_ptr<RowCursor> openCursor(const Statement& statement) override { return m_inner->openCursor(statement); }
+    std::unique_ptr<RowCursor> openCursor(const Statement& statement) override
+    {
+        return m_inner->openCursor(statement);
+    }
     using Connection::execute;
     using Connection::open;
     void beginTrans() override { m_inner->beginTrans(); }
@@ -33,7 +36,10 @@ public:
     bool inTransaction() const override { return m_inner->inTransaction(); }
     void setCommandTimeout(int seconds) override { m_inner->setCommandTimeout(seconds); }
     QString connectionString() const override { return m_inner->connectionString(); }
-    bool watchStatements(std::function<bool()> progress) override { return m_inner->watchStatements(std::move(progress)); }
+    bool watchStatements(std::function<bool()> progress) override
+    {
+        return m_inner->watchStatements(std::move(progress));
+    }
     EmbeddedConnection* embeddedFiles() override { return m_embedded; }
     // How long a statement waits for another workstation's write (either backend).
     void setBusyTimeout(int milliseconds);

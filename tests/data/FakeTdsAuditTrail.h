@@ -16,9 +16,9 @@ inline FakeTdsServer::Bytes auditTrailRows(const std::vector<kinmora::AuditRecor
             r.workstation.toStdString(), r.event.toStdString(), r.object.toStdString(), r.hospNum.toStdString(),
             r.outcome.toStdString(), std::to_string(r.errorNumber), r.prevHash.toStdString(), r.hash.toStdString(),
             r.details.toStdString() });
-    return FakeTdsServer::rows({ C { "AuditID", FakeTdsServer::Type::Int }, C { "At" }, C { "UserID" },
-                                   C { "EmployeeCode" }, C { "Workstation" }, C { "Event" }, C { "Object" },
-                                   C { "HospNum" }, C { "Outcome" }, C { "ErrorNumber", FakeTdsServer::Type::Int },
-                                   C { "PrevHash" }, C { "Hash" }, C { "Details" } },
+    return FakeTdsServer::rows(
+        { C { "AuditID", FakeTdsServer::Type::Int }, C { "At" }, C { "UserID" }, C { "EmployeeCode" },
+            C { "Workstation" }, C { "Event" }, C { "Object" }, C { "HospNum" }, C { "Outcome" },
+            C { "ErrorNumber", FakeTdsServer::Type::Int }, C { "PrevHash" }, C { "Hash" }, C { "Details" } },
         rows);
 }

@@ -270,8 +270,10 @@ TEST_F(Admin, AccountsAreManagedFromTheShellAndLeaveATrail)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     for (const char* change :
         { "add administrator BOSS", "add CLERK", "disable CLERK", "enable CLERK", "passwd CLERK", "remove CLERK" })
-        EXPECT_TRUE(r.out.contains(QStringLiteral("\tkinmora-admin\t") + audit::workstationName() + "\taccount\t" + change))
-            << change << "\n" << r.out.toStdString();
+        EXPECT_TRUE(
+            r.out.contains(QStringLiteral("\tkinmora-admin\t") + audit::workstationName() + "\taccount\t" + change))
+            << change << "\n"
+            << r.out.toStdString();
     // The password never.
     EXPECT_FALSE(r.out.contains("a newer password"));
 }
@@ -312,7 +314,8 @@ TEST_F(Admin, WritesFromTheShellAreRecordedWithTheirValues)
     }
     EXPECT_FALSE(r.out.contains("RegisteredMembers"));
     EXPECT_EQ(admin({ "--db", db, "audit", "--kind", "view" }).out.count('\n'), 1);
-    EXPECT_EQ(admin({ "--db", db, "audit", "--kind", "read" }).out, admin({ "--db", db, "audit", "--kind", "view" }).out);
+    EXPECT_EQ(
+        admin({ "--db", db, "audit", "--kind", "read" }).out, admin({ "--db", db, "audit", "--kind", "view" }).out);
     EXPECT_EQ(admin({ "--db", db, "audit", "--kind", "sometimes" }).code, 2);
     EXPECT_EQ(admin({ "--db", db, "audit", "--verify" }).code, 0);
 }

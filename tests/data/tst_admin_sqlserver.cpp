@@ -128,7 +128,8 @@ TEST(SqlServerLogon, ARefusedLogonOrAMissingPasswordIsSaidPlainly)
     const QString url = QString("sqlserver://127.0.0.1:%1").arg(refusing.port());
     Outcome r = admin({ "--server", url, "--login", "auditor", "audit", "--verify" }, "wrong-password\n");
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("cannot log on to the SQL Server " + url + " as auditor: Login failed for user 'auditor'."))
+    EXPECT_TRUE(
+        r.err.contains("cannot log on to the SQL Server " + url + " as auditor: Login failed for user 'auditor'."))
         << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("wrong-password"));
     EXPECT_EQ(refusing.password(), "wrong-password");

@@ -209,9 +209,7 @@ TEST_F(Embedded, ASecondWriterMakesTheDatabaseBusyWithTheNumberedMessage)
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
     const SqliteDb holder(raw);
-    ASSERT_EQ(
-        sqlite3_exec(raw, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
     for (const auto& attempt : std::initializer_list<std::function<void()>> {
              [&] { db->beginTrans(); },
              [&] { db->execute("PATIENT_DATA..sp_Test_AddTwice 'A1'"); },

@@ -57,14 +57,9 @@ struct DiskCase
 TEST_F(LocalDisk, ANewDatabaseOnANetworkFilesystemIsRefusedWithTheReasonAndTheServerRoad)
 {
     const DiskCase cases[] = {
-        { 0x6969, "NFS" },
-        { 0x517B, "SMB/CIFS" },
-        { 0xFF534D42, "SMB/CIFS" },
-        { 0xFE534D42, "SMB/CIFS" },
+        { 0x6969, "NFS" }, { 0x517B, "SMB/CIFS" }, { 0xFF534D42, "SMB/CIFS" }, { 0xFE534D42, "SMB/CIFS" },
         { 0x65735546, "FUSE" }, // sshfs, and every other FUSE mount
-        { 0x01021997, "9P" },
-        { 0x00C36400, "Ceph" },
-        { 0xEF53, "" }, // ext4
+        { 0x01021997, "9P" }, { 0x00C36400, "Ceph" }, { 0xEF53, "" }, // ext4
         { 0x58465342, "" }, // xfs
         { 0x9123683E, "" }, // btrfs
         { 0x01021994, "" }, // tmpfs

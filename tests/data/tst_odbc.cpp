@@ -11,14 +11,14 @@
 #include <QHash>
 #include <QSqlError>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
-#include <atomic>
-#include <mutex>
 #include <thread>
 
 using namespace kinmora;
@@ -437,8 +437,8 @@ namespace {
 FakeTdsServer::Bytes nextAuditRow(int id, const std::string& prevHash)
 {
     using C = FakeTdsServer::Column;
-    return FakeTdsServer::rows({ C { "AuditID", FakeTdsServer::Type::Int }, C { "PrevHash" }, C { "At" }, C { "UserID" },
-                                   C { "Workstation" } },
+    return FakeTdsServer::rows({ C { "AuditID", FakeTdsServer::Type::Int }, C { "PrevHash" }, C { "At" },
+                                   C { "UserID" }, C { "Workstation" } },
         { { std::to_string(id), prevHash, "2026-12-13 10:30:00.125", "clerk", "DESK-3" } });
 }
 
@@ -525,8 +525,9 @@ TEST(OdbcThroughFreeTds, NearDuplicatesAreTheServersCandidatesRankedByTheProgram
     FakeTdsServer server([](const std::string& request) {
         if (request.find("sp_Kinmora_NearDuplicateCandidates") != std::string::npos) {
             using C = FakeTdsServer::Column;
-            return FakeTdsServer::rows({ C { "HospNum" }, C { "LastName" }, C { "FirstName" }, C { "MiddleName" },
-                                           C { "BirthDate" }, C { "Address" }, C { "SameNames", FakeTdsServer::Type::Int } },
+            return FakeTdsServer::rows(
+                { C { "HospNum" }, C { "LastName" }, C { "FirstName" }, C { "MiddleName" }, C { "BirthDate" },
+                    C { "Address" }, C { "SameNames", FakeTdsServer::Type::Int } },
                 { { "1000009", "SANTOS", "MARIA", "LIM", "01/01/1960", "", "1" },
                     { "1000004", "SANTIAGO", "MARIA", "", "07/08/1975", "", "0" },
                     { "1000002", "SANTOS", "MARYA", "", "07/08/1975", "12 RIZAL ST., SAN ROQUE", "0" },
@@ -538,8 +539,11 @@ TEST(OdbcThroughFreeTds, NearDuplicatesAreTheServersCandidatesRankedByTheProgram
     ASSERT_TRUE(server.listening());
     auto db = logOn(server);
 
-    const Recordset r = db->open(
-        Statement::call("PATIENT_DATA..sp_Card_SearchNearDuplicates").text("SANTOS").text("MARIA").text("LIM").text("07/08/1975"));
+    const Recordset r = db->open(Statement::call("PATIENT_DATA..sp_Card_SearchNearDuplicates")
+                                     .text("SANTOS")
+                                     .text("MARIA")
+                                     .text("LIM")
+                                     .text("07/08/1975"));
     EXPECT_EQ(r.columns(), QStringList({ "HospNum", "LastName", "FirstName", "MiddleName", "BirthDate", "Address" }));
     QStringList found;
     for (const QVariantList& row : r.rows())
@@ -567,8 +571,9 @@ TEST(OdbcThroughFreeTds, TheDuplicateCheckOfARegistrationTakesTheRegistrationLoc
     std::atomic<bool> refuse { false };
     FakeTdsServer server([&](const std::string& request) {
         if (refuse && request.find("sp_getapplock") != std::string::npos)
-            return FakeTdsServer::error(OdbcConnection::RegistrationLockRefused, "The hospital database would not let "
-                                                                                 "this workstation register now; try again.");
+            return FakeTdsServer::error(OdbcConnection::RegistrationLockRefused,
+                "The hospital database would not let "
+                "this workstation register now; try again.");
         if (request.find("sp_Card_CheckExistHospNum") != std::string::npos)
             return FakeTdsServer::rows({ { "HospNum" } }, {});
         return FakeTdsServer::done();
@@ -618,8 +623,9 @@ TEST(OdbcThroughFreeTds, TheServersAuditTrailRecordsWritesAndViewsWithTheSameHas
     const std::string prev(64, 'a');
     FakeTdsServer server([&](const std::string& request) {
         if (request.find("sp_Kinmora_AuditNext") != std::string::npos)
-            return installed ? nextAuditRow(7, prev)
-                             : FakeTdsServer::error(2812, "Could not find stored procedure 'PATIENT_DATA..sp_Kinmora_AuditNext'.");
+            return installed
+                ? nextAuditRow(7, prev)
+                : FakeTdsServer::error(2812, "Could not find stored procedure 'PATIENT_DATA..sp_Kinmora_AuditNext'.");
         if (request.find("sp_Card_SearchMember") != std::string::npos)
             return FakeTdsServer::rows({ { "HospNum" } }, { { "1000001" } });
         return FakeTdsServer::done();
@@ -644,8 +650,8 @@ TEST(OdbcThroughFreeTds, TheServersAuditTrailRecordsWritesAndViewsWithTheSameHas
     std::vector<std::string> order;
     for (const std::string& q : server.requests()) {
         // The audit row names the procedure too: its own name is looked for first.
-        for (const char* step : { "sp_Kinmora_AuditNext", "sp_Kinmora_AuditAdd", "TRANSACTION 5", "sp_Card_UpdateStatus",
-                 "TRANSACTION 7", "TRANSACTION 8" })
+        for (const char* step : { "sp_Kinmora_AuditNext", "sp_Kinmora_AuditAdd", "TRANSACTION 5",
+                 "sp_Card_UpdateStatus", "TRANSACTION 7", "TRANSACTION 8" })
             if (q.find(step) != std::string::npos) {
                 order.push_back(step);
                 break;
@@ -654,8 +660,9 @@ TEST(OdbcThroughFreeTds, TheServersAuditTrailRecordsWritesAndViewsWithTheSameHas
         if (!order.empty() && order.back() == "TRANSACTION 7")
             break;
     }
-    EXPECT_EQ(order, (std::vector<std::string> { "TRANSACTION 5", "sp_Card_UpdateStatus", "sp_Kinmora_AuditNext",
-                         "sp_Kinmora_AuditAdd", "TRANSACTION 7" }));
+    EXPECT_EQ(order,
+        (std::vector<std::string> {
+            "TRANSACTION 5", "sp_Card_UpdateStatus", "sp_Kinmora_AuditNext", "sp_Kinmora_AuditAdd", "TRANSACTION 7" }));
     const std::vector<std::string> adds = requestsNaming(server, "sp_Kinmora_AuditAdd");
     ASSERT_EQ(adds.size(), 1u);
     for (const std::string& value : { hash, std::string("@HospNum='1000001', @Status='0'"), std::string("DESK-3") })

@@ -12,12 +12,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kinmora;
-using kinmora::test::PostgresServer;
 using kinmora::test::errorNumberOf;
+using kinmora::test::PostgresServer;
 
 namespace {
 
@@ -83,7 +83,8 @@ TEST(PostgresLogon, ReadsServerAddresses)
     }
     for (const char* bad : { "dbhost/hospital", "postgresql://dbhost", "postgresql://dbhost/", "postgresql://:5432/x",
              "postgresql://dbhost:99999/x", "postgresql://dbhost:abc/x", "postgresql://h/db?sslmode=disable" })
-        EXPECT_EQ(errorNumberOf([&] { PostgresLogon::fromUrl(QString::fromLatin1(bad)); }), err::InvalidArgument) << bad;
+        EXPECT_EQ(errorNumberOf([&] { PostgresLogon::fromUrl(QString::fromLatin1(bad)); }), err::InvalidArgument)
+            << bad;
 }
 
 TEST(PostgresErrors, ServerStatesKeepTheProgramsNumbers)
@@ -94,13 +95,13 @@ TEST(PostgresErrors, ServerStatesKeepTheProgramsNumbers)
         bool broken;
         int number;
     };
-    for (const Case& c : { Case { "KN110", false, 50110 }, Case { "KN142", false, 50142 },
-             Case { "22007", false, err::DateConversion }, Case { "42883", false, err::NoSuchProcedure },
-             Case { "42P01", false, err::InvalidObject }, Case { "55P03", false, err::Busy },
-             Case { "40P01", false, err::Busy }, Case { "57014", false, err::Timeout },
-             Case { "23505", false, err::DuplicateKey }, Case { "57P01", false, err::ConnectionLost },
-             Case { "08006", false, err::ConnectionLost }, Case { "", true, err::ConnectionLost },
-             Case { "XX000", false, err::Unspecified } })
+    for (const Case& c :
+        { Case { "KN110", false, 50110 }, Case { "KN142", false, 50142 }, Case { "22007", false, err::DateConversion },
+            Case { "42883", false, err::NoSuchProcedure }, Case { "42P01", false, err::InvalidObject },
+            Case { "55P03", false, err::Busy }, Case { "40P01", false, err::Busy },
+            Case { "57014", false, err::Timeout }, Case { "23505", false, err::DuplicateKey },
+            Case { "57P01", false, err::ConnectionLost }, Case { "08006", false, err::ConnectionLost },
+            Case { "", true, err::ConnectionLost }, Case { "XX000", false, err::Unspecified } })
         EXPECT_EQ(PostgresConnection::toDbError(QString::fromLatin1(c.state), QStringLiteral("m"), c.broken).number(),
             c.number)
             << c.state;
@@ -118,8 +119,9 @@ TEST_F(Postgres, CallsBindTheirValuesAndLeaveSkippedArgumentsToTheirDefaults)
                     .empty()
                     .text("BRGY. 1"));
     EXPECT_EQ(count("SELECT count(*) FROM tbMaster"), 3);
-    const Recordset found = db->open(QStringLiteral("PATIENT_DATA..sp_Card_CheckExistHospNum '%1', 'ANA', '', '  /  /    '")
-                                         .arg(QString(hostile).replace("'", "''")));
+    const Recordset found
+        = db->open(QStringLiteral("PATIENT_DATA..sp_Card_CheckExistHospNum '%1', 'ANA', '', '  /  /    '")
+                       .arg(QString(hostile).replace("'", "''")));
     EXPECT_EQ(column(found, "HospNum"), QStringList { "1000001" });
     EXPECT_EQ(db->query("SELECT MiddleName, HouseStreet, Barangay, Gender FROM tbMaster WHERE FirstName = 'ANA'")
                   .rows()
@@ -214,9 +216,8 @@ TEST_F(Postgres, WaitsEndAsBusyTimedOutOrCancelled)
     db->setBusyTimeout(300);
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(errorNumberOf([&] {
-        db->execute(QStringLiteral("PATIENT_DATA..sp_Card_RegisterNewHospNum '', 'REYES', 'MARK'"));
-    }),
+    EXPECT_EQ(errorNumberOf(
+                  [&] { db->execute(QStringLiteral("PATIENT_DATA..sp_Card_RegisterNewHospNum '', 'REYES', 'MARK'")); }),
         err::Busy);
     EXPECT_LT(t.elapsed(), 5000);
     other->rollbackTrans();
@@ -257,7 +258,8 @@ TEST_F(Postgres, SoundKeyAndCloseDatesRulesMatchTheProgramsOwn)
         for (const QString& b : dates) {
             const QVariant va = a.isEmpty() ? QVariant() : QVariant(a);
             const QVariant vb = b.isEmpty() ? QVariant() : QVariant(b);
-            EXPECT_EQ(db->query("SELECT patient_data.kn_dates_close(?1::text, ?2::text)", { va, vb }).field(0).toInt() == 1,
+            EXPECT_EQ(
+                db->query("SELECT patient_data.kn_dates_close(?1::text, ?2::text)", { va, vb }).field(0).toInt() == 1,
                 rules::birthDatesClose(QDate::fromString(a, Qt::ISODate), QDate::fromString(b, Qt::ISODate)))
                 << a.toStdString() << " / " << b.toStdString();
         }

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace kinmora;
-using kinmora::test::PostgresServer;
 using kinmora::test::errorNumberOf;
+using kinmora::test::PostgresServer;
 
 namespace {
 
@@ -119,11 +119,11 @@ TEST_F(ServerSecurity, AClerkRunsTheProgramsFunctionsAndReadsOrWritesNoTable)
 
     // Anything else is refused by the server, whatever the workstation sends.
     for (const char* sql : { "SELECT * FROM patient_data.tbmaster", "DELETE FROM patient_data.tbaudittrail",
-             "UPDATE patient_data.tbmaster SET lastname = 'X'", "INSERT INTO inventory.tbstockcard (stored) VALUES ('x')",
-             "SELECT * FROM patient_data.kn_audit_rows()",
+             "UPDATE patient_data.tbmaster SET lastname = 'X'",
+             "INSERT INTO inventory.tbstockcard (stored) VALUES ('x')", "SELECT * FROM patient_data.kn_audit_rows()",
              "SELECT patient_data.kn_audit_append('write', 'x', '', 'ok', 0, '')",
-             "SELECT patient_data.kn_audit_event('write', 'x', '', 'ok', 0, '')",
-             "CREATE TABLE patient_data.x (a int)", "CREATE FUNCTION public.kn_now() RETURNS text LANGUAGE sql AS "
+             "SELECT patient_data.kn_audit_event('write', 'x', '', 'ok', 0, '')", "CREATE TABLE patient_data.x (a int)",
+             "CREATE FUNCTION public.kn_now() RETURNS text LANGUAGE sql AS "
              "$$ SELECT '2000-01-01' $$" })
         EXPECT_EQ(errorNumberOf([&] { c->query(QString::fromLatin1(sql)); }), err::PermissionDenied) << sql;
 
@@ -142,9 +142,8 @@ TEST_F(ServerSecurity, AClerkRunsTheProgramsFunctionsAndReadsOrWritesNoTable)
     EXPECT_EQ(events,
         QStringList({ "write PATIENT_DATA..sp_Card_RegisterNewHospNum " + hospNum + " ok",
             "write Update tbMaster Set CardNumber = HospNum " + hospNum + " ok", "signon sign-on  ok" }));
-    const auto registration = std::find_if(rows.begin(), rows.end(), [](const AuditRecord& r) {
-        return r.object.endsWith(QLatin1String("sp_Card_RegisterNewHospNum"));
-    });
+    const auto registration = std::find_if(rows.begin(), rows.end(),
+        [](const AuditRecord& r) { return r.object.endsWith(QLatin1String("sp_Card_RegisterNewHospNum")); });
     ASSERT_NE(registration, rows.end());
     EXPECT_TRUE(registration->details.contains(QStringLiteral("@LastName='SANTOS', @FirstName='ANA'")))
         << registration->details.toStdString();
@@ -168,15 +167,14 @@ TEST_F(ServerSecurity, TheWorkstationAddsOnlyWhatTheServerCannotKnow)
     };
     c->recordEvent(audit::event::Print, QStringLiteral("membership card"), QStringLiteral("2000001"));
     // A write that fails: its function's row went with it, the workstation reports the failure.
-    EXPECT_EQ(errorNumberOf([&] { c->execute(QStringLiteral("PATIENT_DATA..sp_Card_UpgradeMembership '999'")); }),
-        50120);
+    EXPECT_EQ(
+        errorNumberOf([&] { c->execute(QStringLiteral("PATIENT_DATA..sp_Card_UpgradeMembership '999'")); }), 50120);
     // A write undone with the caller's transaction is recorded as rolled back, once it is over.
     c->beginTrans();
     c->execute(QStringLiteral("PATIENT_DATA..sp_Card_InsertCardDetails '2000001'"));
     c->recordEvent(audit::event::Report, QStringLiteral("rptRegisteredMembers"), {});
     c->rollbackTrans();
-    EXPECT_EQ(clerkRows(),
-        QStringList({ "print ok 0", "write failed 50120", "report ok 0", "write rolled back 0" }));
+    EXPECT_EQ(clerkRows(), QStringList({ "print ok 0", "write failed 50120", "report ok 0", "write rolled back 0" }));
     EXPECT_TRUE(audit::verify(*db).intact);
 }
 
@@ -194,8 +192,8 @@ TEST_F(ServerSecurity, TheTrailRefusesEveryChangeEvenItsOwnersAndVerifyFindsTamp
 
     // The owner of the table (and a superuser acting as him) changes nothing.
     db->runScript(QStringLiteral("SET ROLE kinmora_owner"));
-    for (const char* sql : { "UPDATE patient_data.tbaudittrail SET object = 'x'", "DELETE FROM patient_data.tbaudittrail",
-             "TRUNCATE patient_data.tbaudittrail",
+    for (const char* sql : { "UPDATE patient_data.tbaudittrail SET object = 'x'",
+             "DELETE FROM patient_data.tbaudittrail", "TRUNCATE patient_data.tbaudittrail",
              "INSERT INTO patient_data.tbaudittrail (auditid, at, userid, employeecode, workstation, event, object, "
              "hospnum, outcome, errornumber, prevhash, hash) VALUES (7, '', '', '', '', '', '', '', '', 0, '', '')" })
         EXPECT_NE(errorNumberOf([&] { db->runScript(QString::fromLatin1(sql)); }), 0) << sql;
@@ -208,7 +206,8 @@ TEST_F(ServerSecurity, TheTrailRefusesEveryChangeEvenItsOwnersAndVerifyFindsTamp
                                  "ALTER TABLE patient_data.tbaudittrail ENABLE TRIGGER USER"));
     const AdminRun broken = admin({ "--server", url, "audit", "--verify" });
     EXPECT_EQ(broken.code, 1);
-    EXPECT_TRUE(broken.err.contains("broken at row 2: row 2 was changed after it was written")) << broken.err.toStdString();
+    EXPECT_TRUE(broken.err.contains("broken at row 2: row 2 was changed after it was written"))
+        << broken.err.toStdString();
 }
 
 TEST_F(ServerSecurity, UserCommandsManageLoginRolesWithTheProgramsRules)
@@ -216,8 +215,9 @@ TEST_F(ServerSecurity, UserCommandsManageLoginRolesWithTheProgramsRules)
     const QString clerk = addUser("CLERK", "E-019");
     const QString role = serverusers::roleName(clerk);
     const auto rolePassword = [&] {
-        return db->query(QStringLiteral("SELECT coalesce(rolpassword, '') FROM pg_catalog.pg_authid WHERE rolname = ?1"),
-                     { role })
+        return db
+            ->query(QStringLiteral("SELECT coalesce(rolpassword, '') FROM pg_catalog.pg_authid WHERE rolname = ?1"),
+                { role })
             .field(0)
             .toString();
     };

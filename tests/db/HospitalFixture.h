@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/ErrorNumber.h"
-#include "common/SharedState.h"
 #include "common/PostgresServer.h"
+#include "common/SharedState.h"
 #include "common/SmallHospital.h"
 #include "common/TestDatabase.h"
 #include "data/Clock.h"

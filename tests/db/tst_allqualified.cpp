@@ -214,13 +214,13 @@ TEST_F(AllQualified, AnOlderFileGetsTheNameKeysAndItsListOnOpening)
     db = reopen(path);
     EmbeddedConnection::setUpgradeProgress({});
     EXPECT_EQ(steps,
-        QStringList({ "Checking the hospital database before it is brought up to date", "Adding the name keys and sounds",
-            "Indexing first and middle names", "" }));
+        QStringList({ "Checking the hospital database before it is brought up to date",
+            "Adding the name keys and sounds", "Indexing first and middle names", "" }));
     EXPECT_EQ(kept(), QStringList { "1000002 1 0" });
     EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearch 'OBRIEN','','','', '0'")), "HospNum"),
         QStringList { "1000002" });
-    EXPECT_EQ(column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchAllMembers '','ANA','',''")),
-                  "HospNum"),
+    EXPECT_EQ(
+        column(db->open(QStringLiteral("PATIENT_DATA..sp_Card_MasterSearchAllMembers '','ANA','',''")), "HospNum"),
         QStringList { "1000003" });
     EXPECT_EQ(column(db->open(QStringLiteral(
                          "PATIENT_DATA..sp_Card_SearchNearDuplicates 'PATIENT02','ANA','CRUZ','03/04/1952'")),

@@ -76,8 +76,8 @@ TEST_F(ManyDesks, FourDesksRegisteringAThousandPatientsEachGetDistinctNumbers)
     EXPECT_EQ(stored.field(1).toLongLong(), 1000001);
     EXPECT_EQ(stored.field(2).toLongLong(), 1000000 + 4 * kEach);
     // The number each desk was told is the patient it registered.
-    const Recordset one = db->query("SELECT LastName, FirstName FROM tbMaster WHERE HospNum = ?1",
-        { lines[2].at(kEach / 2).mid(2) });
+    const Recordset one
+        = db->query("SELECT LastName, FirstName FROM tbMaster WHERE HospNum = ?1", { lines[2].at(kEach / 2).mid(2) });
     EXPECT_EQ(one.field(0).toString(), "RECORDS");
     EXPECT_EQ(one.field(1).toString(), QStringLiteral("CARLA%1").arg(kEach / 2));
 }

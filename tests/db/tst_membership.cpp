@@ -321,5 +321,7 @@ TEST_F(Membership, RegisteredMembersByCategory)
     EXPECT_EQ(column(upgraded, "HospNum"), QStringList({ "1000004", "1000002", "1000001" }));
 
     for (const char* wrong : { "", "X", "PE" })
-        EXPECT_EQ(errorOf(QStringLiteral("PATIENT_DATA..sp_Card_RegisteredMembers '%1'").arg(wrong)), err::InvalidCategory) << wrong;
+        EXPECT_EQ(
+            errorOf(QStringLiteral("PATIENT_DATA..sp_Card_RegisteredMembers '%1'").arg(wrong)), err::InvalidCategory)
+            << wrong;
 }

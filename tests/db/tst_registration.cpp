@@ -145,11 +145,9 @@ QString sqliteShell(const QString& path, const QString& sql, int& exitCode)
 
 QStringList nearDuplicates(EmbeddedConnection& db, const QString& last, const QString& first, const QString& birth)
 {
-    return SmallHospital::column(db.open(Statement::call("PATIENT_DATA..sp_Card_SearchNearDuplicates")
-                                             .text(last)
-                                             .text(first)
-                                             .text("")
-                                             .text(birth)),
+    return SmallHospital::column(
+        db.open(
+            Statement::call("PATIENT_DATA..sp_Card_SearchNearDuplicates").text(last).text(first).text("").text(birth)),
         "HospNum");
 }
 
@@ -203,7 +201,8 @@ TEST_F(Registration, TheSqliteShellChecksAndWritesANewAndAnUpgradedFile)
         EXPECT_EQ(sqliteShell(path, "select count(*) from tbMaster where LastNameSound is null", code), "2");
 
         db = reopen(path);
-        EXPECT_EQ(nearDuplicates(*db, upgraded ? "DIMAANO" : "VILANUEVA", "JOSE", "01/02/1990"), QStringList { hospNum });
+        EXPECT_EQ(
+            nearDuplicates(*db, upgraded ? "DIMAANO" : "VILANUEVA", "JOSE", "01/02/1990"), QStringList { hospNum });
         EXPECT_EQ(nearDuplicates(*db, "SANTIAGO", "MARIA", "07/08/1975"), QStringList { "1000002" });
         EXPECT_TRUE(nearDuplicates(*db, "SANTOS", "MARIA", "07/08/1975").isEmpty());
         // Written through the program, a renamed patient's sounds follow at once.

@@ -262,12 +262,14 @@ TEST_F(MasterSearch, HotSearchesUseTheNameIndexesWithBoundValues)
         { "sp_Card_MasterSearch", "sp_Card_MasterSearchAllMembers", "sp_Card_MasterSearchExtensionMember" }) {
         const bool members = std::string_view(procedure) != "sp_Card_MasterSearch";
         const QString search = plan(procedure, { "SANT", "", "", "", "0" });
-        for (const char* index : { "INDEX ix%1NameKeys (LastKey>? AND LastKey<?)",
-                 "INDEX ix%1FirstKeys (FirstKey>? AND FirstKey<?)", "INDEX ix%1MiddleKeys (MiddleKey>? AND MiddleKey<?)",
-                 "INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)" }) {
+        for (const char* index :
+            { "INDEX ix%1NameKeys (LastKey>? AND LastKey<?)", "INDEX ix%1FirstKeys (FirstKey>? AND FirstKey<?)",
+                "INDEX ix%1MiddleKeys (MiddleKey>? AND MiddleKey<?)",
+                "INDEX sqlite_autoindex_tbMaster_1 (HospNum=?)" }) {
             QString wanted = QString::fromLatin1(index);
             wanted.replace(QLatin1String("%1"), QLatin1String(members ? "Members" : "Master"));
-            EXPECT_TRUE(search.contains(wanted)) << procedure << ": " << wanted.toStdString() << "\n" << search.toStdString();
+            EXPECT_TRUE(search.contains(wanted)) << procedure << ": " << wanted.toStdString() << "\n"
+                                                 << search.toStdString();
         }
         // The master search sorts only what a first and a middle name found by seeks (see below).
         EXPECT_EQ(search.count("TEMP B-TREE"), members ? 0 : 1) << procedure << ": " << search.toStdString();

@@ -278,7 +278,8 @@ TEST_F(Security, EveryProcedureDeclaresWhetherItWritesOrShowsARecord)
         const char* tail = sql.constData();
         while (tail && *tail) {
             sqlite3_stmt* st = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(db->handle(), tail, -1, &st, &tail), SQLITE_OK) << sqlite3_errmsg(db->handle());
+            ASSERT_EQ(sqlite3_prepare_v2(db->handle(), tail, -1, &st, &tail), SQLITE_OK)
+                << sqlite3_errmsg(db->handle());
             if (st) {
                 writes = writes || !sqlite3_stmt_readonly(st);
                 sqlite3_finalize(st);
@@ -288,7 +289,7 @@ TEST_F(Security, EveryProcedureDeclaresWhetherItWritesOrShowsARecord)
         const AuditedConnection::Kind kind
             = AuditedConnection::kindOf(Statement::call(QStringLiteral("PATIENT_DATA..") + name));
         EXPECT_EQ(kind,
-            p->access == A::Write ? AuditedConnection::Kind::Write
+            p->access == A::Write      ? AuditedConnection::Kind::Write
                 : p->access == A::View ? AuditedConnection::Kind::Read
                                        : AuditedConnection::Kind::None);
     }
@@ -318,8 +319,9 @@ TEST_F(Security, ARowKeepsTheStatementsValuesReadable)
 TEST_F(Security, RowsKeptWhileTheLockIsHeldGoInInOrderOnceItIsFree)
 {
     addPatient("0001", "CRUZ", "ANA", "");
-    db->exec("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
-             "'2026-01-05 09:00:00', 'E-001')");
+    db->exec(
+        "INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
+        "'2026-01-05 09:00:00', 'E-001')");
     {
         auto inner = EmbeddedConnection::openFile(path);
         inner->setBusyTimeout(200);

@@ -117,7 +117,8 @@ TEST_F(ServerAdmin, BackupTakesTheWholeHospitalAndRestoreBringsItBackIntoAnEmpty
     r = run({ "--server", server->url(empty), "restore", junk });
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("not a backup")) << r.err.toStdString();
-    EXPECT_TRUE(server->connect(empty)->query(QStringLiteral("SELECT to_regclass('patient_data.tbmaster')")).field(0).isNull());
+    EXPECT_TRUE(
+        server->connect(empty)->query(QStringLiteral("SELECT to_regclass('patient_data.tbmaster')")).field(0).isNull());
 
     // A server that cannot be reached says so.
     r = run({ "--server", server->url(QStringLiteral("kinmora_nowhere")), "backup", dir.filePath("x.dump") });
@@ -145,10 +146,12 @@ namespace {
 QString embeddedHospital(const QString& folder, const QString& user, bool accounts = false)
 {
     const QString file = folder + QStringLiteral("/hospital.db");
-    AdminRun r = admin({ "--db", file, "init", "--training-data", "60", "--hospital-name", "ST. MIGRATED HOSPITAL" }, user);
+    AdminRun r
+        = admin({ "--db", file, "init", "--training-data", "60", "--hospital-name", "ST. MIGRATED HOSPITAL" }, user);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     if (accounts) {
-        r = admin({ "--db", file, "user", "add", "ROSA.LIM", "--admin", "--name", "ROSA LIM", "--employee-code", "E-001" },
+        r = admin(
+            { "--db", file, "user", "add", "ROSA.LIM", "--admin", "--name", "ROSA LIM", "--employee-code", "E-001" },
             user, "quiet harbor 27\n");
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         r = admin({ "--db", file, "user", "add", "CLERK1", "--name", "ANA CRUZ", "--employee-code", "E-017" }, user,
@@ -174,22 +177,24 @@ TEST_F(ServerAdmin, MigrateCopiesTheWholeHospitalIntoAnEmptyServerDatabaseAndCom
     AdminRun r = run({ "--db", file, "migrate", "--to", server->url(target) });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     // Each account is a login role now, in its program role, with a new password shown once.
-    static const QRegularExpression line(QStringLiteral("^ROSA\\.LIM\trosa\\.lim\t(\\S{23})\tadministrator$"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression line(
+        QStringLiteral("^ROSA\\.LIM\trosa\\.lim\t(\\S{23})\tadministrator$"), QRegularExpression::MultilineOption);
     EXPECT_TRUE(line.match(r.out).hasMatch()) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("CLERK1\tclerk1\t"))) << r.out.toStdString();
     {
         auto db = server->connect(target);
-        const Recordset role = db->query(QStringLiteral(
-            "SELECT rolcanlogin, pg_has_role(rolname, 'kinmora_admins', 'MEMBER') FROM pg_roles WHERE rolname = 'rosa.lim'"));
+        const Recordset role = db->query(QStringLiteral("SELECT rolcanlogin, pg_has_role(rolname, 'kinmora_admins', "
+                                                        "'MEMBER') FROM pg_roles WHERE rolname = 'rosa.lim'"));
         EXPECT_EQ(role.rows(), (QList<QVariantList> { { true, true } }));
-        EXPECT_FALSE(db->query(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'clerk1'")).field(0).toBool());
+        EXPECT_FALSE(
+            db->query(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'clerk1'")).field(0).toBool());
         // The trail was kept, then continued by the accounts' creation.
-        EXPECT_EQ(db->query(QStringLiteral("SELECT count(*) FROM patient_data.tbaudittrail WHERE details LIKE "
-                                           "'%moved from the embedded database%' AND auditid > (SELECT max(auditid) - 2 "
-                                           "FROM patient_data.tbaudittrail)"))
-                      .field(0)
-                      .toInt(),
+        EXPECT_EQ(
+            db->query(QStringLiteral("SELECT count(*) FROM patient_data.tbaudittrail WHERE details LIKE "
+                                     "'%moved from the embedded database%' AND auditid > (SELECT max(auditid) - 2 "
+                                     "FROM patient_data.tbaudittrail)"))
+                .field(0)
+                .toInt(),
             2);
     }
     for (const char* table : { "patient_data.tbmaster", "patient_data.tbmembers", "patient_data.tbmemberfamily",

@@ -344,20 +344,23 @@ TEST(SqlServerScripts, TheServersHelpersFitWhatTheProgramSendsAndReads)
     for (const Procedure::Parameter& p : search->parameters)
         expected.push_back({ p.name, p.hasDefault });
     EXPECT_EQ(candidates->parameters, expected);
-    EXPECT_EQ(resultColumns(candidates->body), resultColumns(search->sql) + QStringList { QStringLiteral("SameNames") });
+    EXPECT_EQ(
+        resultColumns(candidates->body), resultColumns(search->sql) + QStringList { QStringLiteral("SameNames") });
 
     const auto next = serverProcedure(QStringLiteral("sp_Kinmora_AuditNext"));
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(resultColumns(next->body), QStringList({ "AuditID", "PrevHash", "At", "UserID", "Workstation" }));
     const auto add = serverProcedure(QStringLiteral("sp_Kinmora_AuditAdd"));
     ASSERT_TRUE(add.has_value());
-    EXPECT_EQ(add->parameters, parameters({ "AuditID", "At", "UserID", "Workstation", "Event", "Object", "HospNum",
-                                              "Outcome", "ErrorNumber", "Details", "PrevHash", "Hash" },
-                                   false));
+    EXPECT_EQ(add->parameters,
+        parameters({ "AuditID", "At", "UserID", "Workstation", "Event", "Object", "HospNum", "Outcome", "ErrorNumber",
+                       "Details", "PrevHash", "Hash" },
+            false));
     const auto read = serverProcedure(QStringLiteral("sp_Kinmora_AuditRead"));
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(resultColumns(read->body).join(", "), "AuditID, At, UserID, EmployeeCode, Workstation, Event, Object, "
-                                                     "HospNum, Outcome, ErrorNumber, PrevHash, Hash, Details");
+    EXPECT_EQ(resultColumns(read->body).join(", "),
+        "AuditID, At, UserID, EmployeeCode, Workstation, Event, Object, "
+        "HospNum, Outcome, ErrorNumber, PrevHash, Hash, Details");
 }
 
 // ---- The slips the scripts must not make ----
@@ -365,8 +368,8 @@ TEST(SqlServerScripts, TheServersHelpersFitWhatTheProgramSendsAndReads)
 namespace {
 
 // The nullable texts a name or an address is made of.
-const QRegularExpression kNullableText(QStringLiteral(
-    R"(^(?:\w+\.)?(LastName|FirstName|MiddleName|HouseStreet|Barangay|Town|Province|CompanyName)$)"),
+const QRegularExpression kNullableText(
+    QStringLiteral(R"(^(?:\w+\.)?(LastName|FirstName|MiddleName|HouseStreet|Barangay|Town|Province|CompanyName)$)"),
     QRegularExpression::CaseInsensitiveOption);
 
 // What a script does that the server would get wrong, one line each.
@@ -379,7 +382,8 @@ QStringList slips(const QString& script)
         // A name part or address part joined with +: NULL when that part is NULL.
         if (t[i].text == QLatin1String("+")
             && (kNullableText.match(at(i - 1)).hasMatch() || kNullableText.match(at(i + 1)).hasMatch()))
-            out << QStringLiteral("%1 + %2: use CONCAT (or NULLIF where a part may be missing)").arg(at(i - 1), at(i + 1));
+            out << QStringLiteral("%1 + %2: use CONCAT (or NULLIF where a part may be missing)")
+                       .arg(at(i - 1), at(i + 1));
         // STUFF of a text made of parts that may all be missing (an address) gives NULL when it is empty.
         if (t[i].is("STUFF") && (t.value(i + 2).is("CONCAT") || t.value(i + 2).is("CASE"))
             && !(at(i - 1) == QLatin1String("(") && t.value(i - 2).is("ISNULL")))
@@ -392,14 +396,15 @@ QStringList slips(const QString& script)
                 || at(i + 2).compare(QLatin1String("smalldatetime"), Qt::CaseInsensitive) == 0;
             const QString value = at(i + 4);
             if (toDate && at(i + 3) == QLatin1String(",") && value.startsWith(QLatin1Char('@'))) {
-                const QRegularExpression emptied(QStringLiteral(R"(DECLARE\s+%1\s[^;]*NULLIF\s*\()")
-                                                     .arg(QRegularExpression::escape(value)),
+                const QRegularExpression emptied(
+                    QStringLiteral(R"(DECLARE\s+%1\s[^;]*NULLIF\s*\()").arg(QRegularExpression::escape(value)),
                     QRegularExpression::CaseInsensitiveOption);
                 const QRegularExpression matched(
                     QStringLiteral(R"(%1\s+LIKE\s+'\[0-9\])").arg(QRegularExpression::escape(value)),
                     QRegularExpression::CaseInsensitiveOption);
                 if (!script.contains(emptied) && !script.contains(matched))
-                    out << QStringLiteral("%1 read as a date without NULLIF(%1, ''): '' would be 1900-01-01").arg(value);
+                    out << QStringLiteral("%1 read as a date without NULLIF(%1, ''): '' would be 1900-01-01")
+                               .arg(value);
             }
             if (toDate && at(i + 3) == QLatin1String(",") && at(i + 4) == QLatin1String("''"))
                 out << QStringLiteral("'' read as a date is 1900-01-01");
@@ -431,7 +436,8 @@ TEST(SqlServerSlips, TheLintSeesEachSlipAndPassesItsMend)
         { "DECLARE @Start varchar(30) = NULLIF(LTRIM(RTRIM(ISNULL(@StartDate, ''))), '');\n"
           "DECLARE @First date = TRY_CONVERT(date, @Start, 23);",
             false },
-        { "SELECT CASE WHEN @Typed LIKE '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN TRY_CONVERT(date, @Typed, 101) END",
+        { "SELECT CASE WHEN @Typed LIKE '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' THEN TRY_CONVERT(date, @Typed, "
+          "101) END",
             false },
         { "SELECT TRY_CONVERT(date, '')", true },
         { "SELECT @a + @b, x.Total + 1", false },
@@ -546,8 +552,8 @@ TEST_F(NearDuplicateRules, EveryRoadOffersThePatientsTheRulesAccept)
                 && trimmedUpper(p.first) == trimmedUpper(c.first) && trimmedUpper(p.middle) == trimmedUpper(c.middle);
             rows.append({ p.hospNum, p.last, p.first, p.middle, windowDate(p.birth), "", sameNames ? 1 : 0 });
         }
-        const Recordset candidates({ "HospNum", "LastName", "FirstName", "MiddleName", "BirthDate", "Address", "SameNames" },
-            rows);
+        const Recordset candidates(
+            { "HospNum", "LastName", "FirstName", "MiddleName", "BirthDate", "Address", "SameNames" }, rows);
         const Recordset ranked = neardup::rank(candidates, c.last, c.first, c.birth);
         EXPECT_EQ(column(ranked, "HospNum"), c.offered) << "the server's candidates ranked by the program";
         EXPECT_EQ(ranked.columns(), database.columns());

@@ -5,9 +5,9 @@
 #include "app/WindowWiring.h"
 #include "history/ServiceHistoryGrids.h"
 #include "history/frmConfinementInfo.h"
+#include "ui/MessageBox.h"
 #include "ui/RecordsetModel.h"
 #include "ui/Twips.h"
-#include "ui/MessageBox.h"
 #include "ui/WindowOpeners.h"
 
 #include <QLineEdit>

@@ -76,9 +76,12 @@ private slots:
     {
         const QFontMetrics cells = grids->gridOutPatient()->fontMetrics();
         const int margin = 2 * grids->gridOutPatient()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
-        QVERIFY(grids->gridConfinement()->columnWidth(0) > cells.horizontalAdvance(QStringLiteral("IPD-00012345")) + margin);
-        QVERIFY(grids->gridOutPatient()->columnWidth(1) > cells.horizontalAdvance(QStringLiteral("OPD-00012345")) + margin);
-        QVERIFY(grids->gridOutPatient()->columnWidth(4) > cells.horizontalAdvance(QStringLiteral("1000000.00")) + margin);
+        QVERIFY(grids->gridConfinement()->columnWidth(0)
+            > cells.horizontalAdvance(QStringLiteral("IPD-00012345")) + margin);
+        QVERIFY(
+            grids->gridOutPatient()->columnWidth(1) > cells.horizontalAdvance(QStringLiteral("OPD-00012345")) + margin);
+        QVERIFY(
+            grids->gridOutPatient()->columnWidth(4) > cells.horizontalAdvance(QStringLiteral("1000000.00")) + margin);
         grids->OutPatientServicesGrid(QStringLiteral("100001"));
         const int alignment = grids->outPatientModel()->index(0, 4).data(Qt::TextAlignmentRole).toInt();
         QVERIFY(alignment & Qt::AlignRight);

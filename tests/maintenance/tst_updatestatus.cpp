@@ -120,11 +120,10 @@ private slots:
         QCOMPARE(window->membersModel()->rowCount(), 2);
         QCOMPARE(window->membersModel()->text(0, 6), QStringLiteral("1"));
         // The clerk reads words, not the codes the list holds.
-        const auto shown = [this](int row, int column) {
-            return window->membersModel()->index(row, column).data().toString();
-        };
-        QCOMPARE(QStringList({ shown(0, 6), shown(0, 7), shown(1, 7) }),
-            QStringList({ "Active", "Primary", "Extension" }));
+        const auto shown
+            = [this](int row, int column) { return window->membersModel()->index(row, column).data().toString(); };
+        QCOMPARE(
+            QStringList({ shown(0, 6), shown(0, 7), shown(1, 7) }), QStringList({ "Active", "Primary", "Extension" }));
         QVERIFY(window->cmdOption(2)->isEnabled());
 
         // Choosing with the arrow keys fills the panel as a click does.

@@ -167,7 +167,7 @@ private slots:
             QWidget* w = window->controls().find(QLatin1String(o.name));
             QVERIFY2(w, o.name);
             const QString caption = qobject_cast<QGroupBox*>(w) ? static_cast<QGroupBox*>(w)->title()
-                                                                 : static_cast<QAbstractButton*>(w)->text();
+                                                                : static_cast<QAbstractButton*>(w)->text();
             QVERIFY2(caption == QLatin1String(o.caption), o.name);
             captioned << QLatin1String(o.name);
         }
@@ -181,7 +181,8 @@ private slots:
             else if (auto* frame = qobject_cast<const QGroupBox*>(w))
                 caption = frame->title();
             if (!caption.isEmpty())
-                QVERIFY2(captioned.contains(w->objectName()), qPrintable(w->objectName() + QLatin1String(": ") + caption));
+                QVERIFY2(
+                    captioned.contains(w->objectName()), qPrintable(w->objectName() + QLatin1String(": ") + caption));
         }
         QStringList civil;
         for (int i = 0; i < window->cboCivilStatus()->count(); ++i)

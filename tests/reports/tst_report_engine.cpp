@@ -4,8 +4,8 @@
 
 #include "common/ErrorNumber.h"
 #include "common/SharedState.h"
-#include "data/CsvFile.h"
 #include "data/Clock.h"
+#include "data/CsvFile.h"
 #include "data/DbError.h"
 #include "data/modRuvendo.h"
 #include "reports/ReportOpening.h"
@@ -375,7 +375,8 @@ TEST_F(ReportData, CsvOfAReportGuardsFormulasAsTheAuditExportDoes)
 {
     hospital.addPatient(QStringLiteral("7001"), QStringLiteral("REYES"), QStringLiteral("ANA"));
     hospital.addMember(QStringLiteral("7001"), QStringLiteral("P"));
-    hospital.db->exec(QStringLiteral("UPDATE tbMaster SET HouseStreet = '=cmd|'' /C calc''!A0' WHERE HospNum = '7001'"));
+    hospital.db->exec(
+        QStringLiteral("UPDATE tbMaster SET HouseStreet = '=cmd|'' /C calc''!A0' WHERE HospNum = '7001'"));
     auto report = openSignedOn(
         QStringLiteral("rptRegisteredMembers.rpt"), { QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("H") });
     exportCsv(*report, out(QStringLiteral("members.csv")));

@@ -93,7 +93,8 @@ private slots:
     {
         const QString path = m_dir->filePath(QStringLiteral("hospital.db"));
         auto other = EmbeddedConnection::openFile(path);
-        other->runScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('Held', 1);"));
+        other->runScript(
+            QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('Held', 1);"));
         auto inner = EmbeddedConnection::openFile(path);
         EmbeddedConnection* trail = inner.get();
         AuditedConnection audited(std::move(inner), trail, { QStringLiteral("CLERK1"), QStringLiteral("E-017"), {} });

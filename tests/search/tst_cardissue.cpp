@@ -187,7 +187,8 @@ private slots:
         QCOMPARE(rows.recordCount(), 1);
         QCOMPARE(rows.text(QStringLiteral("TransDate")), QStringLiteral("2026-12-13"));
         // The statement binds it as a day, which the server's ODBC driver sends as a date.
-        const Statement s = Statement::call(QStringLiteral("Inventory.dbo.Drug_AddStockCard")).date(QDate(2026, 12, 13));
+        const Statement s
+            = Statement::call(QStringLiteral("Inventory.dbo.Drug_AddStockCard")).date(QDate(2026, 12, 13));
         QCOMPARE(s.arguments().first().kind, Argument::Kind::Date);
         QCOMPARE(s.toText(), QStringLiteral("Inventory.dbo.Drug_AddStockCard '2026-12-13'"));
     }
@@ -244,9 +245,9 @@ private slots:
         } else {
             QCOMPARE(sqlite3_open(EmbeddedConnection::inventoryPath(hospital->path).toUtf8().constData(), &other),
                 SQLITE_OK);
-            QCOMPARE(sqlite3_exec(other,
-                         "BEGIN IMMEDIATE; INSERT INTO tbStockCard (TransType, Stored) VALUES ('X', 'now')", nullptr,
-                         nullptr, nullptr),
+            QCOMPARE(
+                sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO tbStockCard (TransType, Stored) VALUES ('X', 'now')",
+                    nullptr, nullptr, nullptr),
                 SQLITE_OK);
         }
         printsTo = hospital->dir.filePath(QStringLiteral("busy.pdf"));

@@ -44,7 +44,10 @@ int xClose(sqlite3_file* f)
     sqlite3_free(r);
     return rc;
 }
-int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o)
+{
+    return realOf(f)->pMethods->xRead(realOf(f), b, n, o);
+}
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o)
 {
     crash::point("sqlite write");
@@ -60,24 +63,54 @@ int xSync(sqlite3_file* f, int flags)
     crash::point("sqlite sync");
     return realOf(f)->pMethods->xSync(realOf(f), flags);
 }
-int xFileSize(sqlite3_file* f, sqlite3_int64* s) { return realOf(f)->pMethods->xFileSize(realOf(f), s); }
-int xLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
-int xUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
-int xCheckReservedLock(sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); }
-int xFileControl(sqlite3_file* f, int op, void* a) { return realOf(f)->pMethods->xFileControl(realOf(f), op, a); }
-int xSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
-int xDeviceCharacteristics(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+int xFileSize(sqlite3_file* f, sqlite3_int64* s)
+{
+    return realOf(f)->pMethods->xFileSize(realOf(f), s);
+}
+int xLock(sqlite3_file* f, int l)
+{
+    return realOf(f)->pMethods->xLock(realOf(f), l);
+}
+int xUnlock(sqlite3_file* f, int l)
+{
+    return realOf(f)->pMethods->xUnlock(realOf(f), l);
+}
+int xCheckReservedLock(sqlite3_file* f, int* r)
+{
+    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r);
+}
+int xFileControl(sqlite3_file* f, int op, void* a)
+{
+    return realOf(f)->pMethods->xFileControl(realOf(f), op, a);
+}
+int xSectorSize(sqlite3_file* f)
+{
+    return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
+int xDeviceCharacteristics(sqlite3_file* f)
+{
+    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
 int xShmMap(sqlite3_file* f, int i, int s, int e, void volatile** p)
 {
     return realOf(f)->pMethods->xShmMap(realOf(f), i, s, e, p);
 }
-int xShmLock(sqlite3_file* f, int o, int n, int fl) { return realOf(f)->pMethods->xShmLock(realOf(f), o, n, fl); }
-void xShmBarrier(sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); }
-int xShmUnmap(sqlite3_file* f, int d) { return realOf(f)->pMethods->xShmUnmap(realOf(f), d); }
+int xShmLock(sqlite3_file* f, int o, int n, int fl)
+{
+    return realOf(f)->pMethods->xShmLock(realOf(f), o, n, fl);
+}
+void xShmBarrier(sqlite3_file* f)
+{
+    realOf(f)->pMethods->xShmBarrier(realOf(f));
+}
+int xShmUnmap(sqlite3_file* f, int d)
+{
+    return realOf(f)->pMethods->xShmUnmap(realOf(f), d);
+}
 
-const sqlite3_io_methods kMethods = { 2, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock,
-    xCheckReservedLock, xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier,
-    xShmUnmap, nullptr, nullptr };
+const sqlite3_io_methods kMethods
+    = { 2, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock, xUnlock, xCheckReservedLock, xFileControl,
+          xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier, xShmUnmap, nullptr, nullptr };
 
 int vOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
 {
@@ -98,17 +131,50 @@ int vDelete(sqlite3_vfs*, const char* name, int sync)
     crash::point("sqlite delete");
     return g_real->xDelete(g_real, name, sync);
 }
-int vAccess(sqlite3_vfs*, const char* n, int f, int* r) { return g_real->xAccess(g_real, n, f, r); }
-int vFullPathname(sqlite3_vfs*, const char* n, int s, char* o) { return g_real->xFullPathname(g_real, n, s, o); }
-void* vDlOpen(sqlite3_vfs*, const char* n) { return g_real->xDlOpen(g_real, n); }
-void vDlError(sqlite3_vfs*, int n, char* m) { g_real->xDlError(g_real, n, m); }
-void (*vDlSym(sqlite3_vfs*, void* h, const char* s))(void) { return g_real->xDlSym(g_real, h, s); }
-void vDlClose(sqlite3_vfs*, void* h) { g_real->xDlClose(g_real, h); }
-int vRandomness(sqlite3_vfs*, int n, char* o) { return g_real->xRandomness(g_real, n, o); }
-int vSleep(sqlite3_vfs*, int us) { return g_real->xSleep(g_real, us); }
-int vCurrentTime(sqlite3_vfs*, double* t) { return g_real->xCurrentTime(g_real, t); }
-int vGetLastError(sqlite3_vfs*, int n, char* o) { return g_real->xGetLastError(g_real, n, o); }
-int vCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t) { return g_real->xCurrentTimeInt64(g_real, t); }
+int vAccess(sqlite3_vfs*, const char* n, int f, int* r)
+{
+    return g_real->xAccess(g_real, n, f, r);
+}
+int vFullPathname(sqlite3_vfs*, const char* n, int s, char* o)
+{
+    return g_real->xFullPathname(g_real, n, s, o);
+}
+void* vDlOpen(sqlite3_vfs*, const char* n)
+{
+    return g_real->xDlOpen(g_real, n);
+}
+void vDlError(sqlite3_vfs*, int n, char* m)
+{
+    g_real->xDlError(g_real, n, m);
+}
+void (*vDlSym(sqlite3_vfs*, void* h, const char* s))(void)
+{
+    return g_real->xDlSym(g_real, h, s);
+}
+void vDlClose(sqlite3_vfs*, void* h)
+{
+    g_real->xDlClose(g_real, h);
+}
+int vRandomness(sqlite3_vfs*, int n, char* o)
+{
+    return g_real->xRandomness(g_real, n, o);
+}
+int vSleep(sqlite3_vfs*, int us)
+{
+    return g_real->xSleep(g_real, us);
+}
+int vCurrentTime(sqlite3_vfs*, double* t)
+{
+    return g_real->xCurrentTime(g_real, t);
+}
+int vGetLastError(sqlite3_vfs*, int n, char* o)
+{
+    return g_real->xGetLastError(g_real, n, o);
+}
+int vCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t)
+{
+    return g_real->xCurrentTimeInt64(g_real, t);
+}
 
 void installCountingVfs()
 {

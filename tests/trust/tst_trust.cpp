@@ -46,7 +46,8 @@ Counts counts(EmbeddedConnection& db)
 void addPatientWithCard(EmbeddedConnection& db, int n)
 {
     const QString hospNum = QString::number(200000 + n);
-    db.exec(QStringLiteral("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) VALUES (?1, ?2, 'ANA', '')"),
+    db.exec(
+        QStringLiteral("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) VALUES (?1, ?2, 'ANA', '')"),
         { hospNum, QStringLiteral("PATIENT%1").arg(n) });
     Statement card = Statement::call(QStringLiteral("Inventory.dbo.Drug_AddStockCard")).text("CS").text(hospNum);
     for (int v = 3; v <= 33; ++v)
@@ -164,8 +165,8 @@ TEST_F(Trust, ARestoreKilledAtEveryWriteLeavesTheOldPairOrTheNewOne)
             continue;
         }
         const Counts c = counts(*db);
-        EXPECT_TRUE(c == kOld || c == kNew) << "point " << n << ": " << c.patients << " patients, " << c.ledger
-                                            << " ledger rows";
+        EXPECT_TRUE(c == kOld || c == kNew)
+            << "point " << n << ": " << c.patients << " patients, " << c.ledger << " ledger rows";
         EXPECT_EQ(db->integrityCheck(), QString());
         const audit::Verification v = audit::verify(*db);
         EXPECT_TRUE(v.intact) << "point " << n << ": " << v.problem.toStdString();
@@ -178,8 +179,8 @@ TEST_F(Trust, ARestoreKilledAtEveryWriteLeavesTheOldPairOrTheNewOne)
             (c == kOld ? old : restored)++;
         }
     }
-    std::printf("restores killed at every point: %d/%d whole (%d old pair, %d restored pair)\n", whole, points, old,
-        restored);
+    std::printf(
+        "restores killed at every point: %d/%d whole (%d old pair, %d restored pair)\n", whole, points, old, restored);
     EXPECT_EQ(whole, points);
     EXPECT_GT(old, 0);
     EXPECT_GT(restored, 0);
@@ -229,8 +230,7 @@ TEST_F(Trust, ACardPrintKilledAtEveryWriteLeavesCardLedgerAndTrailAgreeing)
         QFile file(pdf);
         const bool wholeCard = file.open(QIODevice::ReadOnly) && file.readAll().contains("%%EOF");
         const bool agree = ledger == written && written == printed && ledger <= 1 && pending == 0
-            && wholeCard == (ledger == 1) && (intents == 0 || ledger == 1 || failed == 1)
-            && audit::verify(*db).intact;
+            && wholeCard == (ledger == 1) && (intents == 0 || ledger == 1 || failed == 1) && audit::verify(*db).intact;
         EXPECT_TRUE(agree) << "point " << n << ": ledger " << ledger << ", write rows " << written << ", print rows "
                            << printed << ", failed " << failed << ", pending " << pending << ", card file whole "
                            << wholeCard;
@@ -392,9 +392,11 @@ const Tamper kTampers[] = {
         "Outcome, ErrorNumber, PrevHash, Hash FROM tbAuditTrail WHERE AuditID = 3;",
         true },
     { "insert a row out of turn",
-        "INSERT INTO tbAuditTrail VALUES (100, '2026-01-01', 'X', '', 'W', 'write', 'O', '', 'ok', 0, '', 'h', '');", true },
+        "INSERT INTO tbAuditTrail VALUES (100, '2026-01-01', 'X', '', 'W', 'write', 'O', '', 'ok', 0, '', 'h', '');",
+        true },
     { "append a row with a made-up hash",
-        "INSERT INTO tbAuditTrail SELECT AuditID + 1, At, 'NOBODY', '', 'W', 'write', 'O', '', 'ok', 0, Hash, 'forged', '' "
+        "INSERT INTO tbAuditTrail SELECT AuditID + 1, At, 'NOBODY', '', 'W', 'write', 'O', '', 'ok', 0, Hash, "
+        "'forged', '' "
         "FROM tbAuditTrail ORDER BY AuditID DESC LIMIT 1;",
         false },
     { "triggers dropped, a row changed",

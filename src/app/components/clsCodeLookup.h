@@ -12,7 +12,8 @@ namespace kinmora {
 
 // CodeLookup.clsCodeLookup: the zip code, religion, company and nationality lists.
 // A text that is exactly one code is taken at once; otherwise the clerk picks from the list.
-class clsCodeLookup : public ICodeLookup {
+class clsCodeLookup : public ICodeLookup
+{
 public:
     clsCodeLookup() = default;
 

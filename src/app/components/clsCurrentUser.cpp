@@ -95,7 +95,7 @@ void SignOnSettings::save(const QString& settingsFile) const
     auto s = openSettings(settingsFile);
     s->beginGroup(QStringLiteral("SignOn"));
     s->setValue(QStringLiteral("Backend"),
-        backend == Backend::Server        ? QStringLiteral("server")
+        backend == Backend::Server         ? QStringLiteral("server")
             : backend == Backend::Postgres ? QStringLiteral("postgresql")
                                            : QStringLiteral("embedded"));
     s->setValue(QStringLiteral("DatabaseFile"), databaseFile);

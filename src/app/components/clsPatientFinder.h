@@ -7,7 +7,8 @@
 namespace kinmora {
 
 // PatientClass of the patient finder: runs one statement text on the shared connection.
-class clsPatientClass : public IPatientClass {
+class clsPatientClass : public IPatientClass
+{
 public:
     explicit clsPatientClass(std::function<Connection&()> connection);
     // The text is read into a call first (no text reaches the database as it is); DbError when it
@@ -18,10 +19,13 @@ private:
     std::function<Connection&()> m_connection;
 };
 
-class clsAdmission : public IAdmission { };
+class clsAdmission : public IAdmission
+{
+};
 
 // PatientFinder.clsPatientFinder.
-class clsPatientFinder : public IPatientFinder {
+class clsPatientFinder : public IPatientFinder
+{
 public:
     // connection: how the shared connection is fetched at each use (modRuvendo::sqlconnection).
     explicit clsPatientFinder(std::function<Connection&()> connection);
@@ -42,7 +46,8 @@ private:
 };
 
 // BillingLink.clsBillingLink: only keeps the connection string it is given.
-class clsBillingLink : public IBillingLink {
+class clsBillingLink : public IBillingLink
+{
 public:
     bool InitConnection(QString connectionString) override
     {

@@ -12,7 +12,8 @@ namespace kinmora {
 
 // The rows of a code list that match what the clerk typed: the code starts with the text, or a
 // description holds it (any letter case).
-class CodeListModel : public QAbstractTableModel {
+class CodeListModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     explicit CodeListModel(const CodeList& list, QObject* parent = nullptr);
@@ -33,7 +34,8 @@ private:
 
 // The modal list of the code look-up: filtered as the clerk types, Enter or a double-click
 // chooses, Esc cancels.
-class frmCodeList : public QDialog {
+class frmCodeList : public QDialog
+{
     Q_OBJECT
 public:
     frmCodeList(const CodeList& list, const QString& text, QWidget* parent = nullptr);

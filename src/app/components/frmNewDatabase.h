@@ -14,7 +14,8 @@ namespace kinmora {
 // First run: creates the embedded hospital database (empty or with the training data set) and its
 // first user account, then signs that account on. With accountOnly it only adds the first account
 // to an existing database that has none.
-class frmNewDatabase : public QDialog {
+class frmNewDatabase : public QDialog
+{
     Q_OBJECT
 public:
     frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* parent = nullptr);

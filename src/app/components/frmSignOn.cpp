@@ -178,9 +178,9 @@ void frmSignOn::arrangeWindow(QFormLayout* fields, QGroupBox* database)
 
 void frmSignOn::setTabOrders()
 {
-    QWidget* const order[] = { m_txtUserID, m_txtPassword, m_optEmbedded, m_txtDatabaseFile, m_cmdBrowse,
-        m_cmdCreate, m_optServer, m_txtServer, m_txtDatabaseName, m_optPostgres, m_txtPgHost, m_txtPgPort,
-        m_txtPgDatabase, m_cmdOK, m_cmdCancel };
+    QWidget* const order[] = { m_txtUserID, m_txtPassword, m_optEmbedded, m_txtDatabaseFile, m_cmdBrowse, m_cmdCreate,
+        m_optServer, m_txtServer, m_txtDatabaseName, m_optPostgres, m_txtPgHost, m_txtPgPort, m_txtPgDatabase, m_cmdOK,
+        m_cmdCancel };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

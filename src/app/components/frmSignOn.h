@@ -16,7 +16,8 @@ class clsCurrentUser;
 
 // The sign-on dialog of clsCurrentUser: user ID, password and where the hospital database is (an
 // embedded file, a SQL Server, or a PostgreSQL server). Three failed attempts end the sign-on.
-class frmSignOn : public QDialog {
+class frmSignOn : public QDialog
+{
     Q_OBJECT
 public:
     explicit frmSignOn(clsCurrentUser& user, QWidget* parent = nullptr);

@@ -27,8 +27,8 @@ const QStringList kInitTables = { QStringLiteral("tbschemasteps"), QStringLitera
     QStringLiteral("tbnationalities"), QStringLiteral("tbcompanies") };
 
 // Tables of the files that are not copied row by row.
-const QStringList kAccountTables
-    = { QStringLiteral("tbkinmorausers"), QStringLiteral("tbkinmorauserstate"), QStringLiteral("tbkinmorasignonfailures") };
+const QStringList kAccountTables = { QStringLiteral("tbkinmorausers"), QStringLiteral("tbkinmorauserstate"),
+    QStringLiteral("tbkinmorasignonfailures") };
 const QString kAllQualified = QStringLiteral("tballqualified"); // kept by the server's triggers, made afresh
 const QString kFileIdentity = QStringLiteral("tbkinmorafiles"); // which two files belong together
 const QStringList kCardPrintJournal = { QStringLiteral("tbcardprints"), QStringLiteral("tbcardprintledger") };
@@ -45,8 +45,9 @@ struct TargetColumn
 QList<TargetColumn> targetColumns(PostgresConnection& db, const QString& schema, const QString& table)
 {
     const Recordset r = db.query(
-        QStringLiteral("SELECT column_name, is_generated <> 'NEVER', is_identity = 'YES' FROM information_schema.columns "
-                       "WHERE table_schema = ?1 AND table_name = ?2 ORDER BY ordinal_position"),
+        QStringLiteral(
+            "SELECT column_name, is_generated <> 'NEVER', is_identity = 'YES' FROM information_schema.columns "
+            "WHERE table_schema = ?1 AND table_name = ?2 ORDER BY ordinal_position"),
         { schema, table });
     QList<TargetColumn> out;
     for (const QVariantList& row : r.rows())
@@ -113,10 +114,10 @@ QString serverChecksum(PostgresConnection& db, const QString& table, const QStri
     QStringList parts;
     for (const QString& c : columns)
         parts << QStringLiteral("coalesce(\"%1\"::text, chr(30))").arg(c);
-    const Recordset r = db.query(
-        QStringLiteral("SELECT count(*), coalesce(sum(('x' || substr(md5(concat_ws(chr(31), %1)), 1, 15))::bit(60)::bigint), "
-                       "0)::text FROM %2")
-            .arg(parts.join(QStringLiteral(", ")), table));
+    const Recordset r = db.query(QStringLiteral(
+        "SELECT count(*), coalesce(sum(('x' || substr(md5(concat_ws(chr(31), %1)), 1, 15))::bit(60)::bigint), "
+        "0)::text FROM %2")
+                                     .arg(parts.join(QStringLiteral(", ")), table));
     *rows = r.field(0).toLongLong();
     return r.field(1).toString();
 }
@@ -182,11 +183,12 @@ MigratedTable copyTable(sqlite3* source, const QString& sourceSchema, const QStr
     // a column the server lacks may only be one that holds nothing.
     QStringList sourceCols, copied, identity;
     {
-        SourceStatement info(source, QStringLiteral("SELECT name FROM pragma_table_info('%1', '%2')").arg(sourceName, sourceSchema));
+        SourceStatement info(
+            source, QStringLiteral("SELECT name FROM pragma_table_info('%1', '%2')").arg(sourceName, sourceSchema));
         while (info.step()) {
             const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
-            const auto match = std::find_if(targetCols.begin(), targetCols.end(),
-                [&](const TargetColumn& c) { return c.name == name.toLower(); });
+            const auto match = std::find_if(
+                targetCols.begin(), targetCols.end(), [&](const TargetColumn& c) { return c.name == name.toLower(); });
             if (match == targetCols.end()) {
                 const qint64 used = countWhere(source,
                     QStringLiteral("SELECT count(*) FROM %1.\"%2\" WHERE \"%3\" IS NOT NULL AND \"%3\" <> ''")
@@ -213,10 +215,12 @@ MigratedTable copyTable(sqlite3* source, const QString& sourceSchema, const QStr
     const QString list = copied.join(QStringLiteral(", "));
     // Rows go as one JSON value per batch, bound: no value is ever written into the SQL text. The
     // rows keep the file's order (the family lists' entries come back in it).
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, $1::json)")
-                               .arg(targetTable, list);
+    const QString insert
+        = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, $1::json)")
+              .arg(targetTable, list);
     SourceStatement rows(source,
-        QStringLiteral("SELECT %1 FROM %2.\"%3\" ORDER BY rowid").arg(quotedSource.join(QStringLiteral(", ")), sourceSchema, sourceName));
+        QStringLiteral("SELECT %1 FROM %2.\"%3\" ORDER BY rowid")
+            .arg(quotedSource.join(QStringLiteral(", ")), sourceSchema, sourceName));
     MigratedTable result;
     result.table = targetTable;
     unsigned __int128 sum = 0;
@@ -246,15 +250,17 @@ MigratedTable copyTable(sqlite3* source, const QString& sourceSchema, const QStr
     result.checksum = decimal(sum);
     // The server's numbering of such a table goes on after the highest number copied.
     for (const QString& c : identity)
-        target.query(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1, false) FROM %1")
-                         .arg(targetTable, c));
+        target.query(
+            QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1, false) FROM %1")
+                .arg(targetTable, c));
 
     qint64 stored = 0;
     const QString serverSum = serverChecksum(target, targetTable, copied, &stored);
     if (stored != result.rows || serverSum != result.checksum)
         throw DbError(err::Engine,
-            QStringLiteral("The copy of %1 does not match the file: %2 rows (checksum %3) in the file, %4 rows (checksum "
-                           "%5) on the server.")
+            QStringLiteral(
+                "The copy of %1 does not match the file: %2 rows (checksum %3) in the file, %4 rows (checksum "
+                "%5) on the server.")
                 .arg(targetTable)
                 .arg(result.rows)
                 .arg(result.checksum)
@@ -266,7 +272,8 @@ MigratedTable copyTable(sqlite3* source, const QString& sourceSchema, const QStr
 QStringList tablesOf(sqlite3* db, const QString& schema)
 {
     SourceStatement s(db,
-        QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name")
+        QStringLiteral(
+            "SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name")
             .arg(schema));
     QStringList out;
     while (s.step())
@@ -295,9 +302,10 @@ QString newPassword(const QString& userId)
 
 QString whatTheServerHolds(PostgresConnection& target)
 {
-    const Recordset tables = target.query(QStringLiteral(
-        "SELECT table_schema || '.' || table_name FROM information_schema.tables WHERE table_schema IN ('patient_data', "
-        "'inventory') AND table_type = 'BASE TABLE' ORDER BY 1"));
+    const Recordset tables
+        = target.query(QStringLiteral("SELECT table_schema || '.' || table_name FROM information_schema.tables WHERE "
+                                      "table_schema IN ('patient_data', "
+                                      "'inventory') AND table_type = 'BASE TABLE' ORDER BY 1"));
     QStringList used;
     for (const QVariantList& row : tables.rows()) {
         const QString name = row.value(0).toString();
@@ -341,7 +349,8 @@ MigrationResult migrateToPostgres(
         const int rc = sqlite3_step(attach);
         sqlite3_finalize(attach);
         if (rc != SQLITE_DONE)
-            throw DbError(err::DatabaseFile, QStringLiteral("Cannot open the Inventory file of %1.").arg(source.path()));
+            throw DbError(
+                err::DatabaseFile, QStringLiteral("Cannot open the Inventory file of %1.").arg(source.path()));
     }
     runOn(h, "BEGIN");
 
@@ -394,11 +403,12 @@ MigrationResult migrateToPostgres(
     for (const users::Account& a : accounts) {
         try {
             MigratedAccount moved { a.userId, a.name, a.admin, a.disabled, newPassword(a.userId) };
-            serverusers::addUser(target, users::User { a.userId, a.name, a.employeeCode, a.admin }, moved.oneTimePassword);
+            serverusers::addUser(
+                target, users::User { a.userId, a.name, a.employeeCode, a.admin }, moved.oneTimePassword);
             if (a.disabled)
                 serverusers::setDisabled(target, a.userId, true);
-            serverusers::recordAccountChange(
-                target, QStringLiteral("user add %1").arg(users::cleanIdentifier(a.userId)), 0,
+            serverusers::recordAccountChange(target,
+                QStringLiteral("user add %1").arg(users::cleanIdentifier(a.userId)), 0,
                 QStringLiteral("moved from the embedded database"));
             result.accounts << moved;
         } catch (const DbError& e) {

@@ -109,8 +109,7 @@ PostgresSchemaSummary installPostgresSchema(PostgresConnection& db)
     return summary;
 }
 
-PostgresSetupResult initializePostgresHospital(
-    PostgresConnection& db, const HospitalSetup& setup, bool replaceIdentity)
+PostgresSetupResult initializePostgresHospital(PostgresConnection& db, const HospitalSetup& setup, bool replaceIdentity)
 {
     PostgresSetupResult result;
     result.schema = installPostgresSchema(db);
@@ -145,7 +144,8 @@ PostgresSetupResult initializePostgresHospital(
     return result;
 }
 
-TrainingDataSummary addPostgresTrainingData(PostgresConnection& db, int patients, quint32 seed, const QString& scratchDir)
+TrainingDataSummary addPostgresTrainingData(
+    PostgresConnection& db, int patients, quint32 seed, const QString& scratchDir)
 {
     if (patients <= 0)
         return {};
@@ -161,7 +161,8 @@ TrainingDataSummary addPostgresTrainingData(PostgresConnection& db, int patients
         initializeHospitalDatabase(*local, codes);
         // The generator continues the server's number series.
         const QVariant last
-            = db.query(QStringLiteral("SELECT lastvalue FROM patient_data.tbsequences WHERE name = 'HospNum'")).field(0);
+            = db.query(QStringLiteral("SELECT lastvalue FROM patient_data.tbsequences WHERE name = 'HospNum'"))
+                  .field(0);
         local->exec(QStringLiteral("UPDATE tbSequences SET LastValue = ?1 WHERE Name = 'HospNum'"), { last });
         summary = generateTrainingData(*local, patients, seed);
 
@@ -185,9 +186,10 @@ TrainingDataSummary addPostgresTrainingData(PostgresConnection& db, int patients
         TransactionGuard tx(db);
         for (const auto& t : tables) {
             const QString table = QString::fromLatin1(t.table).toLower();
-            const Recordset target = db.query(QStringLiteral(
-                "SELECT column_name FROM information_schema.columns WHERE table_schema = 'patient_data' AND "
-                "table_name = ?1 AND is_generated = 'NEVER' AND is_identity = 'NO' ORDER BY ordinal_position"),
+            const Recordset target = db.query(
+                QStringLiteral(
+                    "SELECT column_name FROM information_schema.columns WHERE table_schema = 'patient_data' AND "
+                    "table_name = ?1 AND is_generated = 'NEVER' AND is_identity = 'NO' ORDER BY ordinal_position"),
                 { table });
             QStringList targetColumns;
             for (const QVariantList& row : target.rows())
@@ -214,7 +216,8 @@ TrainingDataSummary addPostgresTrainingData(PostgresConnection& db, int patients
             }
             insertRows(db, table, columns, rows);
         }
-        const QVariant next = local->query(QStringLiteral("SELECT LastValue FROM tbSequences WHERE Name = 'HospNum'")).field(0);
+        const QVariant next
+            = local->query(QStringLiteral("SELECT LastValue FROM tbSequences WHERE Name = 'HospNum'")).field(0);
         db.exec(QStringLiteral("UPDATE patient_data.tbsequences SET lastvalue = greatest(lastvalue, ?1) WHERE name = "
                                "'HospNum'"),
             { next.toLongLong() });

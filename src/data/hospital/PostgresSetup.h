@@ -13,7 +13,7 @@ class PostgresConnection;
 struct PostgresSchemaSummary
 {
     QStringList stepsApplied; // the steps of db/postgresql/schema new to this database
-    int functions = 0;        // functions (re)created
+    int functions = 0; // functions (re)created
 };
 
 // Creates or brings up to date the hospital's schemas on a PostgreSQL server (db/postgresql): the

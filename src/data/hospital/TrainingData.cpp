@@ -359,14 +359,14 @@ struct Inserts
 {
     explicit Inserts(sqlite3* h)
         : master(h,
-              "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, IDNum, Gender, "
-              "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, "
-              "NationalityCode, "
-              "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered, LastKey, "
-              "FirstKey, MiddleKey, LastNameSound, FirstNameSound) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-              "?22, ?23, replace(replace(?2, '''', ''), ' ', ''), replace(replace(?3, '''', ''), ' ', ''), "
-              "replace(replace(?4, '''', ''), ' ', ''), kn_sound_key(?2), kn_sound_key(?3))")
+            "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, IDNum, Gender, "
+            "CivilStatus, HouseStreet, Barangay, ZipCode, HomeTelNum, Occupation, Employer, BirthPlace, "
+            "NationalityCode, "
+            "ReligionCode, ContactName, ContactAddress, ContactTelNum, ContactRelation, Registered, LastKey, "
+            "FirstKey, MiddleKey, LastNameSound, FirstNameSound) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+            "?22, ?23, replace(replace(?2, '''', ''), ' ', ''), replace(replace(?3, '''', ''), ' ', ''), "
+            "replace(replace(?4, '''', ''), ' ', ''), kn_sound_key(?2), kn_sound_key(?3))")
         , admission(h,
               "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, DischargeDate, Complaint, Doctors) "
               "VALUES (?1, ?2, ?3, date(?3, '+' || ?4 || ' days'), ?5, ?6)")
@@ -381,8 +381,8 @@ struct Inserts
               "INSERT INTO tbMemberFamily (HospNum, LastName, FirstName, MiddleName, BirthDate, Address, Age, Gender, "
               "Relationship) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
         , link(h, "INSERT INTO tbMemberExtension (HospNum, PrimaryHospNum, Active, Linked) VALUES (?1, ?2, 1, ?3)")
-        , history(h,
-              "INSERT OR IGNORE INTO tbMemberMedicalHistory (HospNum, MedicalHistoryID, Others) VALUES (?1, ?2, ?3)")
+        , history(
+              h, "INSERT OR IGNORE INTO tbMemberMedicalHistory (HospNum, MedicalHistoryID, Others) VALUES (?1, ?2, ?3)")
         , reason(h, "INSERT OR IGNORE INTO tbMemberReasons (HospNum, ReasonID, Others) VALUES (?1, ?2, ?3)")
         , work(h,
               "INSERT INTO tbMemberCompany (HospNum, TelNum, Street, Barangay, Fax, ZipCode) VALUES (?1, ?2, ?3, ?4, "
@@ -447,8 +447,8 @@ std::string insertMaster(Inserts& in, Random& rnd, const CodeLists& codes, const
     rnd.chance(60) ? master.text(15, rnd.pick(kEmployers)) : master.text(15, "");
     master.text(16, towns.empty() ? std::string() : towns[std::size_t(rnd.below(int(towns.size())))]);
     master.text(17, pickOr(rnd, codes.nationalities, "FIL", 92)).text(18, pickOr(rnd, codes.religions, "RC", 80));
-    master.text(19,
-        format("%s, %s", rnd.pick(kSurnames), rnd.chance(50) ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames)));
+    master.text(
+        19, format("%s, %s", rnd.pick(kSurnames), rnd.chance(50) ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames)));
     master.text(20, format("%s, %s", street.c_str(), barangay.c_str())).text(21, phone(rnd));
     master.text(22, rnd.pick(kRelations)).text(23, randomDate(rnd, 2000, 2025) + " 08:00:00");
     master.run();
@@ -456,7 +456,8 @@ std::string insertMaster(Inserts& in, Random& rnd, const CodeLists& codes, const
 }
 
 // Confinements and outpatient visits for about a third of the patients.
-void insertServices(Inserts& in, Random& rnd, const std::string& hospNum, Carried& carried, TrainingDataSummary& summary)
+void insertServices(
+    Inserts& in, Random& rnd, const std::string& hospNum, Carried& carried, TrainingDataSummary& summary)
 {
     Insert& admission = in.admission;
     Insert& charge = in.charge;
@@ -486,11 +487,7 @@ void insertServices(Inserts& in, Random& rnd, const std::string& hospNum, Carrie
             const int items = 1 + rnd.below(3);
             for (int k = 0; k < items; ++k) {
                 const Item& item = rnd.pick(kItems);
-                charge.text(1, hospNum)
-                    .text(2, visit)
-                    .text(3, day)
-                    .text(4, item.name)
-                    .number(5, item.centavos / 100.0);
+                charge.text(1, hospNum).text(2, visit).text(3, day).text(4, item.name).number(5, item.centavos / 100.0);
                 charge.run();
                 ++summary.outpatientCharges;
             }
@@ -522,9 +519,8 @@ void insertPrimaryMember(Inserts& in, Random& rnd, const CodeLists& codes, int i
     member.text(5, format("%s.%s@example.ph", p.first.substr(0, 1).c_str(), p.hospNum.c_str()));
     member.text(6, std::to_string(2 + rnd.below(7))).text(7, std::to_string(2 + rnd.below(9)));
     member.text(8, healthCare);
-    member.text(9,
-        thirdParty && !companies.empty() ? companies[std::size_t(rnd.below(int(companies.size())))]
-                                         : std::string());
+    member.text(
+        9, thirdParty && !companies.empty() ? companies[std::size_t(rnd.below(int(companies.size())))] : std::string());
     member.text(10, thirdParty ? std::to_string(rnd.below(2)) : "1").text(11, std::to_string(rnd.below(2)));
     member.text(12, std::to_string(1 + rnd.below(5))).text(13, registered);
     member.run();
@@ -547,9 +543,7 @@ void insertPrimaryMember(Inserts& in, Random& rnd, const CodeLists& codes, int i
     const int children = firstChildYear <= lastChildYear ? rnd.below(3) : 0;
     for (int c = 0; c < children; ++c) {
         const bool girl = rnd.chance(50);
-        family.text(1, p.hospNum)
-            .text(2, p.last)
-            .text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
+        family.text(1, p.hospNum).text(2, p.last).text(3, girl ? rnd.pick(kFemaleNames) : rnd.pick(kMaleNames));
         const std::string birth = randomDate(rnd, firstChildYear, lastChildYear);
         family.text(4, previous.last).text(5, birth).text(6, previousAddress);
         family.text(7, ageIn(birth)).text(8, girl ? "F" : "M").text(9, "Son/Daughter");
@@ -585,8 +579,7 @@ void insertPrimaryMember(Inserts& in, Random& rnd, const CodeLists& codes, int i
         work.text(1, p.hospNum)
             .text(2, phone(rnd))
             .text(3, format("%d %s ST.", 1 + rnd.below(900), rnd.pick(kStreets)));
-        work.text(4, format("BRGY. %s", rnd.pick(kBarangays)))
-            .text(5, zips.empty() ? std::string() : zips.front());
+        work.text(4, format("BRGY. %s", rnd.pick(kBarangays))).text(5, zips.empty() ? std::string() : zips.front());
         work.run();
     }
 }

@@ -72,8 +72,8 @@ PlacedText placeText(const PageOp& op)
     const qreal width = op.rect.width();
     // Shrink half a point at a time while the text is too wide for one line.
     if (op.minPointSize > 0) {
-        while (placed.font.pointSize - 0.5 >= op.minPointSize - 1e-9
-            && DrawnFont::of(placed.font).width(op.text) > width)
+        while (
+            placed.font.pointSize - 0.5 >= op.minPointSize - 1e-9 && DrawnFont::of(placed.font).width(op.text) > width)
             placed.font.pointSize -= 0.5;
     }
     const DrawnFont& m = DrawnFont::of(placed.font);
@@ -114,8 +114,8 @@ QList<QRectF> matchRects(const PageContent& page, const QString& text)
             for (int at = line.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
                  at = line.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
                 const qreal x = placed.origins[i].x() + m.width(line.left(at));
-                rects.append(QRectF(
-                    x, placed.origins[i].y() - m.ascent(), m.width(line.mid(at, text.size())), m.height()));
+                rects.append(
+                    QRectF(x, placed.origins[i].y() - m.ascent(), m.width(line.mid(at, text.size())), m.height()));
             }
         }
     }

@@ -516,7 +516,8 @@ void Report::keepRecords(int first, int last)
     last = std::min(last, count - 1);
     // Back to outline before `first`.
     if (first > m_keptFirst) {
-        const qsizetype drop = std::min<qsizetype>(m_kept.size(), std::max(0, std::min(first, m_keptEnd) - m_keptFirst));
+        const qsizetype drop
+            = std::min<qsizetype>(m_kept.size(), std::max(0, std::min(first, m_keptEnd) - m_keptFirst));
         m_kept.remove(0, drop);
         m_keptFirst = first;
         if (m_keptEnd < m_keptFirst)

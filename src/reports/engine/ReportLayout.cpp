@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHash>
-#include <algorithm>
-#include <optional>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -21,6 +19,7 @@
 #include <QSet>
 #include <QStringConverter>
 #include <QTextStream>
+#include <algorithm>
 #include <optional>
 
 namespace kinmora::report {
@@ -197,8 +196,8 @@ struct GroupStart
 // The bands of the records read so far, in print order: report header, then for each record the
 // footers of the groups it ends, the headers of the groups it starts and its details; the last
 // groups' footers and the report footer only once every record is read.
-ReportLayout::BandList layOutBands(const Report& report, const SectionsByKind& sections,
-    const QList<int>& groupColumns, std::vector<GroupStart>& groupStarts)
+ReportLayout::BandList layOutBands(const Report& report, const SectionsByKind& sections, const QList<int>& groupColumns,
+    std::vector<GroupStart>& groupStarts)
 {
     using Band = ReportLayout::Band;
     const int levels = int(groupColumns.size());
@@ -301,8 +300,8 @@ QList<GroupNode> groupTreeOf(const Report& report, const ReportLayout::BandList&
     const Recordset& rows = report.records();
     // The page a band is on: the last page that starts at or before it.
     const auto pageOfBand = [&pages](int band) {
-        const auto after = std::upper_bound(pages.begin(), pages.end(), band,
-            [](int b, const ReportLayout::PageStart& p) { return b < p.firstBand; });
+        const auto after = std::upper_bound(
+            pages.begin(), pages.end(), band, [](int b, const ReportLayout::PageStart& p) { return b < p.firstBand; });
         return after == pages.begin() ? 0 : int(after - pages.begin()) - 1;
     };
     QList<GroupNode> groups;
