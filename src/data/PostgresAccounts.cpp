@@ -58,18 +58,6 @@ void setRolePassword(PostgresConnection& db, const QString& role, const QString&
     sodium_memzero(sql.data(), size_t(sql.size()));
 }
 
-users::Account accountFrom(const QVariantList& row)
-{
-    users::Account a;
-    a.userId = row[0].toString();
-    a.name = row[1].toString();
-    a.employeeCode = row[2].toString();
-    a.created = row[3].toString();
-    a.admin = row[4].toInt() != 0;
-    a.disabled = row[5].toInt() != 0;
-    return a;
-}
-
 const QString kAccounts = QStringLiteral(
     "SELECT u.userid::text, u.name, u.employeecode, u.created, coalesce(s.isadmin, 0), coalesce(s.disabled, 0) "
     "FROM patient_data.tbkinmorausers u LEFT JOIN patient_data.tbkinmorauserstate s ON s.userid = u.userid "
@@ -143,7 +131,7 @@ QList<users::Account> listUsers(PostgresConnection& db)
     QList<users::Account> out;
     for (const QVariantList& row :
         db.query(kAccounts + QStringLiteral(" ORDER BY lower(u.userid::text)"), { kRemoved }).rows())
-        out.append(accountFrom(row));
+        out.append(users::accountFromRow(row));
     return out;
 }
 
@@ -153,7 +141,7 @@ std::optional<users::Account> findUser(PostgresConnection& db, const QString& us
         kAccounts + QStringLiteral(" AND u.userid = ?2::citext"), { kRemoved, users::cleanIdentifier(userId) });
     if (r.eof())
         return std::nullopt;
-    return accountFrom(r.rows().first());
+    return users::accountFromRow(r.rows().first());
 }
 
 void setDisabled(PostgresConnection& db, const QString& userId, bool disabled)

@@ -303,6 +303,18 @@ std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const 
     return std::nullopt;
 }
 
+Account accountFromRow(const QVariantList& row)
+{
+    Account a;
+    a.userId = row[0].toString();
+    a.name = row[1].toString();
+    a.employeeCode = row[2].toString();
+    a.created = row[3].toString();
+    a.admin = row[4].toInt() != 0;
+    a.disabled = row[5].toInt() != 0;
+    return a;
+}
+
 QList<Account> listUsers(EmbeddedConnection& db)
 {
     const Recordset r = db.query(
@@ -316,13 +328,7 @@ QList<Account> listUsers(EmbeddedConnection& db)
     const QDateTime now = Clock::now();
     QList<Account> out;
     for (const QVariantList& row : r.rows()) {
-        Account a;
-        a.userId = row[0].toString();
-        a.name = row[1].toString();
-        a.employeeCode = row[2].toString();
-        a.created = row[3].toString();
-        a.admin = row[4].toInt() != 0;
-        a.disabled = row[5].toInt() != 0;
+        Account a = accountFromRow(row);
         const QDateTime first = fromStamp(row[7].toString());
         a.failures = first.isValid() && first.secsTo(now) <= FailureWindowSeconds ? row[6].toInt() : 0;
         const QDateTime until = fromStamp(row[8].toString());

@@ -91,6 +91,9 @@ bool hasUsers(EmbeddedConnection& db);
 std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const QString& password);
 
 QList<Account> listUsers(EmbeddedConnection& db);
+// An account from a row whose first six columns are the user ID, name, employee code, created,
+// administrator (0/1) and disabled (0/1), as both the file's and the server's account lists give them.
+Account accountFromRow(const QVariantList& row);
 std::optional<Account> findUser(EmbeddedConnection& db, const QString& userId);
 // DbError err::AccountRule for an unknown user ID; setDisabled also ends a lockout on enable.
 void setDisabled(EmbeddedConnection& db, const QString& userId, bool disabled);
