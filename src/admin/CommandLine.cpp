@@ -20,8 +20,7 @@ const QList<QCommandLineOption>& globalOptions()
                            "password from PGUSER and PGPASSWORD or ~/.pgpass, as for psql), or "
                            "sqlserver://HOST[:PORT][/DATABASE] with --login (audit only)"),
             QStringLiteral("URL") },
-        { QStringLiteral("login"),
-            QStringLiteral("the SQL Server login; its password is read from standard input"),
+        { QStringLiteral("login"), QStringLiteral("the SQL Server login; its password is read from standard input"),
             QStringLiteral("LOGIN") },
         { QStringLiteral("timeout"),
             QStringLiteral("how long one statement may run before it is stopped, and wait for another writer "
@@ -85,8 +84,7 @@ ParsedLine help(const QString& text, const Command* command = nullptr)
 
 const Command* named(const QList<Command>& commands, const QString& name)
 {
-    const auto found
-        = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == name; });
+    const auto found = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == name; });
     return found != commands.end() ? &*found : nullptr;
 }
 
@@ -292,8 +290,9 @@ QString overviewHelp(const QList<Command>& commands)
         "      wait for another writer (default 30; 0 for no limit on running)\n");
     for (const Command& command : commands)
         text += command.overview;
-    return text + QStringLiteral("kinmora-admin COMMAND --help (or kinmora-admin help COMMAND) shows a command's "
-                                 "options.\n");
+    return text
+        + QStringLiteral("kinmora-admin COMMAND --help (or kinmora-admin help COMMAND) shows a command's "
+                         "options.\n");
 }
 
 QString commandHelp(const Command& command)

@@ -34,8 +34,7 @@ struct CommandLine
 };
 
 // Where a command works besides the embedded file (--db FILE).
-enum class Roads
-{
+enum class Roads {
     File, // the embedded file only
     FileOrPostgres, // also --server postgresql://...
     AnyServer, // also --server sqlserver://... --login LOGIN
@@ -62,8 +61,7 @@ struct Command
 // What main does with a command line.
 struct ParsedLine
 {
-    enum What
-    {
+    enum What {
         Run, // run `command` with `line` and `timeout`
         Help, // print `text` (the overview or one command's help) on standard output, exit 0
         Wrong, // print "kinmora-admin: PROBLEM" and `text` (the usage) on standard error, exit 2

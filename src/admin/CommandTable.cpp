@@ -16,6 +16,12 @@ QCommandLineOption flag(const QString& name, const QString& description)
     return QCommandLineOption(name, description);
 }
 
+// A form of a command on the file and the same on a PostgreSQL server.
+QStringList onFileAndServer(const QString& form)
+{
+    return { QStringLiteral("--db FILE ") + form, QStringLiteral("--server postgresql://HOST[:PORT]/DBNAME ") + form };
+}
+
 QList<Command> makeTable()
 {
     const QString text = QStringLiteral("TEXT");
@@ -23,19 +29,17 @@ QList<Command> makeTable()
 
     Command init;
     init.name = QStringLiteral("init");
-    init.synopsis = {
-        QStringLiteral("--db FILE init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]"),
-        QStringLiteral("--server postgresql://HOST[:PORT]/DBNAME init [--training-data N] [--hospital-name TEXT] "
-                       "[--hospital-address TEXT]"),
-    };
-    init.overview = QStringLiteral(
-        "  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
-        "      create a new hospital database (FILE and its Inventory file beside it); on a\n"
-        "      server, create or bring up to date its schemas (safe to run again after an upgrade)\n");
+    init.synopsis
+        = onFileAndServer(QStringLiteral("init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]"));
+    init.overview
+        = QStringLiteral("  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
+                         "      create a new hospital database (FILE and its Inventory file beside it); on a\n"
+                         "      server, create or bring up to date its schemas (safe to run again after an upgrade)\n");
     init.options = {
         valued(QStringLiteral("training-data"), QStringLiteral("N"), QStringLiteral("add N fictional patients")),
-        valued(QStringLiteral("hospital-name"), text, QStringLiteral("the hospital's name, printed on cards and "
-                                                                     "reports")),
+        valued(QStringLiteral("hospital-name"), text,
+            QStringLiteral("the hospital's name, printed on cards and "
+                           "reports")),
         valued(QStringLiteral("hospital-address"), text, QStringLiteral("the hospital's address")),
     };
     init.maxWords = 0;
@@ -51,21 +55,22 @@ QList<Command> makeTable()
         QStringLiteral("--server postgresql://HOST[:PORT]/DBNAME user ... (the same actions)"),
         QStringLiteral("(passwords are read from standard input)"),
     };
-    user.overview = QStringLiteral(
-        "  user add USERID --name NAME --employee-code CODE [--admin]\n"
-        "      add a user (--admin: one who manages the accounts); the password is read from\n"
-        "      standard input (at least 10 characters; not a word, a common password, a\n"
-        "      keyboard row or one character repeated, nor containing the user ID)\n"
-        "  user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
-        "      list the accounts, stop or allow one's sign-on, take one away, set a new password;\n"
-        "      on a server each user is a login role (its user ID in lower case) that may only\n"
-        "      run the program's functions, and disable makes it NOLOGIN\n");
+    user.overview
+        = QStringLiteral("  user add USERID --name NAME --employee-code CODE [--admin]\n"
+                         "      add a user (--admin: one who manages the accounts); the password is read from\n"
+                         "      standard input (at least 10 characters; not a word, a common password, a\n"
+                         "      keyboard row or one character repeated, nor containing the user ID)\n"
+                         "  user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
+                         "      list the accounts, stop or allow one's sign-on, take one away, set a new password;\n"
+                         "      on a server each user is a login role (its user ID in lower case) that may only\n"
+                         "      run the program's functions, and disable makes it NOLOGIN\n");
     user.options = {
         valued(QStringLiteral("name"), QStringLiteral("NAME"), QStringLiteral("the user's name (user add)")),
         valued(QStringLiteral("employee-code"), QStringLiteral("CODE"),
             QStringLiteral("the user's employee code, which no other user has (user add)")),
-        flag(QStringLiteral("admin"), QStringLiteral("the user manages the accounts and reads the audit trail "
-                                                     "(user add)")),
+        flag(QStringLiteral("admin"),
+            QStringLiteral("the user manages the accounts and reads the audit trail "
+                           "(user add)")),
     };
     user.words = QStringLiteral("add|list|disable|enable|remove|passwd [USERID]");
     user.roads = Roads::FileOrPostgres;
@@ -96,10 +101,9 @@ QList<Command> makeTable()
     Command report;
     report.name = QStringLiteral("report");
     report.synopsis = { QStringLiteral("--db FILE report REPORT.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]") };
-    report.overview = QStringLiteral(
-        "  report REPORT.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]\n"
-        "      render a report file with its parameter values (a bare name such as\n"
-        "      rptRegisteredMembers.rpt is one of the program's installed reports)\n");
+    report.overview = QStringLiteral("  report REPORT.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]\n"
+                                     "      render a report file with its parameter values (a bare name such as\n"
+                                     "      rptRegisteredMembers.rpt is one of the program's installed reports)\n");
     report.options = {
         valued(QStringLiteral("value"), QStringLiteral("V"),
             QStringLiteral("the value of the report's next parameter field, in their order (once a field)")),
@@ -119,9 +123,9 @@ QList<Command> makeTable()
         QStringLiteral("--server sqlserver://HOST[:PORT][/DATABASE] --login LOGIN audit ... (password on standard "
                        "input)"),
     };
-    audit.overview = QStringLiteral(
-        "  audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] [--verify]\n"
-        "      print the audit trail and check its chain (exit 1 when it is broken)\n");
+    audit.overview
+        = QStringLiteral("  audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] [--verify]\n"
+                         "      print the audit trail and check its chain (exit 1 when it is broken)\n");
     audit.options = {
         valued(QStringLiteral("since"), QStringLiteral("YYYY-MM-DD"), QStringLiteral("the rows of that day on")),
         valued(QStringLiteral("patient"), QStringLiteral("HOSPNUM"), QStringLiteral("the rows of one patient")),
@@ -138,9 +142,10 @@ QList<Command> makeTable()
 
     Command check;
     check.name = QStringLiteral("check");
-    check.synopsis = { QStringLiteral("--db FILE check"), QStringLiteral("--server postgresql://HOST[:PORT]/DBNAME check") };
-    check.overview = QStringLiteral("  check\n"
-                                    "      run the database's integrity check on both files (on a server: pg_amcheck)\n");
+    check.synopsis = onFileAndServer(QStringLiteral("check"));
+    check.overview
+        = QStringLiteral("  check\n"
+                         "      run the database's integrity check on both files (on a server: pg_amcheck)\n");
     check.maxWords = 0;
     check.roads = Roads::FileOrPostgres;
     check.run = runCheckCommand;
@@ -148,8 +153,9 @@ QList<Command> makeTable()
 
     Command backup;
     backup.name = QStringLiteral("backup");
-    backup.synopsis = { QStringLiteral("--db FILE backup DEST"), QStringLiteral("--server postgresql://HOST[:PORT]/DBNAME backup DEST") };
-    backup.overview = QStringLiteral("  backup DEST\n"
+    backup.synopsis = onFileAndServer(QStringLiteral("backup DEST"));
+    backup.overview
+        = QStringLiteral("  backup DEST\n"
                          "      copy both files, consistently, while the program is in use (on a server: pg_dump)\n");
     backup.words = QStringLiteral("DEST");
     backup.minWords = 1;
@@ -161,12 +167,11 @@ QList<Command> makeTable()
 
     Command restore;
     restore.name = QStringLiteral("restore");
-    restore.synopsis = { QStringLiteral("--db FILE restore BACKUP"),
-        QStringLiteral("--server postgresql://HOST[:PORT]/DBNAME restore BACKUP") };
-    restore.overview = QStringLiteral(
-        "  restore BACKUP\n"
-        "      check a backup and put it back in place of both files (on a server: pg_restore\n"
-        "      into an empty database)\n");
+    restore.synopsis = onFileAndServer(QStringLiteral("restore BACKUP"));
+    restore.overview
+        = QStringLiteral("  restore BACKUP\n"
+                         "      check a backup and put it back in place of both files (on a server: pg_restore\n"
+                         "      into an empty database)\n");
     restore.words = QStringLiteral("BACKUP");
     restore.minWords = 1;
     restore.maxWords = 1;
@@ -194,10 +199,10 @@ QList<Command> makeTable()
     Command migrate;
     migrate.name = QStringLiteral("migrate");
     migrate.synopsis = { QStringLiteral("--db FILE migrate --to postgresql://HOST[:PORT]/DBNAME") };
-    migrate.overview = QStringLiteral(
-        "  migrate --to postgresql://HOST[:PORT]/DBNAME\n"
-        "      copy the whole hospital into an empty server database (one transaction; counts\n"
-        "      and checksums compared); the accounts become logins with one-time passwords\n");
+    migrate.overview
+        = QStringLiteral("  migrate --to postgresql://HOST[:PORT]/DBNAME\n"
+                         "      copy the whole hospital into an empty server database (one transaction; counts\n"
+                         "      and checksums compared); the accounts become logins with one-time passwords\n");
     migrate.options = { valued(QStringLiteral("to"), QStringLiteral("URL"),
         QStringLiteral("the empty server database: postgresql://HOST[:PORT]/DBNAME (user and password from PGUSER "
                        "and PGPASSWORD or ~/.pgpass)")) };
