@@ -251,7 +251,8 @@ ParsedLine parseArguments(const QStringList& args, const QList<Command>& command
     const bool parsed = front.parse(QStringList { QStringLiteral("kinmora-admin") } + args);
     const QStringList rest = front.positionalArguments();
     if (!parsed)
-        return wrong(problemOf(front, args), overviewHelp(commands));
+        return front.isSet(kHelp) ? help(overviewHelp(commands))
+                                  : wrong(problemOf(front, args), overviewHelp(commands));
     if (rest.isEmpty())
         return front.isSet(kHelp) ? help(overviewHelp(commands)) : wrong({}, overviewHelp(commands));
 

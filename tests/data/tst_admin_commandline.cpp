@@ -143,7 +143,7 @@ TEST(AdminCommandLine, HelpComesFromTheCommandsEntry)
 {
     const QString overview = overviewHelp(commandTable());
     for (const QStringList& args : { QStringList { "--help" }, QStringList { "-h" }, QStringList { "help" },
-             QStringList { "--db", "h.db", "--help" } }) {
+             QStringList { "--db", "h.db", "--help" }, QStringList { "--colour", "--help" } }) {
         const ParsedLine p = parse(args);
         EXPECT_EQ(p.what, ParsedLine::Help) << shown(args);
         EXPECT_EQ(p.text, overview) << shown(args);
