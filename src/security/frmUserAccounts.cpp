@@ -78,7 +78,8 @@ frmUserAccounts::frmUserAccounts(Connection& shared, const QString& me, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
-    resize(760, 420);
+    // Wide enough for 30-character IDs, names and codes with every column in view.
+    resize(1000, 440);
     // The grid keeps one selection model while its rows are replaced.
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
     refresh();
@@ -114,9 +115,6 @@ void frmUserAccounts::refresh()
         rows));
     m_grid->resizeColumnsToContents();
     m_lblCount->setText(QStringLiteral("%1 account%2").arg(rows.size()).arg(rows.size() == 1 ? "" : "s"));
-    connect(
-        m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); },
-        Qt::UniqueConnection);
     for (int r = 0; r < rows.size(); ++r)
         if (rows[r][kUserIdColumn].toString().compare(keep, Qt::CaseInsensitive) == 0 || (keep.isEmpty() && r == 0))
             m_grid->selectRow(r);
@@ -146,14 +144,15 @@ void frmUserAccounts::updateButtons()
     m_cmdDisable->setText(any && selectedDisabled() ? QStringLiteral("&Enable") : QStringLiteral("&Disable"));
 }
 
-bool frmUserAccounts::change(const QString& what, const QString& userId, const std::function<void()>& action)
+bool frmUserAccounts::change(
+    const QString& what, const QString& userId, const std::function<void()>& action, const QString& details)
 {
     try {
         action();
         const QString object = QStringLiteral("%1 %2").arg(what, userId);
         // The server records the change under the administrator's own role.
         if (m_server)
-            serverusers::recordAccountChange(*m_server, object, 0, QString());
+            serverusers::recordAccountChange(*m_server, object, 0, details);
         else
             m_shared.recordEvent(audit::event::Account, object, QString());
     } catch (const DbError& e) {
@@ -177,12 +176,18 @@ void frmUserAccounts::cmdAdd_Click()
     while (dialog.exec() == QDialog::Accepted) {
         const bool ran = busy::run(this, m_shared, [&] {
             const users::User u = dialog.user();
-            if (change(u.admin ? QStringLiteral("add administrator") : QStringLiteral("add"), u.userId, [&] {
-                    if (m_server)
-                        serverusers::addUser(*m_server, u, dialog.password());
-                    else
-                        users::addUser(*m_db, u, dialog.password());
-                })) {
+            const QString details
+                = QStringLiteral("name='%1', employee code='%2'")
+                      .arg(audit::keptValue(u.name.trimmed()), audit::keptValue(u.employeeCode.trimmed()));
+            if (change(
+                    u.admin ? QStringLiteral("add administrator") : QStringLiteral("add"), u.userId,
+                    [&] {
+                        if (m_server)
+                            serverusers::addUser(*m_server, u, dialog.password());
+                        else
+                            users::addUser(*m_db, u, dialog.password());
+                    },
+                    details)) {
                 for (int r = 0; r < m_model->rowCount(); ++r)
                     if (m_model->text(r, kUserIdColumn).compare(u.userId, Qt::CaseInsensitive) == 0)
                         m_grid->selectRow(r);

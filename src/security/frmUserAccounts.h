@@ -37,8 +37,10 @@ private:
     QString selectedUser() const;
     bool selectedDisabled() const;
     bool canChange() const { return m_db || m_server; }
-    // Runs one change; a refused one is shown to the administrator and changes nothing.
-    bool change(const QString& what, const QString& userId, const std::function<void()>& action);
+    // Runs one change; a refused one is shown to the administrator and changes nothing. The
+    // server's trail also keeps `details` (an added account's name and code).
+    bool change(
+        const QString& what, const QString& userId, const std::function<void()>& action, const QString& details = {});
 
     Connection& m_shared;
     EmbeddedConnection* m_db;

@@ -190,6 +190,9 @@ private slots:
             return out;
         };
         QCOMPARE(changes(), QStringList({ "disable CLERK", "add DORA" }));
+        if (setup) // the server's trail keeps what the account was given
+            QCOMPARE(trail({ {}, {}, {}, "BOSS", audit::kind::Account }).at(1).details,
+                QString("name='DORA LIM', employee code='E-003'"));
 
         // A reset password is confirmed, so the administrator knows it can be handed on.
         for (int r = 0; r < model->rowCount(); ++r)
