@@ -210,6 +210,38 @@ TEST_F(ServerSecurity, TheTrailRefusesEveryChangeEvenItsOwnersAndVerifyFindsTamp
         << broken.err.toStdString();
 }
 
+// Rows cut from the end leave a chain that still holds; the server's anchor remembers the last row
+// it saw written, also once later writes have filled the numbers again.
+TEST_F(ServerSecurity, VerifyFindsRowsASuperuserCutFromTheTrailsEnd)
+{
+    for (const char* patient : { "2000001", "2000002", "2000003", "2000004" })
+        db->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '%1'").arg(QLatin1String(patient)));
+    ASSERT_EQ(admin({ "--server", url, "audit", "--verify" }).code, 0);
+
+    // The anchor cannot be taken back by the table's owner either.
+    db->runScript(QStringLiteral("SET ROLE kinmora_owner"));
+    for (const char* sql : { "UPDATE patient_data.tbauditanchor SET lastid = 2",
+             "DELETE FROM patient_data.tbauditanchor", "TRUNCATE patient_data.tbauditanchor" })
+        EXPECT_NE(errorNumberOf([&] { db->runScript(QString::fromLatin1(sql)); }), 0) << sql;
+    db->runScript(QStringLiteral("RESET ROLE"));
+
+    db->runScript(QStringLiteral("ALTER TABLE patient_data.tbaudittrail DISABLE TRIGGER USER; "
+                                 "DELETE FROM patient_data.tbaudittrail WHERE auditid > 2; "
+                                 "ALTER TABLE patient_data.tbaudittrail ENABLE TRIGGER USER"));
+    AdminRun run = admin({ "--server", url, "audit", "--verify" });
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("broken at row 4: the trail no longer holds row 4")) << run.err.toStdString();
+
+    // The desks go on writing: rows 3 and 4 come again, chained to row 2, but they are other rows.
+    db->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '2000005'"));
+    db->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '2000006'"));
+    db->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '2000007'"));
+    run = admin({ "--server", url, "audit", "--verify" });
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("broken at row 4: row 4 is not the row the server saw written there"))
+        << run.err.toStdString();
+}
+
 TEST_F(ServerSecurity, UserCommandsManageLoginRolesWithTheProgramsRules)
 {
     const QString clerk = addUser("CLERK", "E-019");
