@@ -6,6 +6,7 @@
 //
 //   KINMORA_BENCH_PG_URL=postgresql://127.0.0.1:55451/hospital PGUSER=... build/bin/bench_postgres
 
+#include "TypicalApplication.h"
 #include "application/ApplicationSave.h"
 #include "data/PostgresConnection.h"
 #include "data/ProcedureCatalog.h"
@@ -221,35 +222,6 @@ QList<Statement> loadMember()
                << call("PATIENT_DATA..sp_Card_OutPatientServices", { h });
     return statements;
 }
-// The save of a typical application (spouse, two children, two illnesses, three reasons, work
-// address): 14 statements of ten kinds. Patient 1500010 is no training member: the first run
-// makes him one, later runs update his application.
-QList<Statement> typicalSave()
-{
-    application::ApplicationRecord r;
-    r.applicant.hospNum = QStringLiteral("1500010");
-    r.cellphone = QStringLiteral("0917-111-2222");
-    r.email = QStringLiteral("bench@example.ph");
-    r.educAttain = QStringLiteral("6");
-    r.monthlyIncome = QStringLiteral("5");
-    r.healthCare = QStringLiteral("4");
-    r.accountCode = QStringLiteral("HMO-002");
-    r.coverageThirdParty = QStringLiteral("0");
-    r.otherDoctor = QStringLiteral("1");
-    r.utilization = QStringLiteral("3");
-    r.officePhone = QStringLiteral("8631-0000");
-    r.workStreet = QStringLiteral("5 ORTIGAS AVE.");
-    r.workBarangay = QStringLiteral("UGONG");
-    r.workZipCode = QStringLiteral("1600");
-    r.medicalHistory[0] = r.medicalHistory[6] = true;
-    r.otherMedHistory = QStringLiteral("THYROID CANCER");
-    r.reasons[0] = r.reasons[4] = r.reasons[10] = true;
-    r.specificFacility = QStringLiteral("DIALYSIS CENTER");
-    r.family = { { "SANTOS", "JOSE", "REYES", "03/09/1978", "12 RIZAL ST.", "Spouse", "M", "48" },
-        { "SANTOS", "ANA", "REYES", "07/15/2008", "12 RIZAL ST.", "Son/Daughter", "F", "18" },
-        { "SANTOS", "PAOLO", "REYES", "01/30/2012", "12 RIZAL ST.", "Son/Daughter", "M", "14" } };
-    return application::saveStatements(r, QStringLiteral("12/13/2026 10:30 AM"), QStringLiteral("BENCH"));
-}
 
 #define KINMORA_PG_PAIR(name, statements, transaction)                                                                 \
     void BM_##name##_Program(benchmark::State& state)                                                                  \
@@ -274,14 +246,14 @@ KINMORA_PG_PAIR(LoadMember, loadMember, false)
 // limit sends the same calls between BEGIN and COMMIT.
 void BM_SaveApplication_Program(benchmark::State& state)
 {
-    const QList<Statement> statements = typicalSave();
+    const QList<Statement> statements = bench::typicalSave();
     for (auto _ : state)
         application::runSave(*server().db, statements);
     state.counters["statements"] = double(statements.size());
 }
 void BM_SaveApplication_Bare(benchmark::State& state)
 {
-    viaBare(state, typicalSave(), true);
+    viaBare(state, bench::typicalSave(), true);
 }
 BENCHMARK(BM_SaveApplication_Program)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 BENCHMARK(BM_SaveApplication_Bare)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
