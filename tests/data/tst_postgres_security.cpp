@@ -113,6 +113,9 @@ TEST_F(ServerSecurity, AClerkRunsTheProgramsFunctionsAndReadsOrWritesNoTable)
                     .columns()
                     .contains(QStringLiteral("religioncode")));
     EXPECT_EQ(c->open(Statement::hospitalInfo()).columns().value(0), QStringLiteral("Company"));
+    QList<QVariantList> page; // the All Qualified report, read by pages
+    EXPECT_NO_THROW(
+        c->openCursor(Statement::call(QStringLiteral("Patient_Data.dbo.sp_Card_RptAllQualified")))->fetch(10, page));
     EXPECT_EQ(errorNumberOf([&] { c->open(Statement::table(QStringLiteral("PATIENT_DATA..tbMaster"))); }),
         err::InvalidObject);
     EXPECT_EQ(serverusers::signOn(*c).employeeCode, prefix + "E-017");
@@ -121,6 +124,7 @@ TEST_F(ServerSecurity, AClerkRunsTheProgramsFunctionsAndReadsOrWritesNoTable)
     for (const char* sql : { "SELECT * FROM patient_data.tbmaster", "DELETE FROM patient_data.tbaudittrail",
              "UPDATE patient_data.tbmaster SET lastname = 'X'",
              "INSERT INTO inventory.tbstockcard (stored) VALUES ('x')", "SELECT * FROM patient_data.kn_audit_rows()",
+             "SELECT * FROM patient_data.kn_audit_anchor()",
              "SELECT patient_data.kn_audit_append('write', 'x', '', 'ok', 0, '')",
              "SELECT patient_data.kn_audit_event('write', 'x', '', 'ok', 0, '')", "CREATE TABLE patient_data.x (a int)",
              "CREATE FUNCTION public.kn_now() RETURNS text LANGUAGE sql AS "
