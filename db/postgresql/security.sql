@@ -370,10 +370,11 @@ END $$;
 DO $$
 DECLARE
     r record;
-    clerk_functions text[] := ARRAY['kn_audit_event', 'kn_sign_on', 'kn_hospital_info', 'kn_card_number',
+    clerk_functions text[] := ARRAY['kn_audit_event', 'kn_sign_on', 'kn_hospital_info', 'kn_card_number', 'kn_all_qualified_page',
                                     'kn_give_card_number', 'kn_hospnum_by_names', 'kn_read_table'];
-    admin_functions text[] := ARRAY['kn_audit_rows', 'kn_audit_account', 'kn_account_rows', 'kn_account_add',
-                                    'kn_account_password', 'kn_account_set_disabled', 'kn_account_remove'];
+    admin_functions text[] := ARRAY['kn_audit_rows', 'kn_audit_account', 'kn_audit_anchor', 'kn_account_rows',
+                                    'kn_account_add', 'kn_account_password', 'kn_account_set_disabled',
+                                    'kn_account_remove'];
 BEGIN
     EXECUTE 'ALTER SCHEMA patient_data OWNER TO kinmora_owner';
     EXECUTE 'ALTER SCHEMA inventory OWNER TO kinmora_owner';

@@ -207,7 +207,41 @@ QList<AuditRecord> read(PostgresConnection& db, const Filter& filter)
 
 Verification verify(PostgresConnection& db)
 {
-    return verifyRows(read(db));
+    const QList<AuditRecord> rows = read(db);
+    Verification v = verifyRows(rows);
+    if (!v.intact)
+        return v;
+    // Rows taken from the end leave a chain that still holds: the server's anchor says which row
+    // it last saw written. (A server set up before the anchor has none.)
+    Recordset anchor;
+    try {
+        anchor = db.query(QStringLiteral("SELECT * FROM patient_data.kn_audit_anchor()"));
+    } catch (const DbError& e) {
+        if (e.number() != err::NoSuchProcedure)
+            throw;
+        return v;
+    }
+    const qint64 id = anchor.field(0).toLongLong();
+    const QString hash = anchor.field(1).toString();
+    const qint64 last = rows.isEmpty() ? 0 : rows.last().id;
+    qint64 at = id;
+    if (id > last) {
+        v.problem = QStringLiteral("the trail no longer holds row %1, the last row the server saw written: rows were "
+                                   "taken from its end, or it was emptied")
+                        .arg(id);
+    } else if (id > 0 && rows[int(id - 1)].hash != hash) {
+        v.problem = QStringLiteral("row %1 is not the row the server saw written there: rows were taken from the "
+                                   "trail's end and others written in their place")
+                        .arg(id);
+    } else if (id < last) {
+        v.problem = QStringLiteral("rows %1 to %2 were added while the trail's guards were off").arg(id + 1).arg(last);
+        at = id + 1;
+    }
+    if (!v.problem.isEmpty()) {
+        v.intact = false;
+        v.firstBroken = at;
+    }
+    return v;
 }
 
 } // namespace audit

@@ -257,6 +257,17 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
             throw DbError(err::NoSuchDatabase,
                 QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
                     .arg(logon.database));
+        // A server that fails the TLS check is left before the log-on: say what was checked.
+        if (text.contains(QLatin1String("certificate verify failed")))
+            throw DbError(err::Unspecified,
+                QStringLiteral("The server at %1 is not trusted: its certificate is not signed by the certificate "
+                               "authority in %2. No user name or password was sent to it. (%3)")
+                    .arg(logon.url(), logon.sslRootCert, text.trimmed()));
+        if (text.contains(QLatin1String("does not match host name")))
+            throw DbError(err::Unspecified,
+                QStringLiteral("The server at %1 is not trusted: its certificate is made out for another name than "
+                               "%2. No user name or password was sent to it; use the name its certificate gives. (%3)")
+                    .arg(logon.url(), logon.host, text.trimmed()));
         throw DbError(err::Unspecified,
             QStringLiteral("Cannot reach the hospital's database server at %1: %2").arg(logon.url(), text.trimmed()));
     }
@@ -647,6 +658,69 @@ void PostgresConnection::execute(const Statement& statement)
 Recordset PostgresConnection::open(const Statement& statement)
 {
     return run(statement);
+}
+
+namespace {
+
+// A list read a page at a time through a function of the server that gives `size` rows after the
+// patient of the last row it gave (by hospital number), in the list's order: the first page does
+// not wait for the whole list. Each page is a statement of its own.
+class PagedCursor : public RowCursor
+{
+public:
+    PagedCursor(PostgresConnection& db, QString function)
+        : m_db(db)
+        , m_function(std::move(function))
+    {
+        m_columns = page(0).columns();
+        m_key = m_columns.indexOf(QStringLiteral("HospNum"));
+    }
+    QStringList columns() const override { return m_columns; }
+    bool fetch(int maxRows, QList<QVariantList>& rows) override
+    {
+        if (m_done)
+            return false;
+        const int size = std::max(1, maxRows);
+        const Recordset got = page(size);
+        rows.append(got.rows());
+        if (!got.rows().isEmpty())
+            m_after = got.rows().last().value(m_key).toString();
+        m_done = got.rows().size() < size;
+        return !m_done;
+    }
+
+private:
+    Recordset page(int size)
+    {
+        return m_db.query(
+            QStringLiteral("SELECT * FROM patient_data.%1(?1::text, ?2::integer)").arg(m_function), { m_after, size });
+    }
+
+    PostgresConnection& m_db;
+    QString m_function;
+    QStringList m_columns;
+    qsizetype m_key = 0;
+    QString m_after;
+    bool m_done = false;
+};
+
+} // namespace
+
+std::unique_ptr<RowCursor> PostgresConnection::openCursor(const Statement& statement)
+{
+    // The procedures whose rows the server also gives by pages, and the function that does.
+    static const struct
+    {
+        const char* procedure;
+        const char* pages;
+    } paged[] = { { "sp_Card_RptAllQualified", "kn_all_qualified_page" } };
+    const bool ownSchema = statement.database().isEmpty() || sameName(statement.database(), "patient_data");
+    if (statement.kind() == Statement::Kind::Call && statement.arguments().isEmpty() && ownSchema
+        && (statement.owner().isEmpty() || sameName(statement.owner(), "dbo")))
+        for (const auto& p : paged)
+            if (sameName(statement.name(), p.procedure))
+                return std::make_unique<PagedCursor>(*this, QString::fromLatin1(p.pages));
+    return Connection::openCursor(statement);
 }
 
 void PostgresConnection::sendBegin()

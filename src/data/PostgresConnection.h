@@ -62,6 +62,9 @@ public:
 
     void execute(const Statement& statement) override;
     Recordset open(const Statement& statement) override;
+    // A list the server can give a page at a time (the All Qualified report) is read so; any other
+    // call is read whole, as by open().
+    std::unique_ptr<RowCursor> openCursor(const Statement& statement) override;
     using Connection::execute;
     using Connection::open;
 

@@ -24,9 +24,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -473,6 +475,95 @@ private slots:
             if (withCa)
                 QVERIFY2(user.LastError().contains(QStringLiteral("SSL")), qPrintable(user.LastError()));
         }
+    }
+
+    // A real server with TLS, its certificate signed by a certificate authority made here: with the
+    // CA file (PgCaFile) the sign-on checks the certificate and the name it is made out for, and
+    // the connection is encrypted; a certificate of another authority, or for another name, is
+    // refused before the log-on is sent. Without a CA file TLS is still used when offered.
+    void aRealTlsServerIsCheckedAgainstTheCaFile()
+    {
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty())
+            QSKIP("openssl is not installed: the test of a server's TLS certificate is skipped.");
+        QTemporaryDir pki;
+        const auto make = [&](const QStringList& args) {
+            QProcess p;
+            p.setWorkingDirectory(pki.path());
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(openssl, args);
+            const bool done = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            return done ? QString() : QString::fromLocal8Bit(p.readAll());
+        };
+        for (const char* authority : { "ca", "other-ca" })
+            QCOMPARE(make({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                         QStringLiteral("/CN=Kinmora test %1").arg(QLatin1String(authority)), "-keyout",
+                         QStringLiteral("%1.key").arg(QLatin1String(authority)), "-out",
+                         QStringLiteral("%1.pem").arg(QLatin1String(authority)) }),
+                QString());
+        QCOMPARE(make({ "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout", "server.key",
+                     "-out", "server.csr" }),
+            QString());
+        QFile names(pki.filePath(QStringLiteral("names.ext")));
+        QVERIFY(names.open(QIODevice::WriteOnly));
+        names.write("subjectAltName = DNS:localhost\n");
+        names.close();
+        QCOMPARE(make({ "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-days", "2", "-extfile", "names.ext", "-out", "server.crt" }),
+            QString());
+
+        QString why;
+        auto server = test::PostgresServer::startWithTls(
+            pki.filePath(QStringLiteral("server.crt")), pki.filePath(QStringLiteral("server.key")), &why);
+        if (!server) {
+            if (test::PostgresServer::absent())
+                QSKIP(qPrintable(why));
+            QFAIL(qPrintable(why));
+        }
+        const QString database = server->createDatabase();
+        auto watcher = server->connect(QStringLiteral("postgres")); // through the server's socket
+        const struct
+        {
+            const char* name;
+            const char* host;
+            const char* caFile;
+            const char* said; // nullptr: signs on
+        } cases[] = {
+            { "the hospital's authority", "localhost", "ca.pem", nullptr },
+            { "another authority", "localhost", "other-ca.pem", "not signed by the certificate authority" },
+            { "another name", "127.0.0.1", "ca.pem", "made out for another name" },
+            { "no CA file", "localhost", "", nullptr },
+        };
+        for (const auto& c : cases) {
+            const qsizetype logOnsBefore = server->serverLog().count(QStringLiteral("connection authorized"));
+            SignOnSettings s;
+            s.backend = SignOnSettings::Backend::Postgres;
+            s.pgHost = QLatin1String(c.host);
+            s.pgPort = server->tcpPort();
+            s.pgDatabase = database;
+            s.pgCaFile = *c.caFile ? pki.filePath(QLatin1String(c.caFile)) : QString();
+            s.save(settingsFile);
+            clsCurrentUser user(settingsFile);
+            const bool on = user.signOn(QStringLiteral("kinmora"), QStringLiteral("any password"));
+            QVERIFY2(on == !c.said, c.name);
+            if (on) {
+                // The server's own view: every log-on from the network to that database is encrypted.
+                const Recordset tls = watcher->query(
+                    QStringLiteral("SELECT count(*), count(*) FILTER (WHERE s.ssl) FROM pg_stat_ssl s JOIN "
+                                   "pg_stat_activity a USING (pid) WHERE a.datname = ?1 AND a.client_addr IS NOT NULL"),
+                    { database });
+                QVERIFY2(tls.field(0).toInt() >= 1, c.name);
+                QVERIFY2(tls.field(1).toInt() == tls.field(0).toInt(), c.name);
+            } else {
+                QVERIFY2(user.LastError().contains(QLatin1String(c.said)), qPrintable(user.LastError()));
+                QVERIFY2(user.LastError().contains(QStringLiteral("No user name or password was sent")),
+                    qPrintable(user.LastError()));
+                // The server never received a log-on: the refusal came before it.
+                QCOMPARE(server->serverLog().count(QStringLiteral("connection authorized")), logOnsBefore);
+            }
+        }
+        watcher.reset();
+        server.reset();
     }
 
     void firstAccountChecks_data()

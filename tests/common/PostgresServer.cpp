@@ -11,10 +11,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +65,10 @@ struct PostgresServer::Impl
     pid_t watcher = -1; // the shell that runs the server and ends it when our pipe closes
     int pipeWrite = -1;
     PGconn* admin = nullptr;
+    // With TLS: the certificate and key to copy into the folder, and the port on 127.0.0.1.
+    QString certificateFile;
+    QString keyFile;
+    int tcpPort = 0;
 };
 
 PostgresServer* PostgresServer::shared()
@@ -96,9 +103,48 @@ PostgresServer::~PostgresServer()
     stop();
 }
 
+std::unique_ptr<PostgresServer> PostgresServer::startWithTls(
+    const QString& certificateFile, const QString& keyFile, QString* why)
+{
+    std::unique_ptr<PostgresServer> s(new PostgresServer);
+    s->d = std::make_unique<Impl>();
+    s->d->certificateFile = certificateFile;
+    s->d->keyFile = keyFile;
+    // A free port: the system picks one for a socket that is closed again at once.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (probe >= 0)
+            ::close(probe);
+        *why = QStringLiteral("Cannot find a free TCP port for the TLS test server.");
+        return nullptr;
+    }
+    s->d->tcpPort = ntohs(address.sin_port);
+    ::close(probe);
+    if (!s->start(why))
+        return nullptr;
+    return s;
+}
+
+int PostgresServer::tcpPort() const
+{
+    return d ? d->tcpPort : 0;
+}
+
+QString PostgresServer::serverLog() const
+{
+    QFile log(d->dir.path() + QStringLiteral("/server.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+}
+
 bool PostgresServer::start(QString* why)
 {
-    d = std::make_unique<Impl>();
+    if (!d)
+        d = std::make_unique<Impl>();
     d->bin = serverBin();
     if (d->bin.isEmpty()) {
         g_absent = true;
@@ -148,6 +194,28 @@ bool PostgresServer::start(QString* why)
         }
     }
 
+    // TLS: the certificate and key in the server's folder, the key readable by the server only.
+    QString network = QStringLiteral("-c listen_addresses=");
+    if (d->tcpPort > 0) {
+        const QString certificate = folder + QStringLiteral("/server.crt");
+        const QString key = folder + QStringLiteral("/server.key");
+        if (!QFile::copy(d->certificateFile, certificate) || !QFile::copy(d->keyFile, key)) {
+            *why = QStringLiteral("Cannot copy the TLS certificate and key into the server's folder.");
+            return false;
+        }
+        QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
+        if (const passwd* pw = ::geteuid() == 0 ? ::getpwnam("postgres") : nullptr) {
+            for (const QString& f : { certificate, key })
+                if (::chown(f.toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid) != 0) {
+                    *why = QStringLiteral("Cannot give the TLS files to the postgres user.");
+                    return false;
+                }
+        }
+        network = QStringLiteral("-c listen_addresses=127.0.0.1 -c ssl=on -c ssl_cert_file=\"$2/server.crt\" -c "
+                                 "ssl_key_file=\"$2/server.key\" "
+                                 "-c log_connections=on");
+    }
+
     // The server runs under a shell that waits for our end of a pipe to close (when this program
     // stops the server, or dies), then stops it (fast shutdown), waits for it and removes the folder.
     int fds[2];
@@ -156,11 +224,12 @@ bool PostgresServer::start(QString* why)
         return false;
     }
     const QString script
-        = QStringLiteral("\"$1\" -D \"$2/data\" -k \"$2\" -p %1 -c listen_addresses= -F -c max_connections=40 "
+        = QStringLiteral("\"$1\" -D \"$2/data\" -k \"$2\" -p %1 %2 -F -c max_connections=40 "
                          "-c shared_buffers=16MB -c fsync=off -c full_page_writes=off -c synchronous_commit=off "
                          ">\"$2/server.log\" 2>&1 &\n"
                          "p=$!\ncat >/dev/null\nkill -INT \"$p\" 2>/dev/null\nwait \"$p\"\nrm -rf \"$2\"\n")
-              .arg(kPort);
+              .arg(d->tcpPort > 0 ? d->tcpPort : kPort)
+              .arg(network);
     QStringList args = command({ QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
         d->bin + QStringLiteral("/postgres"), folder });
     std::vector<QByteArray> raw;
@@ -191,7 +260,7 @@ bool PostgresServer::start(QString* why)
 
     const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=postgres user=%3")
                                     .arg(folder)
-                                    .arg(kPort)
+                                    .arg(d->tcpPort > 0 ? d->tcpPort : kPort)
                                     .arg(QLatin1String(kUser))
                                     .toLocal8Bit();
     QElapsedTimer waited;
@@ -304,7 +373,7 @@ PostgresLogon PostgresServer::logon(const QString& database) const
 {
     PostgresLogon logon;
     logon.host = d->dir.path();
-    logon.port = kPort;
+    logon.port = d->tcpPort > 0 ? d->tcpPort : kPort;
     logon.database = database;
     logon.user = QString::fromLatin1(kUser);
     logon.sslMode = QStringLiteral("disable");

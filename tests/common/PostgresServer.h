@@ -26,6 +26,15 @@ public:
     // server that is installed but cannot start is a failure).
     static bool absent();
 
+    // A server of its own that also listens on 127.0.0.1 (a free port) with TLS on: the PEM files
+    // of its certificate and key are copied into its folder. nullptr with *why when it cannot start
+    // (PostgreSQL absent: absent() says so).
+    static std::unique_ptr<PostgresServer> startWithTls(
+        const QString& certificateFile, const QString& keyFile, QString* why);
+    // The TCP port of a server started with TLS (0 for the shared one), and its log so far.
+    int tcpPort() const;
+    QString serverLog() const;
+
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;

@@ -289,6 +289,33 @@ AdminRun admin(const QStringList& args)
 
 } // namespace
 
+// The report window reads the All Qualified list through a cursor, which the server gives page by
+// page: the pages together are the whole list in its order, also where names tie (a name in
+// other letters' case sorts as the same name, then by number) and a page ends inside a tie.
+TEST_F(Postgres, TheAllQualifiedListByPagesIsTheWholeListInItsOrder)
+{
+    db->exec("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate) "
+             "SELECT (2000100 + g)::text, CASE WHEN g % 3 = 0 THEN 'REYES' ELSE 'CRUZ' || (g % 4) END, "
+             "CASE WHEN g % 2 = 0 THEN 'ANA' ELSE 'ana' END, '', '1980-01-01' FROM generate_series(1, 40) g");
+    db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) "
+             "SELECT 'A' || g, (2000100 + g)::text, '2026-01-01' FROM generate_series(1, 40) g WHERE g % 5 <> 0");
+    const Statement report = Statement::call(QStringLiteral("Patient_Data.dbo.sp_Card_RptAllQualified"));
+    const Recordset whole = db->open(report);
+    ASSERT_EQ(whole.recordCount(), 32);
+    for (const int pageSize : { 1, 7, 32, 50 }) {
+        SCOPED_TRACE(pageSize);
+        auto cursor = db->openCursor(report);
+        EXPECT_EQ(cursor->columns(), whole.columns());
+        QList<QVariantList> rows;
+        int pages = 0;
+        while (cursor->fetch(pageSize, rows))
+            ++pages;
+        EXPECT_EQ(rows, whole.rows());
+        EXPECT_FALSE(cursor->fetch(pageSize, rows));
+        EXPECT_EQ(pages, 32 / pageSize);
+    }
+}
+
 TEST(PostgresAdmin, InitSetsUpAnEmptyServerDatabaseAndRunsAgainSafely)
 {
     PostgresServer* server = PostgresServer::shared();

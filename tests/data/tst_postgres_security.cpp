@@ -113,6 +113,9 @@ TEST_F(ServerSecurity, AClerkRunsTheProgramsFunctionsAndReadsOrWritesNoTable)
                     .columns()
                     .contains(QStringLiteral("religioncode")));
     EXPECT_EQ(c->open(Statement::hospitalInfo()).columns().value(0), QStringLiteral("Company"));
+    QList<QVariantList> page; // the All Qualified report, read by pages
+    EXPECT_NO_THROW(
+        c->openCursor(Statement::call(QStringLiteral("Patient_Data.dbo.sp_Card_RptAllQualified")))->fetch(10, page));
     EXPECT_EQ(errorNumberOf([&] { c->open(Statement::table(QStringLiteral("PATIENT_DATA..tbMaster"))); }),
         err::InvalidObject);
     EXPECT_EQ(serverusers::signOn(*c).employeeCode, prefix + "E-017");
@@ -121,6 +124,7 @@ TEST_F(ServerSecurity, AClerkRunsTheProgramsFunctionsAndReadsOrWritesNoTable)
     for (const char* sql : { "SELECT * FROM patient_data.tbmaster", "DELETE FROM patient_data.tbaudittrail",
              "UPDATE patient_data.tbmaster SET lastname = 'X'",
              "INSERT INTO inventory.tbstockcard (stored) VALUES ('x')", "SELECT * FROM patient_data.kn_audit_rows()",
+             "SELECT * FROM patient_data.kn_audit_anchor()",
              "SELECT patient_data.kn_audit_append('write', 'x', '', 'ok', 0, '')",
              "SELECT patient_data.kn_audit_event('write', 'x', '', 'ok', 0, '')", "CREATE TABLE patient_data.x (a int)",
              "CREATE FUNCTION public.kn_now() RETURNS text LANGUAGE sql AS "
@@ -208,6 +212,38 @@ TEST_F(ServerSecurity, TheTrailRefusesEveryChangeEvenItsOwnersAndVerifyFindsTamp
     EXPECT_EQ(broken.code, 1);
     EXPECT_TRUE(broken.err.contains("broken at row 2: row 2 was changed after it was written"))
         << broken.err.toStdString();
+}
+
+// Rows cut from the end leave a chain that still holds; the server's anchor remembers the last row
+// it saw written, also once later writes have filled the numbers again.
+TEST_F(ServerSecurity, VerifyFindsRowsASuperuserCutFromTheTrailsEnd)
+{
+    for (const char* patient : { "2000001", "2000002", "2000003", "2000004" })
+        db->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '%1'").arg(QLatin1String(patient)));
+    ASSERT_EQ(admin({ "--server", url, "audit", "--verify" }).code, 0);
+
+    // The anchor cannot be taken back by the table's owner either.
+    db->runScript(QStringLiteral("SET ROLE kinmora_owner"));
+    for (const char* sql : { "UPDATE patient_data.tbauditanchor SET lastid = 2",
+             "DELETE FROM patient_data.tbauditanchor", "TRUNCATE patient_data.tbauditanchor" })
+        EXPECT_NE(errorNumberOf([&] { db->runScript(QString::fromLatin1(sql)); }), 0) << sql;
+    db->runScript(QStringLiteral("RESET ROLE"));
+
+    db->runScript(QStringLiteral("ALTER TABLE patient_data.tbaudittrail DISABLE TRIGGER USER; "
+                                 "DELETE FROM patient_data.tbaudittrail WHERE auditid > 2; "
+                                 "ALTER TABLE patient_data.tbaudittrail ENABLE TRIGGER USER"));
+    AdminRun run = admin({ "--server", url, "audit", "--verify" });
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("broken at row 4: the trail no longer holds row 4")) << run.err.toStdString();
+
+    // The desks go on writing: rows 3 and 4 come again, chained to row 2, but they are other rows.
+    db->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '2000005'"));
+    db->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '2000006'"));
+    db->open(QStringLiteral("PATIENT_DATA..sp_Card_Confinements '2000007'"));
+    run = admin({ "--server", url, "audit", "--verify" });
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("broken at row 4: row 4 is not the row the server saw written there"))
+        << run.err.toStdString();
 }
 
 TEST_F(ServerSecurity, UserCommandsManageLoginRolesWithTheProgramsRules)

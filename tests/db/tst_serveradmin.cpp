@@ -213,6 +213,40 @@ TEST_F(ServerAdmin, MigrateCopiesTheWholeHospitalIntoAnEmptyServerDatabaseAndCom
                   .text(QStringLiteral("HospNum")),
         QStringLiteral("1000061"));
 
+    // The copy went in with the kept lists' triggers off and the indexes made afterwards: both are
+    // back as a new database has them, the lists are right, and the trail verifies to its end.
+    {
+        const QString fresh = server->createDatabase();
+        const auto shape = [&](const QString& database) {
+            auto c = server->connect(database);
+            return c
+                ->query(QStringLiteral(
+                    "SELECT string_agg(indexdef, E'\\n' ORDER BY indexdef) || (SELECT string_agg(tgname::text || "
+                    "tgenabled::text, ',' ORDER BY tgname) FROM pg_trigger WHERE NOT tgisinternal) FROM pg_indexes "
+                    "WHERE schemaname IN ('patient_data', 'inventory')"))
+                .field(0)
+                .toString();
+        };
+        EXPECT_EQ(shape(target), shape(fresh));
+        server->dropDatabase(fresh);
+        auto c = server->connect(target);
+        EXPECT_EQ(c->query(QStringLiteral("SELECT count(*) FROM patient_data.tbmembers m JOIN patient_data.tbmaster p "
+                                          "USING (hospnum) WHERE (m.lastkey, m.firstkey, m.middlekey) IS DISTINCT "
+                                          "FROM (p.lastkey, p.firstkey, p.middlekey)"))
+                      .field(0)
+                      .toInt(),
+            0);
+        const QString listed
+            = QStringLiteral("SELECT string_agg(hospnum || ':' || confinements || ':' || "
+                             "outpatientservices, ',' ORDER BY hospnum) FROM patient_data.tballqualified");
+        const QString kept = c->query(listed).field(0).toString();
+        c->query(QStringLiteral("SELECT patient_data.kn_rebuild_all_qualified()"));
+        EXPECT_EQ(c->query(listed).field(0).toString(), kept);
+        EXPECT_FALSE(kept.isEmpty());
+    }
+    const AdminRun verified = run({ "--server", server->url(target), "audit", "--verify" });
+    EXPECT_EQ(verified.code, 0) << verified.err.toStdString();
+
     // Never into a database that holds a hospital already.
     r = run({ "--db", file, "migrate", "--to", server->url(target) });
     EXPECT_EQ(r.code, 1);

@@ -8,11 +8,8 @@
 #include "data/hospital/PostgresSetup.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
-#include <QSet>
+#include <libpq-fe.h>
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -24,7 +21,7 @@ namespace {
 // has no hospital yet.
 const QStringList kInitTables = { QStringLiteral("tbschemasteps"), QStringLiteral("tbsequences"),
     QStringLiteral("tbhospitalinfo"), QStringLiteral("tbzipcodes"), QStringLiteral("tbreligions"),
-    QStringLiteral("tbnationalities"), QStringLiteral("tbcompanies") };
+    QStringLiteral("tbnationalities"), QStringLiteral("tbcompanies"), QStringLiteral("tbauditanchor") };
 
 // Tables of the files that are not copied row by row.
 const QStringList kAccountTables = { QStringLiteral("tbkinmorausers"), QStringLiteral("tbkinmorauserstate"),
@@ -32,8 +29,6 @@ const QStringList kAccountTables = { QStringLiteral("tbkinmorausers"), QStringLi
 const QString kAllQualified = QStringLiteral("tballqualified"); // kept by the server's triggers, made afresh
 const QString kFileIdentity = QStringLiteral("tbkinmorafiles"); // which two files belong together
 const QStringList kCardPrintJournal = { QStringLiteral("tbcardprints"), QStringLiteral("tbcardprintledger") };
-
-constexpr int kBatch = 2000;
 
 struct TargetColumn
 {
@@ -69,21 +64,6 @@ QString canonical(sqlite3_stmt* stmt, int column)
     default:
         return QString::fromUtf8(
             reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
-    }
-}
-
-QJsonValue jsonValue(sqlite3_stmt* stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return QJsonValue(QJsonValue::Null);
-    case SQLITE_INTEGER:
-        return QJsonValue(qint64(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QJsonValue(sqlite3_column_double(stmt, column));
-    default:
-        return QJsonValue(QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column)));
     }
 }
 
@@ -168,8 +148,120 @@ qint64 countWhere(sqlite3* db, const QString& sql)
     return s.step() ? sqlite3_column_int64(s.get(), 0) : 0;
 }
 
-// One table of the files into its table on the server, its checksum compared.
-MigratedTable copyTable(sqlite3* source, const QString& sourceSchema, const QString& sourceName,
+// A value's text in PostgreSQL's COPY text form: the checksum's text with backslash, tab and line
+// ends escaped.
+void appendCopyField(QByteArray& line, const QByteArray& text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+// COPY ... FROM STDIN on the server connection, inside the migration's transaction: the rows go as
+// data, never as SQL text. Ended unfinished (an error while reading the file), the server drops
+// what it received and the transaction fails.
+class CopyIn
+{
+public:
+    CopyIn(PGconn* conn, const QString& sql)
+        : m_conn(conn)
+    {
+        PGresult* r = PQexec(conn, sql.toUtf8().constData());
+        const bool ready = r && PQresultStatus(r) == PGRES_COPY_IN;
+        if (!ready) {
+            const DbError e = errorOf(r);
+            PQclear(r);
+            while (PGresult* more = PQgetResult(conn))
+                PQclear(more);
+            m_ended = true;
+            throw e;
+        }
+        PQclear(r);
+    }
+    ~CopyIn()
+    {
+        if (!m_ended) {
+            PQputCopyEnd(m_conn, "the copy was stopped");
+            while (PGresult* r = PQgetResult(m_conn))
+                PQclear(r);
+        }
+    }
+    CopyIn(const CopyIn&) = delete;
+    CopyIn& operator=(const CopyIn&) = delete;
+
+    void append(const QByteArray& line)
+    {
+        m_buffer += line;
+        if (m_buffer.size() >= (1 << 20))
+            send();
+    }
+    void finish()
+    {
+        send();
+        m_ended = true;
+        if (PQputCopyEnd(m_conn, nullptr) != 1)
+            throw errorOf(nullptr);
+        PGresult* failed = nullptr;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && !failed)
+                failed = r;
+            else
+                PQclear(r);
+        }
+        if (failed) {
+            const DbError e = errorOf(failed);
+            PQclear(failed);
+            throw e;
+        }
+    }
+
+private:
+    void send()
+    {
+        if (!m_buffer.isEmpty() && PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
+            throw errorOf(nullptr);
+        m_buffer.clear();
+    }
+    DbError errorOf(PGresult* r) const
+    {
+        const QString state = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        QString message = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        return PostgresConnection::toDbError(state, message, PQstatus(m_conn) != CONNECTION_OK);
+    }
+
+    PGconn* m_conn;
+    QByteArray m_buffer;
+    bool m_ended = false;
+};
+
+// One table of the files as it went to the server: what the file held, and the server's columns
+// it went into (their checksum is taken once every table is in).
+struct CopiedTable
+{
+    MigratedTable file;
+    QStringList columns;
+};
+
+// One table of the files into its table on the server, in the file's order (the family lists'
+// entries come back in it), counted and summed as it is read.
+CopiedTable copyTable(sqlite3* source, const QString& sourceSchema, const QString& sourceName,
     PostgresConnection& target, const QString& targetSchema)
 {
     const QString table = sourceName.toLower();
@@ -212,62 +304,125 @@ MigratedTable copyTable(sqlite3* source, const QString& sourceSchema, const QStr
     QStringList quotedSource;
     for (const QString& c : sourceCols)
         quotedSource << QStringLiteral("\"%1\"").arg(c);
-    const QString list = copied.join(QStringLiteral(", "));
-    // Rows go as one JSON value per batch, bound: no value is ever written into the SQL text. The
-    // rows keep the file's order (the family lists' entries come back in it).
-    const QString insert
-        = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, $1::json)")
-              .arg(targetTable, list);
     SourceStatement rows(source,
         QStringLiteral("SELECT %1 FROM %2.\"%3\" ORDER BY rowid")
             .arg(quotedSource.join(QStringLiteral(", ")), sourceSchema, sourceName));
-    MigratedTable result;
-    result.table = targetTable;
+    CopiedTable result;
+    result.file.table = targetTable;
+    result.columns = copied;
     unsigned __int128 sum = 0;
-    QJsonArray batch;
-    const auto flush = [&] {
-        if (batch.isEmpty())
-            return;
-        target.exec(insert, { QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact)) });
-        batch = QJsonArray();
-    };
-    while (rows.step()) {
-        QJsonObject o;
-        QString text;
-        for (int c = 0; c < copied.size(); ++c) {
-            o.insert(copied[c], jsonValue(rows.get(), c));
-            if (c > 0)
-                text += QChar(31);
-            text += canonical(rows.get(), c);
+    {
+        CopyIn copy(target.handle(),
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(targetTable, copied.join(QStringLiteral(", "))));
+        QByteArray text, line;
+        while (rows.step()) {
+            text.clear();
+            line.clear();
+            for (int c = 0; c < copied.size(); ++c) {
+                if (c > 0) {
+                    text += char(31);
+                    line += '\t';
+                }
+                const QByteArray value = canonical(rows.get(), c).toUtf8();
+                text += value;
+                if (sqlite3_column_type(rows.get(), c) == SQLITE_NULL)
+                    line += "\\N";
+                else
+                    appendCopyField(line, value);
+            }
+            line += '\n';
+            sum += rowHash(text);
+            ++result.file.rows;
+            copy.append(line);
         }
-        sum += rowHash(text);
-        ++result.rows;
-        batch.append(o);
-        if (batch.size() >= kBatch)
-            flush();
+        copy.finish();
     }
-    flush();
-    result.checksum = decimal(sum);
+    result.file.checksum = decimal(sum);
     // The server's numbering of such a table goes on after the highest number copied.
     for (const QString& c : identity)
         target.query(
             QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1, false) FROM %1")
                 .arg(targetTable, c));
+    return result;
+}
 
+// What the server stored of a table, compared with what the file held.
+void compareWithFile(PostgresConnection& target, const CopiedTable& t)
+{
     qint64 stored = 0;
-    const QString serverSum = serverChecksum(target, targetTable, copied, &stored);
-    if (stored != result.rows || serverSum != result.checksum)
+    const QString serverSum = serverChecksum(target, t.file.table, t.columns, &stored);
+    if (stored != t.file.rows || serverSum != t.file.checksum)
         throw DbError(err::Engine,
             QStringLiteral(
                 "The copy of %1 does not match the file: %2 rows (checksum %3) in the file, %4 rows (checksum "
                 "%5) on the server.")
-                .arg(targetTable)
-                .arg(result.rows)
-                .arg(result.checksum)
+                .arg(t.file.table)
+                .arg(t.file.rows)
+                .arg(t.file.checksum)
                 .arg(stored)
                 .arg(serverSum));
-    return result;
 }
+
+// The triggers that keep the server's own lists (the members' name keys, the All Qualified list)
+// fire once per row; during the copy they are off and their work is done once, in bulk, at the
+// end. The indexes other than keys are made once after the rows are in, rather than kept up row
+// by row. Both are changes inside the copy's transaction: a failed copy takes them back too.
+const QStringList kKeptListFunctions = { QStringLiteral("tr_members_name_keys"),
+    QStringLiteral("tr_master_member_keys"), QStringLiteral("tr_recount_qualified"),
+    QStringLiteral("tr_count_new_admissions"), QStringLiteral("tr_count_new_charges") };
+
+class BulkLoad
+{
+public:
+    explicit BulkLoad(PostgresConnection& target)
+        : m_target(target)
+    {
+        // The trail keeps its own triggers and indexes: each copied row is checked into the chain.
+        const Recordset triggers = target.query(
+            QStringLiteral("SELECT t.tgrelid::regclass::text, quote_ident(t.tgname) FROM pg_catalog.pg_trigger t "
+                           "JOIN pg_catalog.pg_proc p ON p.oid = t.tgfoid "
+                           "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+                           "WHERE n.nspname = 'patient_data' AND p.proname = ANY (?1::text[]) "
+                           "AND NOT t.tgisinternal AND t.tgenabled <> 'D' ORDER BY 1, 2"),
+            { QStringLiteral("{%1}").arg(kKeptListFunctions.join(QLatin1Char(','))) });
+        for (const QVariantList& row : triggers.rows()) {
+            m_triggers.append({ row.value(0).toString(), row.value(1).toString() });
+            target.exec(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER %2")
+                            .arg(row.value(0).toString(), row.value(1).toString()));
+        }
+        const Recordset indexes = target.query(QStringLiteral(
+            "SELECT i.indexrelid::regclass::text, pg_catalog.pg_get_indexdef(i.indexrelid) FROM pg_catalog.pg_index i "
+            "JOIN pg_catalog.pg_class c ON c.oid = i.indrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname IN ('patient_data', 'inventory') AND c.relkind = 'r' AND c.relname <> 'tbaudittrail' "
+            "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conindid = i.indexrelid) ORDER BY 1"));
+        for (const QVariantList& row : indexes.rows()) {
+            m_indexes << row.value(1).toString();
+            target.exec(QStringLiteral("DROP INDEX %1").arg(row.value(0).toString()));
+        }
+    }
+
+    // The indexes made, what the triggers would have done done once, and the triggers on again.
+    void finish()
+    {
+        for (const QString& definition : m_indexes)
+            m_target.exec(definition);
+        // A member's name keys are his patient row's (as tr_members_name_keys makes them).
+        m_target.exec(QStringLiteral(
+            "UPDATE patient_data.tbmembers m SET lastkey = coalesce(p.lastkey, ''), "
+            "firstkey = coalesce(p.firstkey, ''), middlekey = coalesce(p.middlekey, '') "
+            "FROM patient_data.tbmembers o LEFT JOIN patient_data.tbmaster p ON p.hospnum = o.hospnum "
+            "WHERE o.hospnum = m.hospnum AND (m.lastkey, m.firstkey, m.middlekey) "
+            "IS DISTINCT FROM (coalesce(p.lastkey, ''), coalesce(p.firstkey, ''), coalesce(p.middlekey, ''))"));
+        m_target.query(QStringLiteral("SELECT patient_data.kn_rebuild_all_qualified()"));
+        for (const auto& [table, trigger] : m_triggers)
+            m_target.exec(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER %2").arg(table, trigger));
+    }
+
+private:
+    PostgresConnection& m_target;
+    QList<std::pair<QString, QString>> m_triggers;
+    QStringList m_indexes;
+};
 
 QStringList tablesOf(sqlite3* db, const QString& schema)
 {
@@ -364,9 +519,12 @@ MigrationResult migrateToPostgres(
     // What `init` wrote (the default code lists, a hospital record, the number series) gives way to
     // the file's own.
     for (const QString& t : kInitTables)
-        if (t != QLatin1String("tbschemasteps"))
+        if (t != QLatin1String("tbschemasteps") && t != QLatin1String("tbauditanchor"))
             target.exec(QStringLiteral("DELETE FROM patient_data.%1").arg(t));
 
+    target.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
+    BulkLoad bulk(target);
+    QList<CopiedTable> copied;
     const struct
     {
         QString sourceSchema;
@@ -392,12 +550,25 @@ MigrationResult migrateToPostgres(
             }
             if (progress)
                 progress(QStringLiteral("%1.%2").arg(s.targetSchema, lower));
-            result.tables << copyTable(h, s.sourceSchema, name, target, s.targetSchema);
+            copied << copyTable(h, s.sourceSchema, name, target, s.targetSchema);
         }
     }
-    target.query(QStringLiteral("SELECT patient_data.kn_rebuild_all_qualified()"));
+    bulk.finish();
+    // Count and checksum of every table, after everything the server did to the rows.
+    for (const CopiedTable& t : copied) {
+        compareWithFile(target, t);
+        result.tables << t.file;
+    }
     tx.commit();
     runOn(h, "COMMIT");
+    // The planner's statistics now rather than when the server's own clean-up comes round: the
+    // first searches after the move are planned on them. Not needed for the data to be complete.
+    for (const CopiedTable& t : copied) {
+        try {
+            target.exec(QStringLiteral("ANALYZE %1").arg(t.file.table));
+        } catch (const DbError&) {
+        }
+    }
 
     // The accounts, after the trail: their creation continues it.
     for (const users::Account& a : accounts) {
