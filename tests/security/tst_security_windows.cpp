@@ -316,15 +316,22 @@ private slots:
     // the trail is broken, from the row this workstation saw written last.
     void aTrailCutShortIsNamedBroken()
     {
-        KINMORA_EMBEDDED_ONLY_QT("the file keeps an anchor of its trail's last row; the server keeps none yet");
         for (const char* hospNum : { "0001", "0002", "0003" })
             shared->recordEvent(audit::event::Print, "Patient card", hospNum);
-        EmbeddedConnection* db = AuditedConnection::embeddedDatabase(shared.get());
-        db->runScript("DROP TRIGGER trAuditTrailNoDelete; DELETE FROM tbAuditTrail WHERE AuditID > 1");
+        if (setup) {
+            setup->runScript("ALTER TABLE patient_data.tbaudittrail DISABLE TRIGGER USER; "
+                             "DELETE FROM patient_data.tbaudittrail WHERE auditid > 1; "
+                             "ALTER TABLE patient_data.tbaudittrail ENABLE TRIGGER USER");
+        } else {
+            EmbeddedConnection* db = AuditedConnection::embeddedDatabase(shared.get());
+            db->runScript("DROP TRIGGER trAuditTrailNoDelete; DELETE FROM tbAuditTrail WHERE AuditID > 1");
+        }
         frmAuditTrail w(shared.get());
         w.show();
         const QString label = w.findChild<QLabel*>("lblChain")->text();
-        QVERIFY2(label.contains("BROKEN at row") && label.contains("cut short"), qPrintable(label));
+        QVERIFY2(label.contains("BROKEN at row")
+                     && (label.contains("cut short") || label.contains("taken from its end")),
+                 qPrintable(label));
     }
 
 private:
