@@ -329,9 +329,9 @@ private slots:
         frmAuditTrail w(shared.get());
         w.show();
         const QString label = w.findChild<QLabel*>("lblChain")->text();
-        QVERIFY2(label.contains("BROKEN at row")
-                     && (label.contains("cut short") || label.contains("taken from its end")),
-                 qPrintable(label));
+        QVERIFY2(
+            label.contains("BROKEN at row") && (label.contains("cut short") || label.contains("taken from its end")),
+            qPrintable(label));
     }
 
 private:
