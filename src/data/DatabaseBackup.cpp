@@ -1,6 +1,6 @@
 #include "data/DatabaseBackup.h"
 
-#include "data/AuditGuard.h"
+#include "data/AuditAnchor.h"
 #include "data/AuditTrail.h"
 #include "data/Clock.h"
 #include "data/CrashPoint.h"

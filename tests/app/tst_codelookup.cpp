@@ -5,7 +5,7 @@
 
 #include "app/components/clsCodeLookup.h"
 #include "app/components/frmCodeList.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,7 +38,7 @@ class TestCodeLookup : public QObject
 private slots:
     void initTestCase()
     {
-        db = EmbeddedConnection::createFile(dir.filePath(QStringLiteral("h.db")));
+        db = EmbeddedOpener::createFile(dir.filePath(QStringLiteral("h.db")));
         db->exec(QStringLiteral("DELETE FROM tbZipCodes"));
         db->exec(QStringLiteral("DELETE FROM tbReligions"));
         db->exec(QStringLiteral("DELETE FROM tbCompanies"));

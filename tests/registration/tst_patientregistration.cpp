@@ -190,7 +190,7 @@ TEST_F(PatientRegistration, TwoClerksAtOnceMakeOnePatient)
         for (int c = 0; c < 2; ++c) {
             clerks[c] = std::thread([&, c] {
                 try {
-                    auto mine = EmbeddedConnection::openFile(path);
+                    auto mine = EmbeddedOpener::openFile(path);
                     ++ready;
                     while (ready.load() < 2) { }
                     outcomes[c] = registerPatient(*mine, p);

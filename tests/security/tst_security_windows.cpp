@@ -4,7 +4,7 @@
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/Users.h"
 #include "security/frmAccountDialog.h"
 #include "security/frmAuditTrail.h"
@@ -37,7 +37,7 @@ private slots:
         test::resetSharedState();
         holder = std::make_unique<QTemporaryDir>();
         QVERIFY(holder->isValid());
-        auto db = EmbeddedConnection::createFile(holder->filePath("hospital.db"));
+        auto db = EmbeddedOpener::createFile(holder->filePath("hospital.db"));
         users::addUser(*db, { "BOSS", "ANA REYES", "E-001", true }, "chief of staff 1");
         users::addUser(*db, { "CLERK", "BEN CRUZ", "E-002", false }, "front desk key 2");
         EmbeddedConnection* trail = db.get();

@@ -4,7 +4,7 @@
 #include "app/components/frmSignOn.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/FileCheck.h"
 #include "data/OdbcConnection.h"
 #include "data/PostgresAccounts.h"
@@ -154,7 +154,7 @@ bool clsCurrentUser::embeddedDatabaseHasUsers() const
     if (!embeddedDatabaseExists())
         return false;
     try {
-        auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
+        auto db = EmbeddedOpener::openFile(m_settings.databaseFile);
         return users::hasUsers(*db);
     } catch (const std::exception&) {
         // An unreadable file is reported by the sign-on attempt itself.
@@ -208,7 +208,7 @@ bool clsCurrentUser::signOnEmbedded(const QString& userId, const QString& passwo
     try {
         // An older file is brought up to date as it opens: the progress window says so.
         const UpgradeProgressWindow upgrading(QApplication::activeWindow());
-        db = EmbeddedConnection::openFile(m_settings.databaseFile);
+        db = EmbeddedOpener::openFile(m_settings.databaseFile);
     } catch (const DbError& e) {
         // An older file found damaged before its upgrade says so itself.
         if (e.number() == err::DatabaseDamaged && e.description().contains(QStringLiteral("brought up to date"))) {
@@ -430,7 +430,7 @@ bool clsCurrentUser::addFirstAccount(const FirstAccount& account)
         return false;
     }
     return recordFailure(m_lastError, [&] {
-        auto db = EmbeddedConnection::openFile(m_settings.databaseFile);
+        auto db = EmbeddedOpener::openFile(m_settings.databaseFile);
         if (users::hasUsers(*db))
             throw DbError(err::LoginFailed, QStringLiteral("The hospital database already has user accounts."));
         signOnFirstAccount(std::move(db), account);
