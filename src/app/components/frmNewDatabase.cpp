@@ -16,7 +16,7 @@
 
 namespace kinmora {
 
-frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* parent)
+frmNewDatabase::frmNewDatabase(SignOnSession& user, bool accountOnly, QWidget* parent)
     : QDialog(parent)
     , m_user(user)
     , m_accountOnly(accountOnly)
@@ -125,7 +125,7 @@ void frmNewDatabase::cmdOK_Click()
 {
     const FirstAccount account { m_txtUserID->text(), m_txtName->text(), m_txtEmployeeCode->text(),
         m_txtPassword->text(), m_txtPasswordAgain->text() };
-    const QString problem = clsCurrentUser::checkFirstAccount(account);
+    const QString problem = SignOnSession::checkFirstAccount(account);
     if (!problem.isEmpty()) {
         m_lblMessage->setText(problem);
         return;

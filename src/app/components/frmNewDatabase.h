@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/clsCurrentUser.h"
+#include "app/components/SignOnSession.h"
 
 #include <QDialog>
 
@@ -18,7 +18,7 @@ class frmNewDatabase : public QDialog
 {
     Q_OBJECT
 public:
-    frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* parent = nullptr);
+    frmNewDatabase(SignOnSession& user, bool accountOnly, QWidget* parent = nullptr);
 
 public slots:
     void cmdOK_Click();
@@ -30,7 +30,7 @@ private slots:
     void optData_Click();
 
 private:
-    clsCurrentUser& m_user;
+    SignOnSession& m_user;
     bool m_accountOnly;
     QRadioButton* m_optEmpty;
     QRadioButton* m_optTraining;
