@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -30,6 +31,11 @@ private slots:
     void optData_Click();
 
 private:
+    // The steps that build the window, in order.
+    QGroupBox* createDataFrame();
+    QGroupBox* createHospitalFrame();
+    QGroupBox* createAccountFrame();
+
     SignOnSession& m_user;
     bool m_accountOnly;
     QRadioButton* m_optEmpty;
