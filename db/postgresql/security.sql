@@ -28,6 +28,14 @@ BEGIN
     IF NOT pg_has_role('kinmora_admins', 'kinmora_clerks', 'MEMBER') THEN
         GRANT kinmora_clerks TO kinmora_admins;
     END IF;
+    -- The account functions run as the owner: it creates, changes and drops the users' roles and
+    -- ends a disabled user's sessions.
+    IF NOT (SELECT rolcreaterole FROM pg_catalog.pg_roles WHERE rolname = 'kinmora_owner') THEN
+        ALTER ROLE kinmora_owner CREATEROLE;
+    END IF;
+    IF NOT pg_has_role('kinmora_owner', 'pg_signal_backend', 'MEMBER') THEN
+        GRANT pg_signal_backend TO kinmora_owner;
+    END IF;
     -- An installer who is no superuser (the database's owner with CREATEROLE) hands the objects
     -- to kinmora_owner as one of its members.
     IF NOT (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user)
@@ -250,6 +258,113 @@ RETURNS void LANGUAGE sql VOLATILE AS $$
                                         coalesce($2, 0), $3);
 $$;
 
+-- ---- Accounts, for the User Accounts window and kinmora-admin --server user ----
+-- An administrator manages the program's login roles through these functions only: they run as
+-- kinmora_owner (which may create roles) and touch no role but a program account's, one in
+-- kinmora_clerks that holds no right of its own. The workstation checks the account rules (the
+-- IDs, lookalikes, the password's quality) and records each change in the trail, as on the
+-- embedded database; a password reaches the server only as a SCRAM verifier.
+
+-- Every account, removed ones too (an ID is never given twice): the columns the program reads.
+CREATE OR REPLACE FUNCTION patient_data.kn_account_rows()
+RETURNS TABLE ("UserID" text, "Name" text, "EmployeeCode" text, "Created" text, "IsAdmin" integer,
+               "Disabled" integer, "Removed" integer)
+LANGUAGE sql STABLE AS $$
+    SELECT u.userid::text, u.name, u.employeecode, u.created, coalesce(s.isadmin, 0), coalesce(s.disabled, 0),
+           CASE WHEN u.passwordhash = '(removed)' THEN 1 ELSE 0 END
+    FROM patient_data.tbkinmorausers u LEFT JOIN patient_data.tbkinmorauserstate s ON s.userid = u.userid
+    ORDER BY lower(u.userid::text);
+$$;
+
+-- The role of a program account that an administrator may change: the account exists and is not
+-- removed, its role is in kinmora_clerks and holds none of the server's own powers.
+CREATE OR REPLACE FUNCTION patient_data.kn_account_role(p_userid text, p_role text) RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM patient_data.tbkinmorausers u
+                   WHERE u.userid = p_userid::citext AND u.passwordhash <> '(removed)') THEN
+        PERFORM patient_data.kn_raise(50201, 'There is no user ' || coalesce(p_userid, '') || '.');
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles r
+                   WHERE r.rolname = p_role AND NOT r.rolsuper AND NOT r.rolcreaterole AND NOT r.rolcreatedb
+                     AND NOT r.rolreplication AND NOT r.rolbypassrls
+                     AND pg_catalog.pg_has_role(r.oid, 'kinmora_clerks', 'MEMBER'))
+       OR lower(p_userid) <> lower(p_role) THEN
+        RAISE EXCEPTION 'The role % is no account of the program.', p_role USING ERRCODE = '42501';
+    END IF;
+    RETURN p_role;
+END $$;
+
+CREATE OR REPLACE FUNCTION patient_data.kn_account_check_verifier(p_verifier text) RETURNS void
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF coalesce(p_verifier, '') !~ '^SCRAM-SHA-256\$' THEN
+        RAISE EXCEPTION 'A password reaches the server only as a SCRAM-SHA-256 verifier.' USING ERRCODE = '22023';
+    END IF;
+END $$;
+
+-- Ends the sessions of a role (a disabled or removed user's), not the caller's own.
+CREATE OR REPLACE FUNCTION patient_data.kn_account_end_sessions(p_role text) RETURNS void
+LANGUAGE sql VOLATILE AS $$
+    SELECT count(pg_catalog.pg_terminate_backend(a.pid)) FROM pg_catalog.pg_stat_activity a
+    WHERE a.usename = p_role AND a.pid <> pg_catalog.pg_backend_pid();
+$$;
+
+CREATE OR REPLACE FUNCTION patient_data.kn_account_add(p_userid text, p_role text, p_name text, p_code text,
+    p_admin integer, p_verifier text) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    PERFORM patient_data.kn_account_check_verifier(p_verifier);
+    IF coalesce(p_role, '') = '' OR lower(p_userid) <> p_role THEN
+        RAISE EXCEPTION 'The role of the user % must be %.', p_userid, lower(p_userid) USING ERRCODE = '22023';
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = p_role)
+       OR EXISTS (SELECT 1 FROM patient_data.tbkinmorausers u WHERE u.userid = p_userid::citext) THEN
+        RAISE EXCEPTION 'The server already has a role named %; choose another user ID.', p_role USING ERRCODE = '23505';
+    END IF;
+    EXECUTE format('CREATE ROLE %I LOGIN IN ROLE %I PASSWORD %L', p_role,
+                   CASE WHEN coalesce(p_admin, 0) <> 0 THEN 'kinmora_admins' ELSE 'kinmora_clerks' END, p_verifier);
+    INSERT INTO patient_data.tbkinmorausers (userid, name, employeecode, passwordhash, created)
+    VALUES (p_userid, p_name, p_code, '(server role)', patient_data.kn_now());
+    INSERT INTO patient_data.tbkinmorauserstate (userid, isadmin, disabled, removed)
+    VALUES (p_userid, CASE WHEN coalesce(p_admin, 0) <> 0 THEN 1 ELSE 0 END, 0, 0)
+    ON CONFLICT (userid) DO UPDATE SET isadmin = excluded.isadmin, disabled = 0, removed = 0;
+END $$;
+
+CREATE OR REPLACE FUNCTION patient_data.kn_account_password(p_userid text, p_role text, p_verifier text)
+RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    PERFORM patient_data.kn_account_check_verifier(p_verifier);
+    PERFORM patient_data.kn_account_role(p_userid, p_role);
+    EXECUTE format('ALTER ROLE %I PASSWORD %L', p_role, p_verifier);
+END $$;
+
+-- Disabled: the role may no longer log on, and its open sessions end now.
+CREATE OR REPLACE FUNCTION patient_data.kn_account_set_disabled(p_userid text, p_role text, p_disabled integer)
+RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    PERFORM patient_data.kn_account_role(p_userid, p_role);
+    EXECUTE format('ALTER ROLE %I %s', p_role, CASE WHEN coalesce(p_disabled, 0) <> 0 THEN 'NOLOGIN' ELSE 'LOGIN' END);
+    UPDATE patient_data.tbkinmorauserstate SET disabled = CASE WHEN coalesce(p_disabled, 0) <> 0 THEN 1 ELSE 0 END
+    WHERE userid = p_userid::citext;
+    IF coalesce(p_disabled, 0) <> 0 THEN
+        PERFORM patient_data.kn_account_end_sessions(p_role);
+    END IF;
+END $$;
+
+-- The role goes; the account's row stays, marked removed, so the ID is never given again.
+CREATE OR REPLACE FUNCTION patient_data.kn_account_remove(p_userid text, p_role text) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    PERFORM patient_data.kn_account_role(p_userid, p_role);
+    PERFORM patient_data.kn_account_end_sessions(p_role);
+    EXECUTE format('DROP ROLE %I', p_role);
+    UPDATE patient_data.tbkinmorausers SET passwordhash = '(removed)' WHERE userid = p_userid::citext;
+    UPDATE patient_data.tbkinmorauserstate SET removed = 1, disabled = 1 WHERE userid = p_userid::citext;
+END $$;
+
 -- ---- Ownership and rights ----
 
 DO $$
@@ -257,7 +372,8 @@ DECLARE
     r record;
     clerk_functions text[] := ARRAY['kn_audit_event', 'kn_sign_on', 'kn_hospital_info', 'kn_card_number',
                                     'kn_give_card_number', 'kn_hospnum_by_names', 'kn_read_table'];
-    admin_functions text[] := ARRAY['kn_audit_rows', 'kn_audit_account'];
+    admin_functions text[] := ARRAY['kn_audit_rows', 'kn_audit_account', 'kn_account_rows', 'kn_account_add',
+                                    'kn_account_password', 'kn_account_set_disabled', 'kn_account_remove'];
 BEGIN
     EXECUTE 'ALTER SCHEMA patient_data OWNER TO kinmora_owner';
     EXECUTE 'ALTER SCHEMA inventory OWNER TO kinmora_owner';

@@ -13,27 +13,12 @@
 
 namespace kinmora::admin {
 
-namespace {
-
-const QString kUsage = QStringLiteral(
-    "kinmora-admin --db FILE|--server URL audit [--since YYYY-MM-DD] [--patient HOSPNUM] [--user USERID] [--kind KIND] "
-    "[--verify]\n"
-    "       kinmora-admin --server sqlserver://HOST[:PORT][/DATABASE] --login LOGIN audit ... (password on standard "
-    "input)");
-
-} // namespace
-
-int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+int runAuditCommand(const CommandLine& line, Context& ctx)
 {
-    QStringList rest = args;
-    const bool verifyOnly = rest.removeAll(QStringLiteral("--verify")) > 0;
-    const CommandLine line = parseCommandLine(rest,
-        { QStringLiteral("--since"), QStringLiteral("--patient"), QStringLiteral("--user"), QStringLiteral("--kind"),
-            QStringLiteral("--server"), QStringLiteral("--login") });
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, kUsage);
-    if (!line.words.isEmpty())
-        return usageError(err, QStringLiteral("audit takes no word %1").arg(line.words.first()), kUsage);
+    QTextStream& out = ctx.out;
+    QTextStream& err = ctx.err;
+    const QString kUsage = usageOf(QStringLiteral("audit"));
+    const bool verifyOnly = line.has(QStringLiteral("--verify"));
     audit::Filter filter;
     if (line.has(QStringLiteral("--since"))) {
         filter.since = QDate::fromString(line.option(QStringLiteral("--since")), Qt::ISODate);
@@ -50,13 +35,6 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             kUsage);
 
     const bool sqlServer = isSqlServerUrl(line.option(QStringLiteral("--server")));
-    if (line.has(QStringLiteral("--login")) != sqlServer)
-        return usageError(err,
-            sqlServer ? QStringLiteral("on SQL Server, give the login with --login LOGIN (its password is read from "
-                                       "standard input)")
-                      : QStringLiteral("--login is for a SQL Server (--server sqlserver://...); PostgreSQL's user "
-                                       "comes from PGUSER"),
-            kUsage);
 
     // The embedded file, or the server's trail (PostgreSQL: through its administrators' function;
     // SQL Server: every row of sp_Kinmora_AuditRead, filtered here).
@@ -64,11 +42,11 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     std::unique_ptr<PostgresConnection> server;
     std::unique_ptr<OdbcConnection> sqlserver;
     if (sqlServer)
-        sqlserver = openSqlServer(line, err);
+        sqlserver = openSqlServer(line, ctx);
     else if (line.has(QStringLiteral("--server")))
-        server = openServer(line, err);
+        server = openServer(line, ctx);
     else
-        file = openDatabase(line.database, err);
+        file = openDatabase(line.database, ctx);
     if (!file && !server && !sqlserver)
         return ExitFailure;
     try {
@@ -105,7 +83,7 @@ int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                                "add it: see db/sqlserver/install.sql")
                     .arg(e.number())
                     .arg(e.description()));
-        return databaseError(err, e);
+        return databaseError(ctx, e);
     }
     return ExitOk;
 }

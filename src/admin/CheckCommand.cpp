@@ -56,19 +56,13 @@ QString checkOneFile(const QString& file, QTextStream& err)
 
 } // namespace
 
-int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+int runCheckCommand(const CommandLine& line, Context& ctx)
 {
-    const QString usage = QStringLiteral("kinmora-admin --db FILE check\n"
-                                         "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME check");
-    const CommandLine line = parseCommandLine(args, { QStringLiteral("--server") });
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, usage);
-    if (!line.words.isEmpty())
-        return usageError(err, QStringLiteral("check takes no word %1").arg(line.words.first()), usage);
+    QTextStream& err = ctx.err;
     if (line.has(QStringLiteral("--server")))
-        return serverCheck(line, out, err);
+        return serverCheck(line, ctx);
     // Opening says whether both files are the program's (and brings an older file up to date).
-    if (!openDatabase(line.database, err))
+    if (!openDatabase(line.database, ctx))
         return ExitFailure;
     // The integrity check of each file on a read-only handle of its own.
     for (const QString& file : { line.database, EmbeddedConnection::inventoryPath(line.database) }) {
@@ -77,8 +71,8 @@ int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             return failure(
                 err, QStringLiteral("the database is damaged: %1: %2").arg(QDir::toNativeSeparators(file), problem));
     }
-    out << "Both files are sound: " << line.database << " and " << EmbeddedConnection::inventoryPath(line.database)
-        << ".\n";
+    ctx.out << "Both files are sound: " << line.database << " and " << EmbeddedConnection::inventoryPath(line.database)
+            << ".\n";
     return ExitOk;
 }
 

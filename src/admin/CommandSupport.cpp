@@ -13,61 +13,13 @@
 namespace kinmora::admin {
 
 namespace {
-// The --timeout of the command line, for openDatabase (every command takes it, as it takes --db).
-int g_commandTimeout = -1;
-
 // A text with its control and invisible characters escaped; a field escapes its backslashes too.
 QString escaped(const QString& text, bool field);
 } // namespace
 
-CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOptions)
-{
-    CommandLine line;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (!a.startsWith(QLatin1String("--"))) {
-            line.words << a;
-            continue;
-        }
-        if (a != QLatin1String("--db") && a != QLatin1String("--timeout") && !valueOptions.contains(a)) {
-            line.problem = QStringLiteral("unknown option %1").arg(a);
-            return line;
-        }
-        if (i + 1 >= args.size()) {
-            line.problem = QStringLiteral("%1 needs a value").arg(a);
-            return line;
-        }
-        const QString value = args[++i];
-        if (a == QLatin1String("--timeout")) {
-            bool ok = false;
-            line.timeout = value.toInt(&ok);
-            if (!ok || line.timeout < 0) {
-                line.problem = QStringLiteral("--timeout needs a whole number of seconds, 0 for none");
-                return line;
-            }
-            g_commandTimeout = line.timeout;
-        } else if (a == QLatin1String("--db")) {
-            if (!line.database.isEmpty()) {
-                line.problem = QStringLiteral("--db is given twice");
-                return line;
-            }
-            line.database = value;
-        } else {
-            line.options[a] << value;
-        }
-    }
-    // A command that can work on a server lists --server among its options.
-    if (line.has(QStringLiteral("--server")) && !line.database.isEmpty())
-        line.problem = QStringLiteral("give either --db FILE or --server URL, not both");
-    else if (line.database.isEmpty() && !line.has(QStringLiteral("--server")))
-        line.problem = QStringLiteral("the database file is missing (--db FILE)");
-    return line;
-}
-
 int usageError(QTextStream& err, const QString& problem, const QString& usage)
 {
-    err << "kinmora-admin: " << problem << "\n"
-        << "usage: " << usage << "\n";
+    err << "kinmora-admin: " << problem << "\n" << usage << "\n";
     err.flush();
     return ExitUsage;
 }
@@ -92,18 +44,24 @@ QString shellUser()
     return QStringLiteral("uid %1").arg(geteuid());
 }
 
-void recordShellWrite(
-    EmbeddedConnection& db, const QString& object, const QString& details, int errorNumber, QTextStream& err)
+AuditRecord shellRecord(const QString& event, const QString& object, const QString& details, int errorNumber)
 {
     AuditRecord r;
     r.userId = shellUser();
     r.employeeCode = ToolName;
     r.workstation = audit::workstationName();
-    r.event = audit::event::Write;
+    r.event = event;
     r.object = object;
     r.outcome = errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed;
     r.errorNumber = errorNumber;
     r.details = details;
+    return r;
+}
+
+void recordShellWrite(
+    EmbeddedConnection& db, const QString& object, const QString& details, int errorNumber, QTextStream& err)
+{
+    const AuditRecord r = shellRecord(audit::event::Write, object, details, errorNumber);
     QString problem;
     if (errorNumber != 0) {
         problem = audit::appendWithoutWaiting(db, r);
@@ -165,35 +123,36 @@ private:
 
 } // namespace
 
-int databaseError(QTextStream& err, const DbError& e)
+int databaseError(Context& ctx, const DbError& e)
 {
+    QTextStream& err = ctx.err;
     if (e.number() == err::Timeout) {
         return failure(err,
             QStringLiteral("the statement ran longer than the time-out of %1 seconds and was stopped; nothing was "
                            "changed. Run the command again with a longer --timeout, or --timeout 0 for none.")
-                .arg(g_commandTimeout > 0 ? g_commandTimeout : 30));
+                .arg(ctx.timeout > 0 ? ctx.timeout : 30));
     }
     err << "Msg " << e.number() << ": " << e.description() << "\n";
     err.flush();
     return ExitFailure;
 }
 
-std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err)
+std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, Context& ctx)
 {
     try {
         // An older file is brought up to date as it opens; on a terminal a line says how far.
-        const UpgradeLine upgrading(err);
+        const UpgradeLine upgrading(ctx.err);
         auto db = EmbeddedOpener::openFile(path);
-        if (g_commandTimeout >= 0)
-            db->setCommandTimeout(g_commandTimeout);
+        if (ctx.timeout >= 0)
+            db->setCommandTimeout(ctx.timeout);
         // A statement that may run N seconds does not wait longer than that for another writer
         // either; "no limit" keeps the usual wait.
-        if (g_commandTimeout > 0)
-            db->setBusyTimeout(std::min(g_commandTimeout * 1000, EmbeddedConnection::DefaultBusyTimeoutMs));
+        if (ctx.timeout > 0)
+            db->setBusyTimeout(std::min(ctx.timeout * 1000, EmbeddedConnection::DefaultBusyTimeoutMs));
         return db;
     } catch (const DbError& e) {
         // Name the file when the engine did not ("file is not a database").
-        failure(err,
+        failure(ctx.err,
             e.description().contains(path) ? e.description()
                                            : QStringLiteral("cannot open %1: %2").arg(path, e.description()));
     }

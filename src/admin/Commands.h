@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include "admin/CommandLine.h"
+
 #include <QStringList>
 #include <QTextStream>
 #include <memory>
@@ -8,60 +9,43 @@
 namespace kinmora {
 class DbError;
 class EmbeddedConnection;
+struct AuditRecord;
 } // namespace kinmora
 
-// The commands of kinmora-admin. main.cpp picks one by its name and hands it every argument of
-// the command line except that name (so "--db FILE" comes along wherever it was written). A
-// command prints its results on `out`, its complaints on `err`, and returns the exit code.
+// The commands of kinmora-admin. main.cpp reads the line against the table of commands
+// (CommandTable.cpp) and runs the one it names with what the line said (CommandLine) and where
+// to print (Context). A command prints its results on ctx.out, its complaints on ctx.err, and
+// returns the exit code.
 //
 // A new command: declare its runXxxCommand here, write XxxCommand.cpp (listed in
-// src/admin/CMakeLists.txt), then add one row to the table in main.cpp (needsGui when it paints)
-// and its lines to the usage text there.
+// src/admin/CMakeLists.txt), then add its entry (forms, overview, options, words) to the table.
 namespace kinmora::admin {
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1; // a missing file, a database error
 constexpr int ExitUsage = 2; // a wrong command line
 
-int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runAuditCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runBackupCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runRestoreCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int runMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int runInitCommand(const CommandLine& line, Context& ctx);
+int runUserCommand(const CommandLine& line, Context& ctx);
+int runExecCommand(const CommandLine& line, Context& ctx);
+int runImportCommand(const CommandLine& line, Context& ctx);
+int runReportCommand(const CommandLine& line, Context& ctx);
+int runAuditCommand(const CommandLine& line, Context& ctx);
+int runCheckCommand(const CommandLine& line, Context& ctx);
+int runBackupCommand(const CommandLine& line, Context& ctx);
+int runRestoreCommand(const CommandLine& line, Context& ctx);
+int runHospitalCommand(const CommandLine& line, Context& ctx);
+int runMigrateCommand(const CommandLine& line, Context& ctx);
 
 // ---- Shared by the commands (CommandSupport.cpp) ----
-struct CommandLine;
 
 // backup, restore and check on a PostgreSQL server (--server URL), through pg_dump, pg_restore
 // and pg_amcheck (ServerMaintenance.cpp).
-int serverBackup(const CommandLine& line, const QString& dest, QTextStream& out, QTextStream& err);
-int serverRestore(const CommandLine& line, const QString& source, QTextStream& out, QTextStream& err);
-int serverCheck(const CommandLine& line, QTextStream& out, QTextStream& err);
+int serverBackup(const CommandLine& line, const QString& dest, Context& ctx);
+int serverRestore(const CommandLine& line, const QString& source, Context& ctx);
+int serverCheck(const CommandLine& line, Context& ctx);
 
-// One command line, split: the database file, the plain words in order and the options that
-// take a value ("--name X"; an option given twice keeps both values, in order).
-struct CommandLine
-{
-    QString database;
-    int timeout = -1; // --timeout SECONDS: how long a statement may run (0: no limit; -1: not given)
-    QStringList words;
-    QMap<QString, QStringList> options;
-    QString problem; // what is wrong with the line; empty when it is fine
-
-    QString option(const QString& name) const { return options.value(name).value(0); }
-    bool has(const QString& name) const { return options.contains(name); }
-};
-
-// Splits args; `valueOptions` lists the options this command accepts ("--db" and "--timeout" always).
-CommandLine parseCommandLine(const QStringList& args, const QStringList& valueOptions = {});
-
-// Prints "kinmora-admin: PROBLEM" and the command's usage line; returns ExitUsage.
+// Prints "kinmora-admin: PROBLEM" and the command's usage ("usage: ...", usageOf); returns ExitUsage.
 int usageError(QTextStream& err, const QString& problem, const QString& usage);
 
 // Prints "kinmora-admin: MESSAGE"; returns ExitFailure.
@@ -71,20 +55,23 @@ int failure(QTextStream& err, const QString& message);
 // tool's name, kinmora-admin, as the employee code.
 QString shellUser();
 inline const QString ToolName = QStringLiteral("kinmora-admin");
+// A row of the audit trail for a change made from the shell (event: audit::event::Write or
+// Account), under the shell's user and the tool's name; errorNumber 0 when it went through.
+AuditRecord shellRecord(const QString& event, const QString& object, const QString& details, int errorNumber);
 // Records a write made from the shell (object: what was done, details: its values) in the audit
 // trail; errorNumber 0 when it went through. A failed write is recorded without waiting for
 // another writer; a trail that cannot be written is reported on `err`.
 void recordShellWrite(
     EmbeddedConnection& db, const QString& object, const QString& details, int errorNumber, QTextStream& err);
-// Prints a database error as a person reads it: "Msg N: TEXT", but a statement stopped by the
-// --timeout says so and how to run it without one (the driver's number means nothing to anyone).
-// Returns ExitFailure.
-int databaseError(QTextStream& err, const DbError& e);
+// Prints a database error on ctx.err as a person reads it: "Msg N: TEXT", but a statement stopped
+// by the time-out says so and how to run it without one (the driver's number means nothing to
+// anyone). Returns ExitFailure.
+int databaseError(Context& ctx, const DbError& e);
 
-// Opens the embedded hospital database with the --timeout of the last parsed command line (the
-// connection's 30 s when none was given), which bounds a statement's wait for another writer too;
-// prints why and returns null when it cannot.
-std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, QTextStream& err);
+// Opens the embedded hospital database with the context's time-out (the connection's 30 s when
+// none was given), which bounds a statement's wait for another writer too; prints why and returns
+// null when it cannot.
+std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, Context& ctx);
 
 // Before a command writes to the database (or copies it): the database's quick check of both
 // files. False, with the reason printed, when either is damaged or cannot be checked: nothing

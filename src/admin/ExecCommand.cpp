@@ -8,8 +8,6 @@ namespace kinmora::admin {
 
 namespace {
 
-const QString kUsage = QStringLiteral("kinmora-admin --db FILE exec \"STATEMENT\"");
-
 // One field as printed: NULL apart from an empty text, a blob as hexadecimal digits, a text
 // through printable().
 QString fieldText(const QVariant& v)
@@ -23,19 +21,16 @@ QString fieldText(const QVariant& v)
 
 } // namespace
 
-int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+int runExecCommand(const CommandLine& line, Context& ctx)
 {
-    const CommandLine line = parseCommandLine(args);
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, kUsage);
     if (line.words.size() != 1)
-        return usageError(err,
+        return usageError(ctx.err,
             line.words.isEmpty() ? QStringLiteral("the statement is missing")
                                  : QStringLiteral("the statement must be one argument: put it in double quotes"),
-            kUsage);
+            usageOf(QStringLiteral("exec")));
 
-    auto db = openDatabase(line.database, err);
-    if (!db || !requireSoundDatabase(*db, err))
+    auto db = openDatabase(line.database, ctx);
+    if (!db || !requireSoundDatabase(*db, ctx.err))
         return ExitFailure;
     // Its writes and views go into the audit trail as the program's do, under the shell's user.
     EmbeddedConnection* trail = db.get();
@@ -48,15 +43,15 @@ int runExecCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         QStringList header;
         for (const QString& c : r.columns())
             header << fieldText(c);
-        out << header.join(QLatin1Char('\t')) << "\n";
+        ctx.out << header.join(QLatin1Char('\t')) << "\n";
         for (const QVariantList& row : r.rows()) {
             QStringList fields;
             for (const QVariant& v : row)
                 fields << fieldText(v);
-            out << fields.join(QLatin1Char('\t')) << "\n";
+            ctx.out << fields.join(QLatin1Char('\t')) << "\n";
         }
     } catch (const DbError& e) {
-        return databaseError(err, e);
+        return databaseError(ctx, e);
     }
     return ExitOk;
 }

@@ -7,19 +7,14 @@
 
 namespace kinmora::admin {
 
-namespace {
-const QString kUsage
-    = QStringLiteral("kinmora-admin --db FILE hospital show | hospital set [--name TEXT] [--address TEXT]");
-}
-
 // The hospital's name and address, which head every card and report.
-int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+int runHospitalCommand(const CommandLine& line, Context& ctx)
 {
-    const CommandLine line = parseCommandLine(args, { QStringLiteral("--name"), QStringLiteral("--address") });
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, kUsage);
+    QTextStream& out = ctx.out;
+    QTextStream& err = ctx.err;
+    const QString kUsage = usageOf(QStringLiteral("hospital"));
     const QString action = line.words.value(0);
-    if (line.words.size() != 1 || (action != QLatin1String("show") && action != QLatin1String("set")))
+    if (action != QLatin1String("show") && action != QLatin1String("set"))
         return usageError(err, QStringLiteral("hospital takes show or set"), kUsage);
     if (action == QLatin1String("set") && !line.has(QStringLiteral("--name")) && !line.has(QStringLiteral("--address")))
         return usageError(err, QStringLiteral("hospital set needs --name, --address or both"), kUsage);
@@ -29,7 +24,7 @@ int runHospitalCommand(const QStringList& args, QTextStream& out, QTextStream& e
         if (line.has(option) && line.option(option).trimmed().isEmpty())
             return usageError(err, QStringLiteral("%1 needs a text").arg(option), kUsage);
 
-    auto db = openDatabase(line.database, err);
+    auto db = openDatabase(line.database, ctx);
     if (!db || (action == QLatin1String("set") && !requireSoundDatabase(*db, err)))
         return ExitFailure;
     try {

@@ -9,29 +9,21 @@
 
 namespace kinmora::admin {
 
-namespace {
-const QString kUsage
-    = QStringLiteral("kinmora-admin --db FILE import zipcodes|religions|nationalities|companies FILE.csv");
-}
-
-int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+int runImportCommand(const CommandLine& line, Context& ctx)
 {
-    const CommandLine line = parseCommandLine(args);
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, kUsage);
-    if (line.words.size() != 2)
-        return usageError(err, QStringLiteral("import needs a kind of code list and a CSV file"), kUsage);
+    QTextStream& err = ctx.err;
     const QString kind = line.words[0].toLower();
     const QString csv = line.words[1];
     static const QStringList kinds = { QStringLiteral("zipcodes"), QStringLiteral("religions"),
         QStringLiteral("nationalities"), QStringLiteral("companies") };
     if (!kinds.contains(kind))
-        return usageError(err, QStringLiteral("unknown code list %1").arg(line.words[0]), kUsage);
+        return usageError(
+            err, QStringLiteral("unknown code list %1").arg(line.words[0]), usageOf(QStringLiteral("import")));
     const QFileInfo file(csv);
     if (!file.isFile() || !file.isReadable())
         return failure(err, QStringLiteral("cannot read %1.").arg(csv));
 
-    auto db = openDatabase(line.database, err);
+    auto db = openDatabase(line.database, ctx);
     if (!db || !requireSoundDatabase(*db, err))
         return ExitFailure;
     const QString object = QStringLiteral("import %1").arg(kind);
@@ -39,7 +31,7 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     try {
         const int rows = importCodeList(*db, kind, csv);
         recordShellWrite(*db, object, values + QStringLiteral(", rows=%1").arg(rows), 0, err);
-        out << "Imported " << rows << (rows == 1 ? " row" : " rows") << " into " << kind << ".\n";
+        ctx.out << "Imported " << rows << (rows == 1 ? " row" : " rows") << " into " << kind << ".\n";
     } catch (const DbError& e) {
         recordShellWrite(*db, object, values, e.number(), err);
         return failure(err, QStringLiteral("%1 was not imported: %2").arg(csv, e.description()));

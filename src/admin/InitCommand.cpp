@@ -11,27 +11,23 @@
 namespace kinmora::admin {
 
 namespace {
-const QString kUsage = QStringLiteral(
-    "kinmora-admin --db FILE init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
-    "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME init [--training-data N] [--hospital-name TEXT] "
-    "[--hospital-address TEXT]");
-
 // A server database is set up in place and may be set up again after an upgrade: the schema
 // steps it lacks, the functions, and what is missing of the hospital record and the code lists.
-int initServer(const CommandLine& line, const HospitalSetup& setup, QTextStream& out, QTextStream& err)
+int initServer(const CommandLine& line, const HospitalSetup& setup, Context& ctx)
 {
+    QTextStream& out = ctx.out;
     PostgresLogon logon;
     try {
         logon = PostgresLogon::fromUrl(line.option(QStringLiteral("--server")));
     } catch (const DbError& e) {
-        return usageError(err, e.description(), kUsage);
+        return usageError(ctx.err, e.description(), usageOf(QStringLiteral("init")));
     }
     logon.applicationName = QStringLiteral("kinmora-admin");
     const bool named = line.has(QStringLiteral("--hospital-name")) || line.has(QStringLiteral("--hospital-address"));
     try {
         auto db = PostgresConnection::open(logon);
-        if (line.timeout >= 0)
-            db->setCommandTimeout(line.timeout);
+        if (ctx.timeout >= 0)
+            db->setCommandTimeout(ctx.timeout);
         else
             db->setCommandTimeout(0); // a schema or training data may take longer than a clerk's statement
         // Either of name and address given alone keeps the other as the database has it.
@@ -62,21 +58,17 @@ int initServer(const CommandLine& line, const HospitalSetup& setup, QTextStream&
         if (setup.trainingPatients > 0)
             out << "Added " << r.training.patients << " training patients.\n";
     } catch (const DbError& e) {
-        return failure(err, QStringLiteral("cannot set up %1: %2").arg(logon.url(), e.description()));
+        return failure(ctx.err, QStringLiteral("cannot set up %1: %2").arg(logon.url(), e.description()));
     }
     return ExitOk;
 }
 } // namespace
 
-int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+int runInitCommand(const CommandLine& line, Context& ctx)
 {
-    const CommandLine line = parseCommandLine(args,
-        { QStringLiteral("--training-data"), QStringLiteral("--hospital-name"), QStringLiteral("--hospital-address"),
-            QStringLiteral("--server") });
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, kUsage);
-    if (!line.words.isEmpty())
-        return usageError(err, QStringLiteral("init takes no word %1").arg(line.words.first()), kUsage);
+    QTextStream& out = ctx.out;
+    QTextStream& err = ctx.err;
+    const QString kUsage = usageOf(QStringLiteral("init"));
 
     HospitalSetup setup;
     if (line.has(QStringLiteral("--training-data"))) {
@@ -96,7 +88,7 @@ int runInitCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 
     if (line.has(QStringLiteral("--server")))
-        return initServer(line, setup, out, err);
+        return initServer(line, setup, ctx);
 
     const QString path = line.database;
     const QString inventory = EmbeddedConnection::inventoryPath(path);

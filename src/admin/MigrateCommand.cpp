@@ -10,19 +10,13 @@
 
 namespace kinmora::admin {
 
-namespace {
-const QString kUsage = QStringLiteral("kinmora-admin --db FILE migrate --to postgresql://HOST[:PORT]/DBNAME");
-} // namespace
-
 // Moves a hospital from its embedded files to a server database that holds none yet. The files
 // are only read; the server's user and password come from PGUSER and PGPASSWORD or ~/.pgpass.
-int runMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+int runMigrateCommand(const CommandLine& line, Context& ctx)
 {
-    const CommandLine line = parseCommandLine(args, { QStringLiteral("--to") });
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, kUsage);
-    if (!line.words.isEmpty())
-        return usageError(err, QStringLiteral("migrate takes no word %1").arg(line.words.first()), kUsage);
+    QTextStream& out = ctx.out;
+    QTextStream& err = ctx.err;
+    const QString kUsage = usageOf(QStringLiteral("migrate"));
     if (!line.has(QStringLiteral("--to")))
         return usageError(err, QStringLiteral("migrate needs --to postgresql://HOST[:PORT]/DBNAME"), kUsage);
     PostgresLogon logon;
@@ -32,7 +26,7 @@ int runMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& er
         return usageError(err, e.description(), kUsage);
     }
     logon.applicationName = ToolName;
-    auto file = openDatabase(line.database, err);
+    auto file = openDatabase(line.database, ctx);
     if (!file || !requireSoundDatabase(*file, err))
         return ExitFailure;
     QElapsedTimer timer;
@@ -40,7 +34,7 @@ int runMigrateCommand(const QStringList& args, QTextStream& out, QTextStream& er
     MigrationResult result;
     try {
         auto server = PostgresConnection::open(logon);
-        server->setCommandTimeout(line.timeout >= 0 ? line.timeout : 0); // a large hospital takes minutes
+        server->setCommandTimeout(ctx.timeout >= 0 ? ctx.timeout : 0); // a large hospital takes minutes
         result = migrateToPostgres(*file, *server, [&](const QString& table) {
             err << "Copying " << table << "...\n";
             err.flush();

@@ -13,9 +13,6 @@ namespace kinmora::admin {
 
 namespace {
 
-const QString kUsage
-    = QStringLiteral("kinmora-admin --db FILE report REPORT.rpt [--value V]... --pdf OUT.pdf [--csv OUT.csv]");
-
 // Painting needs a platform; a shell on a server has no display, so the offscreen one is used
 // unless the caller chose another. Set before main creates the application object.
 const bool kOffscreenPlatform = [] {
@@ -38,13 +35,12 @@ QString reportPath(const QString& argument)
 // Renders a report file with the given values, as the program opens its reports: every table on
 // Patient_Data through this database, the hospital's name as the title, the values in the order
 // of the report's parameter fields.
-int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
+int runReportCommand(const CommandLine& line, Context& ctx)
 {
     (void)kOffscreenPlatform;
-    const CommandLine line
-        = parseCommandLine(args, { QStringLiteral("--value"), QStringLiteral("--pdf"), QStringLiteral("--csv") });
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, kUsage);
+    QTextStream& out = ctx.out;
+    QTextStream& err = ctx.err;
+    const QString kUsage = usageOf(QStringLiteral("report"));
     if (line.words.size() != 1)
         return usageError(err,
             line.words.isEmpty() ? QStringLiteral("the report file is missing")
@@ -54,7 +50,7 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         return usageError(
             err, QStringLiteral("say where to write the report (--pdf OUT.pdf or --csv OUT.csv)"), kUsage);
 
-    auto db = openDatabase(line.database, err);
+    auto db = openDatabase(line.database, ctx);
     if (!db)
         return ExitFailure;
     try {
@@ -95,7 +91,7 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
             out << report->recordCount() << " records written to " << QFileInfo(csv).filePath() << "\n";
         }
     } catch (const DbError& e) {
-        return databaseError(err, e);
+        return databaseError(ctx, e);
     }
     return ExitOk;
 }

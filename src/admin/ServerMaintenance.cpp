@@ -102,10 +102,10 @@ bool holdsHospital(PostgresConnection& db)
 
 } // namespace
 
-int serverBackup(const CommandLine& line, const QString& dest, QTextStream& out, QTextStream& err)
+int serverBackup(const CommandLine& line, const QString& dest, Context& ctx)
 {
-    const QString usage = QStringLiteral("kinmora-admin --server postgresql://HOST[:PORT]/DBNAME backup DEST");
-    const auto logon = serverLogon(line, err, usage);
+    QTextStream& err = ctx.err;
+    const auto logon = serverLogon(line, err, usageOf(QStringLiteral("backup")));
     if (!logon)
         return ExitUsage;
     const QString pgDump = postgresTool(QStringLiteral("pg_dump"));
@@ -139,14 +139,14 @@ int serverBackup(const CommandLine& line, const QString& dest, QTextStream& out,
         QFile::remove(part);
         return failure(err, QStringLiteral("cannot write %1.").arg(dest));
     }
-    out << "Backed up " << logon->url() << " to " << dest << " (pg_dump, custom format).\n";
+    ctx.out << "Backed up " << logon->url() << " to " << dest << " (pg_dump, custom format).\n";
     return ExitOk;
 }
 
-int serverRestore(const CommandLine& line, const QString& source, QTextStream& out, QTextStream& err)
+int serverRestore(const CommandLine& line, const QString& source, Context& ctx)
 {
-    const QString usage = QStringLiteral("kinmora-admin --server postgresql://HOST[:PORT]/DBNAME restore BACKUP");
-    const auto logon = serverLogon(line, err, usage);
+    QTextStream& err = ctx.err;
+    const auto logon = serverLogon(line, err, usageOf(QStringLiteral("restore")));
     if (!logon)
         return ExitUsage;
     const QString pgRestore = postgresTool(QStringLiteral("pg_restore"));
@@ -179,14 +179,14 @@ int serverRestore(const CommandLine& line, const QString& source, QTextStream& o
         return failure(err,
             QStringLiteral("pg_restore could not restore %1 into %2; nothing was kept: %3")
                 .arg(source, logon->url(), run.errors));
-    out << "Restored " << logon->url() << " from " << source << ".\n";
+    ctx.out << "Restored " << logon->url() << " from " << source << ".\n";
     return ExitOk;
 }
 
-int serverCheck(const CommandLine& line, QTextStream& out, QTextStream& err)
+int serverCheck(const CommandLine& line, Context& ctx)
 {
-    const QString usage = QStringLiteral("kinmora-admin --server postgresql://HOST[:PORT]/DBNAME check");
-    const auto logon = serverLogon(line, err, usage);
+    QTextStream& err = ctx.err;
+    const auto logon = serverLogon(line, err, usageOf(QStringLiteral("check")));
     if (!logon)
         return ExitUsage;
     bool amcheck = false;
@@ -216,7 +216,7 @@ int serverCheck(const CommandLine& line, QTextStream& out, QTextStream& err)
         return failure(err,
             QStringLiteral("the database is damaged, or could not be checked: %1")
                 .arg(run.errors.isEmpty() ? QStringLiteral("pg_amcheck exit code %1").arg(run.exitCode) : run.errors));
-    out << "The hospital database " << logon->database << " on " << logon->url() << " is sound (pg_amcheck).\n";
+    ctx.out << "The hospital database " << logon->database << " on " << logon->url() << " is sound (pg_amcheck).\n";
     return ExitOk;
 }
 

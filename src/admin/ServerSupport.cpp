@@ -11,29 +11,25 @@
 
 namespace kinmora::admin {
 
-std::unique_ptr<PostgresConnection> openServer(const CommandLine& line, QTextStream& err)
+std::unique_ptr<PostgresConnection> openServer(const CommandLine& line, Context& ctx)
 {
     const QString url = line.option(QStringLiteral("--server"));
     try {
         PostgresLogon logon = PostgresLogon::fromUrl(url);
         logon.applicationName = ToolName;
         auto db = PostgresConnection::open(logon);
-        if (line.timeout >= 0)
-            db->setCommandTimeout(line.timeout);
+        if (ctx.timeout >= 0)
+            db->setCommandTimeout(ctx.timeout);
         return db;
     } catch (const DbError& e) {
-        failure(err, QStringLiteral("cannot use the server %1: %2").arg(url, e.description()));
+        failure(ctx.err, QStringLiteral("cannot use the server %1: %2").arg(url, e.description()));
     }
     return nullptr;
 }
 
-bool isSqlServerUrl(const QString& url)
+std::unique_ptr<OdbcConnection> openSqlServer(const CommandLine& line, Context& ctx)
 {
-    return url.startsWith(QLatin1String("sqlserver://"), Qt::CaseInsensitive);
-}
-
-std::unique_ptr<OdbcConnection> openSqlServer(const CommandLine& line, QTextStream& err)
-{
+    QTextStream& err = ctx.err;
     const QString text = line.option(QStringLiteral("--server"));
     const QUrl url(text, QUrl::StrictMode);
     const QString database = url.path().mid(1);
@@ -78,8 +74,8 @@ std::unique_ptr<OdbcConnection> openSqlServer(const CommandLine& line, QTextStre
     try {
         auto db = OdbcConnection::open(logon);
         logon.password.fill(QChar(0));
-        if (line.timeout >= 0)
-            db->setCommandTimeout(line.timeout);
+        if (ctx.timeout >= 0)
+            db->setCommandTimeout(ctx.timeout);
         return db;
     } catch (const DbError& e) {
         logon.password.fill(QChar(0));
@@ -89,25 +85,6 @@ std::unique_ptr<OdbcConnection> openSqlServer(const CommandLine& line, QTextStre
                 .arg(e.number()));
     }
     return nullptr;
-}
-
-QString sqlServerRefusal(const QString& command)
-{
-    if (command == QLatin1String("audit"))
-        return {};
-    const QString what = command == QLatin1String("init")
-        ? QStringLiteral("the hospital's administrator installs Kinmora's objects with db/sqlserver/install.sql "
-                         "(sqlcmd), as db/README.md describes")
-        : command == QLatin1String("user")
-        ? QStringLiteral("each user is a SQL Server login, which the server's administrator adds, disables and "
-                         "removes (with the rights db/README.md lists)")
-        : command == QLatin1String("backup") || command == QLatin1String("restore") || command == QLatin1String("check")
-        ? QStringLiteral("the hospital's own backups, restores and integrity checks (BACKUP DATABASE, "
-                         "RESTORE DATABASE, DBCC CHECKDB) are the server administrator's work")
-        : QStringLiteral("this is the server administrator's work, or the program's");
-    return QStringLiteral("%1 does not work on SQL Server: there %2. On SQL Server kinmora-admin only reads and "
-                          "checks the audit trail (audit [--verify]).")
-        .arg(command, what);
 }
 
 } // namespace kinmora::admin

@@ -16,12 +16,6 @@ namespace kinmora::admin {
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "kinmora-admin --db FILE user add USERID --name NAME --employee-code CODE [--admin]\n"
-    "       kinmora-admin --db FILE user list | disable USERID | enable USERID | remove USERID | passwd USERID\n"
-    "       kinmora-admin --server postgresql://HOST[:PORT]/DBNAME user ... (the same actions)\n"
-    "       (passwords are read from standard input)");
-
 // The new user's password: asked twice with echo off on a terminal, else one line of input.
 std::optional<QString> readPassword(QTextStream& err)
 {
@@ -53,32 +47,103 @@ std::optional<QString> readPassword(QTextStream& err)
 
 namespace {
 
-// An account change made from the shell goes into the audit trail like one made in the program,
-// under the shell's user and the tool's name; a failed one with its error number.
-void recordAccountChange(EmbeddedConnection& db, const QString& what, const QString& userId, int errorNumber = 0,
-    const QString& details = {})
+// Where the accounts are kept: the embedded file's tables, or the server's login roles. The user
+// command's actions are written once against this.
+class AccountStore
 {
-    AuditRecord r;
-    r.userId = shellUser();
-    r.employeeCode = ToolName;
-    r.workstation = audit::workstationName();
-    r.event = audit::event::Account;
-    r.object = QStringLiteral("%1 %2").arg(what, userId.trimmed());
-    r.outcome = errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed;
-    r.errorNumber = errorNumber;
-    r.details = details;
-    if (errorNumber == 0) {
-        audit::append(db, r);
-        return;
-    }
-    // A failure is recorded without waiting for another writer.
-    audit::appendWithoutWaiting(db, r);
-}
+public:
+    virtual ~AccountStore() = default;
+    virtual QList<users::Account> list() = 0;
+    virtual std::optional<users::Account> find(const QString& userId) = 0;
+    virtual void add(const users::User& user, const QString& password) = 0;
+    virtual void setPassword(const QString& userId, const QString& password) = 0;
+    virtual void setDisabled(const QString& userId, bool disabled) = 0;
+    virtual void remove(const QString& userId) = 0;
+    // Records a change in the store's audit trail ("disable CLERK1"), a failed one with its error
+    // number, as made from the shell.
+    virtual void record(const QString& change, int errorNumber, const QString& details) = 0;
+    // The name a user signs on with where that is not the user ID (a server's login role);
+    // nothing where users sign on with their user IDs.
+    virtual std::optional<QString> signOnName(const QString& userId) const = 0;
+    bool hasSignOnNames() const { return signOnName(QStringLiteral("X")).has_value(); }
+};
 
-int listUsers(EmbeddedConnection& db, QTextStream& out)
+// The embedded file: a change goes into its trail under the shell's user and the tool's name, as
+// one made in the program; a trail that cannot take it fails the command.
+class FileAccounts : public AccountStore
 {
-    out << "UserID\tName\tEmployeeCode\tAdmin\tState\tCreated\n";
-    for (const users::Account& a : users::listUsers(db)) {
+public:
+    explicit FileAccounts(EmbeddedConnection& db)
+        : m_db(db)
+    {
+    }
+    QList<users::Account> list() override { return users::listUsers(m_db); }
+    std::optional<users::Account> find(const QString& userId) override { return users::findUser(m_db, userId); }
+    void add(const users::User& user, const QString& password) override { users::addUser(m_db, user, password); }
+    void setPassword(const QString& userId, const QString& password) override
+    {
+        users::setPassword(m_db, userId, password);
+    }
+    void setDisabled(const QString& userId, bool disabled) override { users::setDisabled(m_db, userId, disabled); }
+    void remove(const QString& userId) override { users::removeUser(m_db, userId); }
+    void record(const QString& change, int errorNumber, const QString& details) override
+    {
+        const AuditRecord r = shellRecord(audit::event::Account, change, details, errorNumber);
+        if (errorNumber == 0) {
+            audit::append(m_db, r);
+            return;
+        }
+        // A failure is recorded without waiting for another writer.
+        audit::appendWithoutWaiting(m_db, r);
+    }
+    std::optional<QString> signOnName(const QString&) const override { return std::nullopt; }
+
+private:
+    EmbeddedConnection& m_db;
+};
+
+// A server: each user a login role of it, the change recorded in the server's trail under the
+// administrator's own role; a change the trail did not take is said, and stays made.
+class ServerAccounts : public AccountStore
+{
+public:
+    ServerAccounts(PostgresConnection& db, QTextStream& err)
+        : m_db(db)
+        , m_err(err)
+    {
+    }
+    QList<users::Account> list() override { return serverusers::listUsers(m_db); }
+    std::optional<users::Account> find(const QString& userId) override { return serverusers::findUser(m_db, userId); }
+    void add(const users::User& user, const QString& password) override { serverusers::addUser(m_db, user, password); }
+    void setPassword(const QString& userId, const QString& password) override
+    {
+        serverusers::setPassword(m_db, userId, password);
+    }
+    void setDisabled(const QString& userId, bool disabled) override
+    {
+        serverusers::setDisabled(m_db, userId, disabled);
+    }
+    void remove(const QString& userId) override { serverusers::removeUser(m_db, userId); }
+    void record(const QString& change, int errorNumber, const QString& details) override
+    {
+        try {
+            serverusers::recordAccountChange(m_db, change, errorNumber, details);
+        } catch (const DbError& e) {
+            m_err << "kinmora-admin: the change could not be recorded in the audit trail: " << e.description() << "\n";
+        }
+    }
+    std::optional<QString> signOnName(const QString& userId) const override { return serverusers::roleName(userId); }
+
+private:
+    PostgresConnection& m_db;
+    QTextStream& m_err;
+};
+
+int listUsers(AccountStore& store, QTextStream& out)
+{
+    const bool roles = store.hasSignOnNames();
+    out << "UserID\tName\tEmployeeCode\tAdmin\tState\tCreated" << (roles ? "\tRole" : "") << "\n";
+    for (const users::Account& a : store.list()) {
         QString state = a.disabled ? QStringLiteral("disabled") : QStringLiteral("active");
         if (a.lockedUntil.isValid())
             state += QStringLiteral(", waiting until %1")
@@ -86,39 +151,23 @@ int listUsers(EmbeddedConnection& db, QTextStream& out)
         else if (a.failures > 0)
             state += QStringLiteral(", %1 failed sign-on(s)").arg(a.failures);
         out << printable(a.userId) << '\t' << printable(a.name) << '\t' << printable(a.employeeCode) << '\t'
-            << (a.admin ? "yes" : "no") << '\t' << state << '\t' << printable(a.created) << "\n";
+            << (a.admin ? "yes" : "no") << '\t' << state << '\t' << printable(a.created);
+        if (roles)
+            out << '\t' << printable(store.signOnName(a.userId).value_or(QString()));
+        out << "\n";
     }
     return ExitOk;
 }
 
-int listServerUsers(PostgresConnection& db, QTextStream& out)
+// One action on one store; the line was found right before.
+int runUserAction(AccountStore& store, const QString& action, QString id, const CommandLine& line, Context& ctx)
 {
-    out << "UserID\tName\tEmployeeCode\tAdmin\tState\tCreated\tRole\n";
-    for (const users::Account& a : serverusers::listUsers(db))
-        out << printable(a.userId) << '\t' << printable(a.name) << '\t' << printable(a.employeeCode) << '\t'
-            << (a.admin ? "yes" : "no") << '\t' << (a.disabled ? "disabled" : "active") << '\t' << printable(a.created)
-            << '\t' << printable(serverusers::roleName(a.userId)) << "\n";
-    return ExitOk;
-}
-
-// The same actions on a server: each user a login role of it, the change recorded in the server's
-// trail under the administrator's own role.
-int runServerUser(
-    const CommandLine& line, const QString& action, QString id, bool admin, QTextStream& out, QTextStream& err)
-{
-    auto db = openServer(line, err);
-    if (!db)
-        return ExitFailure;
-    const auto record = [&](const QString& what, int error, const QString& details = {}) {
-        try {
-            serverusers::recordAccountChange(*db, QStringLiteral("%1 %2").arg(what, id), error, details);
-        } catch (const DbError& e) {
-            err << "kinmora-admin: the change could not be recorded in the audit trail: " << e.description() << "\n";
-        }
-    };
+    QTextStream& out = ctx.out;
+    QTextStream& err = ctx.err;
+    const bool admin = line.has(QStringLiteral("--admin"));
     try {
         if (action == QLatin1String("list"))
-            return listServerUsers(*db, out);
+            return listUsers(store, out);
         if (action == QLatin1String("add")) {
             users::User user;
             user.userId = id;
@@ -128,108 +177,21 @@ int runServerUser(
             const std::optional<QString> password = readPassword(err);
             if (!password)
                 return ExitFailure;
-            serverusers::addUser(*db, user, *password);
-            const std::optional<users::Account> added = serverusers::findUser(*db, id);
-            const QString name = added ? added->name : user.name.trimmed();
-            const QString code = added ? added->employeeCode : user.employeeCode.trimmed();
-            record(admin ? QStringLiteral("add administrator") : QStringLiteral("add"), 0,
-                QStringLiteral("name='%1', employee code='%2'").arg(audit::keptValue(name), audit::keptValue(code)));
-            out << "Added the user " << printable(id) << " (" << printable(name) << ", employee code "
-                << printable(code) << (admin ? ", administrator" : "") << "); it signs on to the server as "
-                << printable(serverusers::roleName(id)) << ".\n";
-            return ExitOk;
-        }
-        const std::optional<users::Account> account = serverusers::findUser(*db, id);
-        if (!account)
-            return failure(err, QStringLiteral("there is no user %1.").arg(id));
-        id = account->userId;
-        if (action == QLatin1String("passwd")) {
-            const std::optional<QString> password = readPassword(err);
-            if (!password)
-                return ExitFailure;
-            serverusers::setPassword(*db, id, *password);
-            record(QStringLiteral("passwd"), 0);
-            out << "Changed the password of " << printable(id) << ".\n";
-            return ExitOk;
-        }
-        if (action == QLatin1String("remove"))
-            serverusers::removeUser(*db, id);
-        else
-            serverusers::setDisabled(*db, id, action == QLatin1String("disable"));
-        record(action, 0);
-        out << (action == QLatin1String("remove")    ? "Removed"
-                : action == QLatin1String("disable") ? "Disabled"
-                                                     : "Enabled")
-            << " the user " << printable(id) << ".\n";
-    } catch (const DbError& e) {
-        if (action != QLatin1String("list"))
-            record(action, e.number());
-        return failure(err, QStringLiteral("user %1 %2: %3").arg(action, id, e.description()));
-    }
-    return ExitOk;
-}
-
-} // namespace
-
-int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
-{
-    // --admin takes no value: it is taken out before the line is split.
-    QStringList rest = args;
-    const bool admin = rest.removeAll(QStringLiteral("--admin")) > 0;
-    const CommandLine line = parseCommandLine(
-        rest, { QStringLiteral("--name"), QStringLiteral("--employee-code"), QStringLiteral("--server") });
-    if (!line.problem.isEmpty())
-        return usageError(err, line.problem, kUsage);
-    const QString action = line.words.value(0);
-    static const QStringList actions = { QStringLiteral("add"), QStringLiteral("list"), QStringLiteral("disable"),
-        QStringLiteral("enable"), QStringLiteral("remove"), QStringLiteral("passwd") };
-    if (!actions.contains(action))
-        return usageError(err,
-            line.words.isEmpty() ? QStringLiteral("user needs an action")
-                                 : QStringLiteral("unknown user action %1").arg(action),
-            kUsage);
-    if (action == QLatin1String("list") ? line.words.size() != 1 : line.words.size() != 2)
-        return usageError(err,
-            action == QLatin1String("list") ? QStringLiteral("user list takes no USERID")
-                                            : QStringLiteral("user %1 needs exactly one USERID").arg(action),
-            kUsage);
-    if (action == QLatin1String("add")
-        && (!line.has(QStringLiteral("--name")) || !line.has(QStringLiteral("--employee-code"))))
-        return usageError(err, QStringLiteral("user add needs --name and --employee-code"), kUsage);
-    const bool onServer = line.has(QStringLiteral("--server"));
-    if (action != QLatin1String("add") && (admin || line.options.size() > (onServer ? 1 : 0)))
-        return usageError(err, QStringLiteral("--admin, --name and --employee-code go with user add"), kUsage);
-    if (onServer)
-        return runServerUser(line, action, users::cleanIdentifier(line.words.value(1)), admin, out, err);
-
-    auto db = openDatabase(line.database, err);
-    if (!db || (action != QLatin1String("list") && !requireSoundDatabase(*db, err)))
-        return ExitFailure;
-    QString id = users::cleanIdentifier(line.words.value(1));
-    try {
-        if (action == QLatin1String("list"))
-            return listUsers(*db, out);
-        if (action == QLatin1String("add")) {
-            users::User user;
-            user.userId = id;
-            user.name = line.option(QStringLiteral("--name"));
-            user.employeeCode = line.option(QStringLiteral("--employee-code"));
-            user.admin = admin;
-            const std::optional<QString> password = readPassword(err);
-            if (!password)
-                return ExitFailure;
-            users::addUser(*db, user, *password);
+            store.add(user, *password);
             // As stored: the texts went through the character rules.
-            const std::optional<users::Account> added = users::findUser(*db, id);
+            const std::optional<users::Account> added = store.find(id);
             const QString name = added ? added->name : user.name.trimmed();
             const QString code = added ? added->employeeCode : user.employeeCode.trimmed();
-            recordAccountChange(*db, admin ? QStringLiteral("add administrator") : QStringLiteral("add"), id, 0,
+            store.record(QStringLiteral("%1 %2").arg(admin ? QStringLiteral("add administrator") : action, id), 0,
                 QStringLiteral("name='%1', employee code='%2'").arg(audit::keptValue(name), audit::keptValue(code)));
             out << "Added the user " << printable(id) << " (" << printable(name) << ", employee code "
-                << printable(code) << (admin ? ", administrator" : "") << ").\n";
+                << printable(code) << (admin ? ", administrator" : "") << ")";
+            if (const std::optional<QString> signOn = store.signOnName(id))
+                out << "; it signs on to the server as " << printable(*signOn);
+            out << ".\n";
             return ExitOk;
         }
-        const std::optional<users::Account> account = users::findUser(*db, id);
+        const std::optional<users::Account> account = store.find(id);
         if (!account)
             return failure(err, QStringLiteral("there is no user %1.").arg(id));
         // The account's own spelling of the user ID goes into the trail.
@@ -238,26 +200,69 @@ int runUserCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             const std::optional<QString> password = readPassword(err);
             if (!password)
                 return ExitFailure;
-            users::setPassword(*db, id, *password);
-            recordAccountChange(*db, QStringLiteral("passwd"), id);
-            out << "Changed the password of " << id << ".\n";
+            store.setPassword(id, *password);
+            store.record(QStringLiteral("passwd %1").arg(id), 0, {});
+            out << "Changed the password of " << printable(id) << ".\n";
             return ExitOk;
         }
         if (action == QLatin1String("remove"))
-            users::removeUser(*db, id);
+            store.remove(id);
         else
-            users::setDisabled(*db, id, action == QLatin1String("disable"));
-        recordAccountChange(*db, action, id);
+            store.setDisabled(id, action == QLatin1String("disable"));
+        store.record(QStringLiteral("%1 %2").arg(action, id), 0, {});
         out << (action == QLatin1String("remove")    ? "Removed"
                 : action == QLatin1String("disable") ? "Disabled"
                                                      : "Enabled")
-            << " the user " << id << ".\n";
+            << " the user " << printable(id) << ".\n";
     } catch (const DbError& e) {
         if (action != QLatin1String("list"))
-            recordAccountChange(*db, action, id, e.number());
+            store.record(QStringLiteral("%1 %2").arg(action, id), e.number(), {});
         return failure(err, QStringLiteral("user %1 %2: %3").arg(action, id, e.description()));
     }
     return ExitOk;
+}
+
+// What is wrong with the user command's words and options, empty when nothing is.
+QString lineProblem(const CommandLine& line)
+{
+    const QString action = line.words.value(0);
+    static const QStringList actions = { QStringLiteral("add"), QStringLiteral("list"), QStringLiteral("disable"),
+        QStringLiteral("enable"), QStringLiteral("remove"), QStringLiteral("passwd") };
+    if (!actions.contains(action))
+        return line.words.isEmpty() ? QStringLiteral("user needs an action")
+                                    : QStringLiteral("unknown user action %1").arg(action);
+    if (action == QLatin1String("list") ? line.words.size() != 1 : line.words.size() != 2)
+        return action == QLatin1String("list") ? QStringLiteral("user list takes no USERID")
+                                               : QStringLiteral("user %1 needs exactly one USERID").arg(action);
+    const bool named = line.has(QStringLiteral("--name")) || line.has(QStringLiteral("--employee-code"));
+    if (action == QLatin1String("add")
+        && !(line.has(QStringLiteral("--name")) && line.has(QStringLiteral("--employee-code"))))
+        return QStringLiteral("user add needs --name and --employee-code");
+    if (action != QLatin1String("add") && (named || line.has(QStringLiteral("--admin"))))
+        return QStringLiteral("--admin, --name and --employee-code go with user add");
+    return {};
+}
+
+} // namespace
+
+int runUserCommand(const CommandLine& line, Context& ctx)
+{
+    if (const QString problem = lineProblem(line); !problem.isEmpty())
+        return usageError(ctx.err, problem, usageOf(QStringLiteral("user")));
+    const QString action = line.words.value(0);
+    const QString id = users::cleanIdentifier(line.words.value(1));
+    if (line.has(QStringLiteral("--server"))) {
+        auto db = openServer(line, ctx);
+        if (!db)
+            return ExitFailure;
+        ServerAccounts store(*db, ctx.err);
+        return runUserAction(store, action, id, line, ctx);
+    }
+    auto db = openDatabase(line.database, ctx);
+    if (!db || (action != QLatin1String("list") && !requireSoundDatabase(*db, ctx.err)))
+        return ExitFailure;
+    FileAccounts store(*db);
+    return runUserAction(store, action, id, line, ctx);
 }
 
 } // namespace kinmora::admin

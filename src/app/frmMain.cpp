@@ -163,7 +163,7 @@ void frmMain::mnuAuditTrail_Click()
     // Rows kept while another workstation held the lock are shown too, once it is free.
     if (auto* audited = dynamic_cast<AuditedConnection*>(&modRuvendo::sqlconnection()))
         audited->writeKeptRows(false);
-    frmAuditTrail window(AuditedConnection::embeddedDatabase(&modRuvendo::sqlconnection()), this);
+    frmAuditTrail window(&modRuvendo::sqlconnection(), this);
     window.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "data/PostgresAccounts.h"
 
+#include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/PostgresConnection.h"
 #include "data/Statement.h"
@@ -14,9 +15,6 @@ namespace serverusers {
 
 namespace {
 
-const QString kRemoved = QStringLiteral("(removed)");
-const QString kServerRole = QStringLiteral("(server role)");
-
 struct PqText
 {
     char* text = nullptr;
@@ -29,18 +27,9 @@ struct PqText
     }
 };
 
-QString quotedIdentifier(PostgresConnection& db, const QString& name)
-{
-    const QByteArray bytes = name.toUtf8();
-    PqText q { PQescapeIdentifier(db.handle(), bytes.constData(), size_t(bytes.size())) };
-    if (!q.text)
-        throw DbError(err::InvalidArgument, QStringLiteral("The name %1 cannot be a role's name.").arg(name));
-    return QString::fromUtf8(q.text);
-}
-
-// ALTER ROLE ... PASSWORD with the SCRAM verifier of the password, made here: the server (and its
-// statement log) never sees the password itself.
-void setRolePassword(PostgresConnection& db, const QString& role, const QString& password)
+// The SCRAM verifier of a password, made here: the server (and its statement log) never sees the
+// password itself.
+QString passwordVerifier(PostgresConnection& db, const QString& role, const QString& password)
 {
     QByteArray secret = password.toUtf8();
     const QByteArray user = role.toUtf8();
@@ -50,18 +39,15 @@ void setRolePassword(PostgresConnection& db, const QString& role, const QString&
         throw DbError(err::Unspecified,
             QStringLiteral("The password could not be prepared for the server: %1")
                 .arg(QString::fromUtf8(PQerrorMessage(db.handle())).trimmed()));
-    PqText literal { PQescapeLiteral(db.handle(), verifier.text, std::strlen(verifier.text)) };
-    if (!literal.text)
-        throw DbError(err::Unspecified, QStringLiteral("The password could not be prepared for the server."));
-    QByteArray sql = "ALTER ROLE " + quotedIdentifier(db, role).toUtf8() + " PASSWORD " + QByteArray(literal.text);
-    db.runScript(QString::fromUtf8(sql));
-    sodium_memzero(sql.data(), size_t(sql.size()));
+    return QString::fromUtf8(verifier.text);
 }
 
-const QString kAccounts = QStringLiteral(
-    "SELECT u.userid::text, u.name, u.employeecode, u.created, coalesce(s.isadmin, 0), coalesce(s.disabled, 0) "
-    "FROM patient_data.tbkinmorausers u LEFT JOIN patient_data.tbkinmorauserstate s ON s.userid = u.userid "
-    "WHERE u.passwordhash <> ?1");
+// Every account with whether it was removed, through the administrators' function (a program
+// administrator reads no table).
+Recordset accountRows(PostgresConnection& db)
+{
+    return db.query(QStringLiteral("SELECT * FROM patient_data.kn_account_rows()"));
+}
 
 users::Account requireAccount(PostgresConnection& db, const QString& userId)
 {
@@ -76,6 +62,13 @@ users::Account requireAccount(PostgresConnection& db, const QString& userId)
 QString roleName(const QString& userId)
 {
     return users::cleanIdentifier(userId).toLower();
+}
+
+PostgresConnection* serverDatabase(Connection* connection)
+{
+    if (auto* audited = dynamic_cast<AuditedConnection*>(connection))
+        return serverDatabase(&audited->inner());
+    return dynamic_cast<PostgresConnection*>(connection);
 }
 
 void addUser(PostgresConnection& db, const users::User& user, const QString& password)
@@ -93,12 +86,11 @@ void addUser(PostgresConnection& db, const users::User& user, const QString& pas
     db.query(QStringLiteral("SELECT pg_advisory_xact_lock(4711250003)"));
     const QString idKey = users::identifierKey(id);
     const QString codeKey = users::identifierKey(code);
-    const Recordset all
-        = db.query(QStringLiteral("SELECT userid::text, employeecode FROM patient_data.tbkinmorausers"));
-    for (const QVariantList& row : all.rows()) {
+    const Recordset accounts = accountRows(db);
+    for (const QVariantList& row : accounts.rows()) {
         if (users::identifierKey(row[0].toString()) == idKey)
             throw DbError(err::DuplicateKey, QStringLiteral("The user ID %1 is already taken.").arg(id));
-        if (users::identifierKey(row[1].toString()) == codeKey)
+        if (users::identifierKey(row[2].toString()) == codeKey)
             throw DbError(err::AccountRule,
                 QStringLiteral("The employee code %1 already belongs to the user %2.")
                     .arg(code, Statement::withoutControlCharacters(row[0].toString())));
@@ -111,54 +103,36 @@ void addUser(PostgresConnection& db, const users::User& user, const QString& pas
         > 0)
         throw DbError(err::DuplicateKey,
             QStringLiteral("The server already has a role named %1; choose another user ID.").arg(role));
-    db.runScript(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
-                     .arg(quotedIdentifier(db, role),
-                         user.admin ? QStringLiteral("kinmora_admins") : QStringLiteral("kinmora_clerks")));
-    setRolePassword(db, role, password);
-    db.exec(
-        QStringLiteral("INSERT INTO patient_data.tbkinmorausers (userid, name, employeecode, passwordhash, created) "
-                       "VALUES (?1, ?2, ?3, ?4, patient_data.kn_now())"),
-        { id, name, code, kServerRole });
-    db.exec(QStringLiteral("INSERT INTO patient_data.tbkinmorauserstate (userid, isadmin, disabled, removed) "
-                           "VALUES (?1, ?2, 0, 0) ON CONFLICT (userid) DO UPDATE SET isadmin = excluded.isadmin, "
-                           "disabled = 0, removed = 0"),
-        { id, user.admin ? 1 : 0 });
+    db.query(QStringLiteral("SELECT patient_data.kn_account_add(?1::text, ?2::text, ?3::text, ?4::text, "
+                            "?5::integer, ?6::text)"),
+        { id, role, name, code, user.admin ? 1 : 0, passwordVerifier(db, role, password) });
     tx.commit();
 }
 
 QList<users::Account> listUsers(PostgresConnection& db)
 {
     QList<users::Account> out;
-    for (const QVariantList& row :
-        db.query(kAccounts + QStringLiteral(" ORDER BY lower(u.userid::text)"), { kRemoved }).rows())
-        out.append(users::accountFromRow(row));
+    const Recordset accounts = accountRows(db);
+    for (const QVariantList& row : accounts.rows())
+        if (row[6].toInt() == 0)
+            out.append(users::accountFromRow(row));
     return out;
 }
 
 std::optional<users::Account> findUser(PostgresConnection& db, const QString& userId)
 {
-    const Recordset r = db.query(
-        kAccounts + QStringLiteral(" AND u.userid = ?2::citext"), { kRemoved, users::cleanIdentifier(userId) });
-    if (r.eof())
-        return std::nullopt;
-    return users::accountFromRow(r.rows().first());
+    const QString key = users::cleanIdentifier(userId).toCaseFolded();
+    for (const users::Account& a : listUsers(db))
+        if (a.userId.toCaseFolded() == key)
+            return a;
+    return std::nullopt;
 }
 
 void setDisabled(PostgresConnection& db, const QString& userId, bool disabled)
 {
     const users::Account a = requireAccount(db, userId);
-    const QString role = roleName(a.userId);
-    TransactionGuard tx(db);
-    db.runScript(QStringLiteral("ALTER ROLE %1 %2")
-                     .arg(quotedIdentifier(db, role), disabled ? QStringLiteral("NOLOGIN") : QStringLiteral("LOGIN")));
-    db.exec(QStringLiteral("UPDATE patient_data.tbkinmorauserstate SET disabled = ?2 WHERE userid = ?1::citext"),
-        { a.userId, disabled ? 1 : 0 });
-    tx.commit();
-    // A disabled user's open sessions end now, not when he next signs on.
-    if (disabled)
-        db.query(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
-                                "WHERE usename = ?1 AND pid <> pg_backend_pid()"),
-            { role });
+    db.query(QStringLiteral("SELECT patient_data.kn_account_set_disabled(?1::text, ?2::text, ?3::integer)"),
+        { a.userId, roleName(a.userId), disabled ? 1 : 0 });
 }
 
 void setPassword(PostgresConnection& db, const QString& userId, const QString& password)
@@ -166,24 +140,16 @@ void setPassword(PostgresConnection& db, const QString& userId, const QString& p
     const users::Account a = requireAccount(db, userId);
     if (const QString problem = users::passwordProblem(password, a.userId); !problem.isEmpty())
         throw DbError(err::AccountRule, problem);
-    setRolePassword(db, roleName(a.userId), password);
+    const QString role = roleName(a.userId);
+    db.query(QStringLiteral("SELECT patient_data.kn_account_password(?1::text, ?2::text, ?3::text)"),
+        { a.userId, role, passwordVerifier(db, role, password) });
 }
 
 void removeUser(PostgresConnection& db, const QString& userId)
 {
     const users::Account a = requireAccount(db, userId);
-    const QString role = roleName(a.userId);
-    db.query(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
-                            "WHERE usename = ?1 AND pid <> pg_backend_pid()"),
-        { role });
-    TransactionGuard tx(db);
-    db.runScript(QStringLiteral("DROP ROLE IF EXISTS %1").arg(quotedIdentifier(db, role)));
-    db.exec(QStringLiteral("UPDATE patient_data.tbkinmorausers SET passwordhash = ?2 WHERE userid = ?1::citext"),
-        { a.userId, kRemoved });
-    db.exec(QStringLiteral(
-                "UPDATE patient_data.tbkinmorauserstate SET removed = 1, disabled = 1 WHERE userid = ?1::citext"),
-        { a.userId });
-    tx.commit();
+    db.query(
+        QStringLiteral("SELECT patient_data.kn_account_remove(?1::text, ?2::text)"), { a.userId, roleName(a.userId) });
 }
 
 void recordAccountChange(PostgresConnection& db, const QString& object, int errorNumber, const QString& details)

@@ -9,6 +9,7 @@
 
 namespace kinmora {
 
+class Connection;
 class PostgresConnection;
 
 // The program's users on a PostgreSQL server. Each is a login role of the server, in the role
@@ -21,6 +22,10 @@ namespace serverusers {
 // The login role of a user ID: its clean form in lower case, as the server compares names
 // exactly while the program compares user IDs without regard to case. Sign on with this name.
 QString roleName(const QString& userId);
+
+// The server behind the signed-on connection (through the audit, if it wraps one); null on the
+// embedded database and on SQL Server.
+PostgresConnection* serverDatabase(Connection* connection);
 
 // As users::addUser: the same rules for the IDs, the name and the password (passwordProblem).
 // The password reaches the server only as a SCRAM verifier made here, never in the clear.

@@ -1,8 +1,10 @@
 #include "security/frmAuditTrail.h"
 
+#include "data/AuditedConnection.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/EmbeddedConnection.h"
+#include "data/PostgresAccounts.h"
 #include "ui/BusyWait.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -23,9 +25,10 @@
 
 namespace kinmora {
 
-frmAuditTrail::frmAuditTrail(EmbeddedConnection* db, QWidget* parent)
+frmAuditTrail::frmAuditTrail(Connection* db, QWidget* parent)
     : QDialog(parent)
-    , m_db(db)
+    , m_db(AuditedConnection::embeddedDatabase(db))
+    , m_server(serverusers::serverDatabase(db))
 {
     setObjectName(QStringLiteral("frmAuditTrail"));
     setWindowTitle(QStringLiteral("Audit Trail"));
@@ -138,11 +141,11 @@ audit::Filter frmAuditTrail::filter() const
 
 void frmAuditTrail::cmdShow_Click()
 {
-    if (!m_db)
+    if (!m_db && !m_server)
         return;
     try {
-        m_rows = audit::read(*m_db, filter());
-        const audit::Verification v = audit::verify(*m_db);
+        m_rows = m_db ? audit::read(*m_db, filter()) : audit::read(*m_server, filter());
+        const audit::Verification v = m_db ? audit::verify(*m_db) : audit::verify(*m_server);
         m_lblChain->setText(v.intact ? QStringLiteral("%1 row%2 shown. The audit trail is intact (%3 rows checked).")
                                            .arg(m_rows.size())
                                            .arg(m_rows.size() == 1 ? "" : "s")

@@ -14,17 +14,21 @@ class QTableView;
 
 namespace kinmora {
 
+class Connection;
 class EmbeddedConnection;
+class PostgresConnection;
 class RecordsetModel;
 
 // Administration > Audit Trail, for administrators: one patient's or one user's trail, or the
 // rows of a date range, with export to CSV. The chain of the whole trail is checked each time
-// the rows are shown, and a break is named.
+// the rows are shown, and a break is named. The trail is the embedded database's, or the one the
+// PostgreSQL server keeps (read through its administrators' function).
 class frmAuditTrail : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmAuditTrail(EmbeddedConnection* db, QWidget* parent = nullptr);
+    // `db`: the signed-on connection (through its audit, if it wraps one), or the database itself.
+    explicit frmAuditTrail(Connection* db, QWidget* parent = nullptr);
 
     void cmdShow_Click();
     void cmdExport_Click();
@@ -33,6 +37,7 @@ private:
     audit::Filter filter() const;
 
     EmbeddedConnection* m_db;
+    PostgresConnection* m_server;
     QList<AuditRecord> m_rows;
     QLineEdit* m_txtHospNum = nullptr;
     QLineEdit* m_txtUserID = nullptr;

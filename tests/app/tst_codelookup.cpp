@@ -5,12 +5,11 @@
 
 #include "app/components/clsCodeLookup.h"
 #include "app/components/frmCodeList.h"
-#include "data/EmbeddedOpener.h"
+#include "common/SmallHospital.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace kinmora;
@@ -19,8 +18,8 @@ class TestCodeLookup : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<EmbeddedConnection> db;
+    // The code lists of a hospital database (on the server in the server run).
+    std::unique_ptr<test::SmallHospital> hospital;
     clsCodeLookup lookup;
 
     // Runs on the list window once it is up.
@@ -38,7 +37,8 @@ class TestCodeLookup : public QObject
 private slots:
     void initTestCase()
     {
-        db = EmbeddedOpener::createFile(dir.filePath(QStringLiteral("h.db")));
+        hospital = std::make_unique<test::SmallHospital>();
+        test::TestDatabase* db = hospital->db.get();
         db->exec(QStringLiteral("DELETE FROM tbZipCodes"));
         db->exec(QStringLiteral("DELETE FROM tbReligions"));
         db->exec(QStringLiteral("DELETE FROM tbCompanies"));
@@ -53,7 +53,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO tbNationalities VALUES ('FIL', 'Filipino'), ('JPN', 'Japanese')"));
         lookup.setSearchMode(true);
         lookup.Initialize_Classes();
-        lookup.setConnection(db.get());
+        lookup.setConnection(db);
     }
 
     void exactCodeIsTakenWithoutAList_data()

@@ -141,14 +141,19 @@ private slots:
     // Hundreds of confinements and thousands of outpatient rows fill the grids at once.
     void manyRowsAtOnce()
     {
-        hospital->db->exec(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
-            "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, Complaint, Doctors) "
-            "SELECT 'B-' || i, '100003', date('2000-01-01', '+' || i || ' days'), 'CHECK-UP', 'DR. CRUZ' FROM n"));
-        hospital->db->exec(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-            "INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) "
-            "SELECT '100003', 'OP-' || i, date('2000-01-01', '+' || (i % 3000) || ' days'), 'ITEM ' || i, 10 FROM n"));
+        // The day i days after 1 January 2000, in each database's words.
+        const QString day = hospital->db->server() ? QStringLiteral("to_char(date '2000-01-01' + %1, 'YYYY-MM-DD')")
+                                                   : QStringLiteral("date('2000-01-01', '+' || (%1) || ' days')");
+        hospital->db->exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                           "INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate, Complaint, Doctors) "
+                           "SELECT 'B-' || i, '100003', %1, 'CHECK-UP', 'DR. CRUZ' FROM n")
+                .arg(day.arg(QStringLiteral("i"))));
+        hospital->db->exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                           "INSERT INTO tbOutPatientCharges (HospNum, AdmissionNum, ChargeDate, Item, Amount) "
+                           "SELECT '100003', 'OP-' || i, %1, 'ITEM ' || i, 10 FROM n")
+                .arg(day.arg(QStringLiteral("i % 3000"))));
         grids->ConfinementGrid(QStringLiteral("100003"));
         grids->OutPatientServicesGrid(QStringLiteral("100003"));
         QCoreApplication::processEvents();

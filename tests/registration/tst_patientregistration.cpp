@@ -3,6 +3,7 @@
 // number reported, and the near-duplicate search with its sound keys.
 #include "db/HospitalFixture.h"
 
+#include "data/hospital/PostgresSetup.h"
 #include "data/hospital/TrainingData.h"
 #include "data/rules/NameSound.h"
 #include "registration/PatientRegistration.h"
@@ -41,14 +42,14 @@ NewPatient patient(const QString& last, const QString& first, const QString& mid
     return p;
 }
 
-// The embedded database behind a connection that behaves like other servers: a registration
+// The hospital database behind a connection that behaves like other servers: a registration
 // that fails after the database has run it (a lost connection, a server error), or a server whose
 // registration procedure returns no row and that has no near-duplicate search.
 class OtherServer : public Connection
 {
 public:
     enum Behaviour { RegistrationFails, QuietServer };
-    OtherServer(EmbeddedConnection& db, Behaviour behaviour)
+    OtherServer(Connection& db, Behaviour behaviour)
         : m_db(db)
         , m_behaviour(behaviour)
     {
@@ -74,7 +75,7 @@ public:
     QString connectionString() const override { return m_db.connectionString(); }
 
 private:
-    EmbeddedConnection& m_db;
+    Connection& m_db;
     Behaviour m_behaviour;
 };
 
@@ -190,7 +191,7 @@ TEST_F(PatientRegistration, TwoClerksAtOnceMakeOnePatient)
         for (int c = 0; c < 2; ++c) {
             clerks[c] = std::thread([&, c] {
                 try {
-                    auto mine = EmbeddedOpener::openFile(path);
+                    auto mine = secondConnection();
                     ++ready;
                     while (ready.load() < 2) { }
                     outcomes[c] = registerPatient(*mine, p);
@@ -205,7 +206,7 @@ TEST_F(PatientRegistration, TwoClerksAtOnceMakeOnePatient)
         EXPECT_NE(outcomes[0].registered, outcomes[1].registered);
         EXPECT_EQ(outcomes[0].hospNum, outcomes[1].hospNum);
     }
-    db = reopen(path);
+    db = secondConnection();
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").rows().first().first().toInt(), 5);
 }
 
@@ -315,7 +316,10 @@ TEST_F(PatientRegistration, NearDuplicateSearch)
 // The training file holds a few patients registered twice on purpose; the check finds each pair.
 TEST_F(PatientRegistration, TrainingDataHoldNearDuplicatesTheCheckFinds)
 {
-    generateTrainingData(*db, 600, 7);
+    if (db->server())
+        addPostgresTrainingData(*db->server(), 600, 7, dir.path());
+    else
+        generateTrainingData(*db, 600, 7);
     for (const char* twin : { "1000008", "1000258", "1000508" }) {
         SCOPED_TRACE(twin);
         const Recordset t = db->open(Statement::call("PATIENT_DATA..sp_Card_SearchInformation").text(twin));

@@ -532,11 +532,16 @@ TEST(ReportPages, OnlyThePagesAskedForAreLaidOut)
 
 TEST_F(ReportData, ALongListShowsItsFirstPageWhileTheRestIsStillRead)
 {
-    hospital.db->exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-        "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
-        "SELECT printf('%07d', 2000000 + i), 'MEMBER' || printf('%04d', i), 'ANA', 'CRUZ', '1980-05-01', "
-        "printf('%07d', 2000000 + i), 'F' FROM n"));
+    // Numbers written with leading zeros, in each database's words.
+    const bool server = hospital.db->server() != nullptr;
+    const QString number
+        = server ? QStringLiteral("lpad((2000000 + i)::text, 7, '0')") : QStringLiteral("printf('%07d', 2000000 + i)");
+    const QString suffix = server ? QStringLiteral("lpad(i::text, 4, '0')") : QStringLiteral("printf('%04d', i)");
+    hospital.db->exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
+                       "SELECT %1, 'MEMBER' || %2, 'ANA', 'CRUZ', '1980-05-01', %1, 'F' FROM n")
+            .arg(number, suffix));
     hospital.db->exec(
         QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) "
                        "SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' FROM tbMaster"));

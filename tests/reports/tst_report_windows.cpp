@@ -663,11 +663,16 @@ void tst_report_windows::modalAndDirectPrintWindows()
 
 void tst_report_windows::aLongReportShowsItsFirstPageWhileReading()
 {
+    // Numbers written with leading zeros, in each database's words.
+    const bool server = m_hospital->db->server() != nullptr;
+    const QString number
+        = server ? QStringLiteral("lpad((4000000 + i)::text, 7, '0')") : QStringLiteral("printf('%07d', 4000000 + i)");
+    const QString suffix = server ? QStringLiteral("lpad(i::text, 4, '0')") : QStringLiteral("printf('%04d', i)");
     m_hospital->db->exec(
         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
                        "INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName, BirthDate, CardNumber, Gender) "
-                       "SELECT printf('%07d', 4000000 + i), 'ROWAN' || printf('%04d', i), 'IVY', '', '1980-05-01', "
-                       "printf('%07d', 4000000 + i), 'F' FROM n"));
+                       "SELECT %1, 'ROWAN' || %2, 'IVY', '', '1980-05-01', %1, 'F' FROM n")
+            .arg(number, suffix));
     m_hospital->db->exec(QStringLiteral("INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, "
                                         "RegisteredBy) SELECT HospNum, 'P', 1, '2026-01-15 10:00:00', 'EMP001' "
                                         "FROM tbMaster WHERE HospNum LIKE '4%'"));
@@ -743,8 +748,10 @@ void tst_report_windows::aLongReportShowsItsFirstPageWhileReading()
     QVERIFY(closed.isNull());
     QTest::qWait(20);
     QVERIFY(shown.expired());
-    QCOMPARE(sqlite3_wal_checkpoint_v2(m_hospital->db->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr),
-        SQLITE_OK);
+    if (!m_hospital->db->server())
+        QCOMPARE(
+            sqlite3_wal_checkpoint_v2(m_hospital->db->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr),
+            SQLITE_OK);
 }
 
 QTEST_MAIN(tst_report_windows)
