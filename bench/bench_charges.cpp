@@ -2,7 +2,7 @@
 // kept All Qualified list must cost the same for the 10,000th charge as for the first (see
 // bench/README.md). Each iteration makes its own file, so the numbers do not depend on the last.
 
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -20,7 +20,7 @@ void BM_OutPatientChargesOfOnePatient(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        auto db = EmbeddedConnection::createFile(dir.filePath(QStringLiteral("hospital.db")));
+        auto db = EmbeddedOpener::createFile(dir.filePath(QStringLiteral("hospital.db")));
         db->exec(QStringLiteral("INSERT INTO tbMaster (HospNum, LastName, FirstName) VALUES ('1000001', 'CRUZ', "
                                 "'ANA')"));
         db->beginTrans();

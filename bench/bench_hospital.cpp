@@ -5,7 +5,7 @@
 
 #include "TypicalApplication.h"
 #include "application/ApplicationSave.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/ProcedureCatalog.h"
 #include "data/Statement.h"
 #include "data/hospital/HospitalSetup.h"
@@ -51,12 +51,12 @@ struct Hospital
             QDir().mkpath(QFileInfo(path).absolutePath());
             QElapsedTimer timer;
             timer.start();
-            db = EmbeddedConnection::createFile(path);
+            db = EmbeddedOpener::createFile(path);
             initializeHospitalDatabase(*db, HospitalSetup { .trainingPatients = patientCount() });
             std::fprintf(stderr, "Generated %d training patients into %s in %.1f s\n", patientCount(), qPrintable(path),
                 timer.elapsed() / 1000.0);
         } else {
-            db = EmbeddedConnection::openFile(path);
+            db = EmbeddedOpener::openFile(path);
         }
         Recordset m
             = db->query(QStringLiteral("SELECT m.HospNum FROM tbMembers m WHERE m.MembershipType = 'P' "

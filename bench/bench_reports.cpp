@@ -4,7 +4,7 @@
 // database bench_hospital makes (a million patients, about 500,000 listed), written to PDF page by
 // page. See bench/README.md for how to run it and the figures.
 
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/Statement.h"
 #include "data/hospital/HospitalSetup.h"
 #include "reports/engine/Report.h"
@@ -68,13 +68,13 @@ struct Hospital
     {
         const QString path = benchDir() + QStringLiteral("/members.db");
         if (QFileInfo::exists(path)) {
-            db = EmbeddedConnection::openFile(path);
+            db = EmbeddedOpener::openFile(path);
             return;
         }
         QDir().mkpath(benchDir());
         QElapsedTimer timer;
         timer.start();
-        db = EmbeddedConnection::createFile(path);
+        db = EmbeddedOpener::createFile(path);
         initializeHospitalDatabase(*db, HospitalSetup {});
         db->beginTrans();
         db->exec(QStringLiteral(
@@ -212,7 +212,7 @@ void BM_AllQualifiedWholePdf(benchmark::State& state)
         state.SkipWithError("no training database: run bench_hospital first");
         return;
     }
-    auto db = EmbeddedConnection::openFile(trainingPath());
+    auto db = EmbeddedOpener::openFile(trainingPath());
     db->setCommandTimeout(0);
     const QString pdf = benchDir() + QStringLiteral("/all-qualified.pdf");
     QDir().mkpath(benchDir());

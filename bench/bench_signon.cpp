@@ -10,7 +10,7 @@
 #include "app/components/clsCurrentUser.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/FileCheck.h"
 #include "data/Statement.h"
 #include "data/Users.h"
@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     const int runs = args.size() > 2 && args[2] != QLatin1String("--cold") ? args[2].toInt() : 5;
     const bool cold = args.contains(QStringLiteral("--cold"));
     {
-        auto db = EmbeddedConnection::openFile(path);
+        auto db = EmbeddedOpener::openFile(path);
         if (!users::findUser(*db, kUser))
             users::addUser(*db, { kUser, QStringLiteral("Bench Clerk"), QStringLiteral("B-0001") }, kPassword);
     }

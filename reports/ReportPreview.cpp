@@ -3,7 +3,7 @@
 //
 //   kinmora-report-preview --db FILE PATH.rpt [VALUE]...
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/modRuvendo.h"
 #include "reports/ReportViewer.h"
 #include "reports/engine/Report.h"
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        auto db = EmbeddedConnection::openFile(args[1]);
+        auto db = EmbeddedOpener::openFile(args[1]);
         auto report = report::Report::openFile(args[2]);
         const Recordset info = db->open(Statement::hospitalInfo());
         report->setReportTitle(info.eof() ? QString() : info.text(QStringLiteral("Company")));

@@ -2,7 +2,7 @@
 
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -142,7 +142,7 @@ std::unique_ptr<EmbeddedConnection> openDatabase(const QString& path, Context& c
     try {
         // An older file is brought up to date as it opens; on a terminal a line says how far.
         const UpgradeLine upgrading(ctx.err);
-        auto db = EmbeddedConnection::openFile(path);
+        auto db = EmbeddedOpener::openFile(path);
         if (ctx.timeout >= 0)
             db->setCommandTimeout(ctx.timeout);
         // A statement that may run N seconds does not wait longer than that for another writer

@@ -1,7 +1,7 @@
 #include "admin/Commands.h"
 
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/PostgresConnection.h"
 #include "data/hospital/HospitalSetup.h"
 #include "data/hospital/PostgresSetup.h"
@@ -101,7 +101,7 @@ int runInitCommand(const CommandLine& line, Context& ctx)
                 .arg(inventory));
     try {
         // The whole database is made under a temporary name and takes its name when complete.
-        EmbeddedConnection::createFile(
+        EmbeddedOpener::createFile(
             path, ProcedureCatalog::builtIn(), [&](EmbeddedConnection& db) { initializeHospitalDatabase(db, setup); });
     } catch (const DbError& e) {
         return failure(err, QStringLiteral("cannot create %1: %2").arg(path, e.description()));

@@ -20,9 +20,9 @@ public:
     virtual void save(frmApplication& window) = 0;
     // LoadMemberInformation: fills every tab from the stored application of SelectedHospNum (update).
     virtual void loadMemberInformation(frmApplication& window) = 0;
-    // At the end of Form_Load: what the database side adds to the window (the Family List button of
-    // an extension application, the read-only primary of an update).
-    virtual void formLoaded(frmApplication& window) { (void)window; }
+    // cmdFamilyList_Click ("Family List..." of a new extension application): picks the applicant
+    // from the primary member's family list and qualifies him.
+    virtual void pickFromFamilyList(frmApplication& window) = 0;
 };
 
 } // namespace kinmora

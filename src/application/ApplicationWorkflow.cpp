@@ -1,7 +1,6 @@
 #include "application/ApplicationWorkflow.h"
 
 #include "application/ApplicationBinding.h"
-#include "application/ApplicationLayout.h"
 #include "application/ApplicationLoad.h"
 #include "application/ApplicationSave.h"
 #include "application/FamilyMemberList.h"
@@ -10,12 +9,9 @@
 #include "data/Clock.h"
 #include "data/modRuvendo.h"
 #include "ui/MessageBox.h"
-#include "ui/Twips.h"
 #include "ui/WindowOpeners.h"
 
-#include <QEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 
 namespace kinmora {
@@ -54,40 +50,6 @@ std::unique_ptr<ApplicationActions> makeApplicationActions()
 
 ApplicationWorkflow::ApplicationWorkflow() = default;
 
-void ApplicationWorkflow::formLoaded(frmApplication& w)
-{
-    m_window = &w;
-    // An update keeps the member's primary: Enter in his box starts no search either.
-    if (isUpdate())
-        w.txtPrimary(0)->setReadOnly(true);
-    // Only a new extension application picks its applicant from the primary member's family list.
-    if (modRuvendo::MemberType != QLatin1String("E") || isUpdate())
-        return;
-    QWidget* parent = w.cmdMainSearch()->parentWidget();
-    m_familyList = new QPushButton(QStringLiteral("Family List..."), parent);
-    m_familyList->setObjectName(QLatin1String(FamilyListButton));
-    m_familyList->setFont(w.cmdMainSearch()->font());
-    placeTwips(m_familyList, application::SpareButtonLeft, application::SpareButtonTop, application::SpareButtonWidth,
-        application::SpareButtonHeight);
-    m_familyList->show();
-    connect(m_familyList, &QPushButton::clicked, this, [this, &w] { cmdFamilyList_Click(w); });
-    w.cmdMainSearch()->installEventFilter(this);
-    updateFamilyListButton(w);
-}
-
-bool ApplicationWorkflow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::EnabledChange && m_window && watched == m_window->cmdMainSearch())
-        updateFamilyListButton(*m_window);
-    return QObject::eventFilter(watched, event);
-}
-
-void ApplicationWorkflow::updateFamilyListButton(frmApplication& w)
-{
-    if (m_familyList)
-        m_familyList->setEnabled(w.cmdMainSearch()->isEnabled() && !w.PrimaryHealthCare().isEmpty());
-}
-
 void ApplicationWorkflow::searchPrimary(frmApplication& w)
 {
     // An update keeps the member's primary: finding another would disable Update for good.
@@ -120,7 +82,6 @@ void ApplicationWorkflow::searchPrimary(frmApplication& w)
     if (const std::optional<QString> code = application::memberHealthCare(connection, primary))
         w.setPrimaryHealthCare(*code);
     w.searchApplicantAgain();
-    updateFamilyListButton(w);
 }
 
 void ApplicationWorkflow::mainSearch(frmApplication& w)
@@ -139,7 +100,7 @@ void ApplicationWorkflow::mainSearch(frmApplication& w)
     qualify(w);
 }
 
-void ApplicationWorkflow::cmdFamilyList_Click(frmApplication& w)
+void ApplicationWorkflow::pickFromFamilyList(frmApplication& w)
 {
     const WindowOpeners& openers = windowOpeners();
     if (!openers.qualifiedExtension) {

@@ -3,11 +3,8 @@
 #include "application/ApplicationActions.h"
 #include "application/ApplicationLoad.h"
 
-#include <QObject>
-#include <QPointer>
 #include <memory>
-
-class QPushButton;
+#include <optional>
 
 namespace kinmora {
 
@@ -17,13 +14,11 @@ class Connection;
 // extension application, the applicant search and qualification (also of a patient picked from the
 // primary member's family list), loading a new applicant's master-file data or a member's stored
 // application, and the save.
-class ApplicationWorkflow : public QObject, public ApplicationActions
+class ApplicationWorkflow : public ApplicationActions
 {
-    Q_OBJECT
 public:
     ApplicationWorkflow();
 
-    void formLoaded(frmApplication& window) override;
     void mainSearch(frmApplication& window) override;
     void searchPrimary(frmApplication& window) override;
     void save(frmApplication& window) override;
@@ -36,20 +31,9 @@ public:
     // LoadPersonalInfo: the master-file data and the service history of SelectedHospNum.
     void LoadPersonalInfo(frmApplication& window);
     // "Family List...": picks the applicant from the primary member's family list.
-    void cmdFamilyList_Click(frmApplication& window);
-
-    static constexpr const char* FamilyListButton = "cmdFamilyList";
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void pickFromFamilyList(frmApplication& window) override;
 
 private:
-    // The Family List button is usable while the applicant can be searched and the primary
-    // member's healthcare code is known.
-    void updateFamilyListButton(frmApplication& window);
-
-    QPointer<QPushButton> m_familyList;
-    frmApplication* m_window = nullptr;
     // The member's application as loaded, to ask before a save overwrites another clerk's.
     std::optional<application::OpenedMember> m_opened;
 };

@@ -217,8 +217,10 @@ void frmApplication::Form_Load()
     if (modRuvendo::ApplicationMode == QLatin1String("U")) {
         m_actions->loadMemberInformation(*this);
         layOutUpdate();
+    } else if (modRuvendo::MemberType == QLatin1String("E")) {
+        // Only a new extension application picks its applicant from the primary member's family list.
+        addFamilyListButton();
     }
-    m_actions->formLoaded(*this);
 }
 
 void frmApplication::layOutExtension()
@@ -251,6 +253,37 @@ void frmApplication::layOutUpdate()
     cmdSave()->setText(QStringLiteral("Update"));
     cmdSave()->move(cmdSave()->x(), twipsToPixels(UpdateSaveTop));
     cmdCancel()->move(cmdCancel()->x(), twipsToPixels(UpdateCancelTop));
+    // An update keeps the member's primary: Enter in his box starts no search either.
+    txtPrimary(0)->setReadOnly(true);
+}
+
+void frmApplication::addFamilyListButton()
+{
+    m_familyList = new QPushButton(QStringLiteral("Family List..."), cmdMainSearch()->parentWidget());
+    m_familyList->setObjectName(QLatin1String(FamilyListButton));
+    m_familyList->setFont(cmdMainSearch()->font());
+    placeTwips(m_familyList, SpareButtonLeft, SpareButtonTop, SpareButtonWidth, SpareButtonHeight);
+    m_familyList->show();
+    connect(m_familyList, &QPushButton::clicked, this, &frmApplication::cmdFamilyList_Click);
+    cmdMainSearch()->installEventFilter(this);
+    updateFamilyListButton();
+}
+
+void frmApplication::updateFamilyListButton()
+{
+    if (m_familyList)
+        m_familyList->setEnabled(cmdMainSearch()->isEnabled() && !m_primaryHealthCare.isEmpty());
+}
+
+void frmApplication::setPrimaryHealthCare(const QString& code)
+{
+    m_primaryHealthCare = code;
+    updateFamilyListButton();
+}
+
+void frmApplication::cmdFamilyList_Click()
+{
+    m_actions->pickFromFamilyList(*this);
 }
 
 void frmApplication::Initialize_Grid()
@@ -341,6 +374,8 @@ void frmApplication::keyPressEvent(QKeyEvent* event)
 
 bool frmApplication::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::EnabledChange && watched == cmdMainSearch())
+        updateFamilyListButton();
     if (event->type() == QEvent::KeyPress) {
         for (int i = 0; i < 2; ++i) {
             if (watched == txtPrimary(i)) {

@@ -52,7 +52,7 @@ public:
     // The healthcare code of the primary member the primary search found ("" until then); handed
     // to the extension qualification check.
     const QString& PrimaryHealthCare() const { return m_primaryHealthCare; }
-    void setPrimaryHealthCare(const QString& code) { m_primaryHealthCare = code; }
+    void setPrimaryHealthCare(const QString& code);
 
     // Procedures of the window.
     void Form_Load();
@@ -73,6 +73,10 @@ public:
     void txtPatientName_Change(int index);
     // A new primary member: the applicant is searched and qualified again before a save.
     void searchApplicantAgain();
+    // "Family List..." (a new extension application only): the applicant picked from the primary
+    // member's family list.
+    void cmdFamilyList_Click();
+    static constexpr const char* FamilyListButton = "cmdFamilyList";
     void cmdSave_Click();
 
     // The family member list and the service history grids of SelectedHospNum.
@@ -150,6 +154,11 @@ private:
     void connectHandlers();
     void layOutExtension();
     void layOutUpdate();
+    // The button in the place kept free beside the applicant search (ApplicationLayout.h).
+    void addFamilyListButton();
+    // The Family List button is usable while the applicant can be searched and the primary
+    // member's healthcare code is known.
+    void updateFamilyListButton();
 
     ControlSet m_controls;
     QTabWidget* m_tabs = nullptr;
@@ -160,6 +169,7 @@ private:
     FamilyMemberList* m_family = nullptr;
     ServiceHistoryGrids* m_history = nullptr;
     QString m_primaryHealthCare;
+    QPushButton* m_familyList = nullptr;
     bool m_unloaded = false;
 };
 

@@ -1,6 +1,6 @@
 #include "data/AuditTrail.h"
 
-#include "data/AuditGuard.h"
+#include "data/AuditAnchor.h"
 #include "data/Clock.h"
 #include "data/CsvFile.h"
 #include "data/DbError.h"
@@ -164,7 +164,7 @@ Verification verify(EmbeddedConnection& db)
         return v;
     // Rows taken from the end, a trail emptied or dropped, or guards taken away: the anchors say.
     qint64 row = 0;
-    if (const QString problem = guard::anchorProblem(db, row); !problem.isEmpty()) {
+    if (const QString problem = guard::anchorProblem(db.handle(), db.path(), db.pairId(), row); !problem.isEmpty()) {
         v.intact = false;
         v.firstBroken = row;
         v.problem = problem;

@@ -2,6 +2,7 @@
 
 #include "data/AuditTrail.h"
 #include "data/Connection.h"
+#include "data/StatementAudit.h"
 
 #include <memory>
 
@@ -22,22 +23,18 @@ class EmbeddedConnection;
 //
 // A write outside a transaction runs in one together with its audit row. Inside the caller's
 // transaction the row goes in with the write; if the transaction is rolled back instead, the
-// write is recorded again afterwards as "rolled back", and a failed write as "failed".
+// write is recorded again afterwards as "rolled back", and a failed write as "failed"
+// (StatementAudit, as on the SQL Server road).
 //
 // Every other row (a view, a failure, a print, a report run, a sign-on) never waits for the write
 // lock: it goes in at once when the lock is free, and is otherwise kept here, in order, and
 // written before the next row, inside the next write's transaction, or when the connection
 // closes (then waiting as long as any statement would). A program that is killed loses the rows
 // still kept.
-class AuditedConnection : public Connection
+class AuditedConnection : public Connection, private StatementAudit::Road
 {
 public:
-    struct Identity
-    {
-        QString userId;
-        QString employeeCode;
-        QString workstation;
-    };
+    using Identity = StatementAudit::Identity;
 
     // `trail` keeps the rows (the embedded database; it may be `inner` itself). Without one
     // statements and events pass through to `inner`, which records them itself when it keeps a
@@ -72,16 +69,11 @@ public:
     static EmbeddedConnection* embeddedDatabase(Connection* connection);
     bool records() const { return m_trail != nullptr; }
 
-    // How a statement is recorded: a write, an opening of a patient's record ("read"), or not at all.
-    enum class Kind { None, Write, Read };
-    static Kind kindOf(const Statement& statement);
-    // The patient a statement is about: its HospNum argument (by the procedure's parameter
-    // name), the value of a plain statement about one patient, else "".
-    static QString hospNumOf(const Statement& statement);
-    // The values a statement was given, as its row keeps them: "@HospNum='1000001', @Status='0'"
-    // by the procedure's parameter names, each cut to a sane length with its control characters
-    // escaped; a parameter that holds a password is never kept.
-    static QString valuesOf(const Statement& statement);
+    // How a statement is recorded, the patient it names and the values its row keeps (StatementAudit).
+    using Kind = StatementAudit::Kind;
+    static Kind kindOf(const Statement& statement) { return StatementAudit::kindOf(statement); }
+    static QString hospNumOf(const Statement& statement) { return StatementAudit::hospNumOf(statement); }
+    static QString valuesOf(const Statement& statement) { return StatementAudit::valuesOf(statement); }
 
     // Rows not yet written because another workstation held the write lock.
     const QList<AuditRecord>& keptRows() const { return m_kept; }
@@ -91,19 +83,20 @@ public:
 
 private:
     Recordset run(const Statement& statement, bool wantRows);
-    AuditRecord record(const QString& event, const QString& object, const QString& hospNum, const QString& outcome,
-        int error, const QString& details = {}) const;
     // A row that must not wait: written now if the lock is free, else kept (after those kept before it).
     void keep(AuditRecord row);
-    void flushAfterTransaction(bool committed);
+
+    // The road of the audit around a statement: the inner connection, and the embedded trail.
+    void beginOwnTransaction() override;
+    void commitOwnTransaction() override;
+    void rollbackOwnTransaction() override;
+    Recordset send(const Statement& statement) override;
+    void appendWithWrite(const AuditRecord& row) override;
+    void appendSoon(AuditRecord row) override { keep(std::move(row)); }
 
     std::unique_ptr<Connection> m_inner;
     EmbeddedConnection* m_trail;
-    Identity m_who;
-    // Inside the caller's transaction: writes that went through (recorded again as rolled back
-    // should the transaction be), and rows to add once it is over.
-    QList<AuditRecord> m_doneInTransaction;
-    QList<AuditRecord> m_afterTransaction;
+    StatementAudit m_audit;
     QList<AuditRecord> m_kept;
 };
 

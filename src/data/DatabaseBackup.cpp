@@ -1,6 +1,6 @@
 #include "data/DatabaseBackup.h"
 
-#include "data/AuditGuard.h"
+#include "data/AuditAnchor.h"
 #include "data/AuditTrail.h"
 #include "data/Clock.h"
 #include "data/CrashPoint.h"
@@ -194,7 +194,7 @@ void markStaged(const QString& staged, const QString& pairId, const QString& sou
         if (sqlite3_step(raw) != SQLITE_DONE)
             throw DbError(err::Engine,
                 QStringLiteral("Cannot record the restore: %1").arg(QString::fromUtf8(sqlite3_errmsg(main.get()))));
-        audit::guard::setFileAnchor(main.get(), { r.id, r.hash });
+        audit::guard::setFileAnchor(main.get(), { r.id, r.hash, {} });
         exec(main.get(), "COMMIT");
     } catch (...) {
         sqlite3_exec(main.get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -207,6 +207,35 @@ void removeStaged(const QString& path)
     const QString staged = stagedPath(path);
     removeWithCompanions(staged);
     removeWithCompanions(EmbeddedConnection::inventoryPath(staged));
+}
+
+// The backup's two files copied to the staged names beside LIVE and marked as the pair PAIRID;
+// nothing is left staged when that fails.
+void stageCopies(const QString& live, const QString& source, const QString& pairId, const QString& restoredBy)
+{
+    const QString staged = stagedPath(live);
+    const QString stagedInventory = EmbeddedConnection::inventoryPath(staged);
+    try {
+        {
+            const SqliteDb from = openRaw(source, SQLITE_OPEN_READONLY);
+            const SqliteDb to = openRaw(staged, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            QFile::setPermissions(staged, QFile::ReadOwner | QFile::WriteOwner);
+            copy(from.get(), "main", to.get(), staged);
+        }
+        crash::point("restore: main file staged");
+        {
+            const SqliteDb from = openRaw(EmbeddedConnection::inventoryPath(source), SQLITE_OPEN_READONLY);
+            const SqliteDb to = openRaw(stagedInventory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            QFile::setPermissions(stagedInventory, QFile::ReadOwner | QFile::WriteOwner);
+            copy(from.get(), "main", to.get(), stagedInventory);
+        }
+        crash::point("restore: inventory file staged");
+        markStaged(staged, pairId, source, restoredBy);
+        crash::point("restore: copies marked");
+    } catch (...) {
+        removeStaged(live);
+        throw;
+    }
 }
 
 } // namespace
@@ -348,27 +377,7 @@ void restoreFiles(const QString& live, const QString& source, int busyTimeoutMs,
     const QString stagedInventory = EmbeddedConnection::inventoryPath(staged);
     removeStaged(live);
     const QString pairId = filepair::newId();
-    try {
-        {
-            const SqliteDb from = openRaw(source, SQLITE_OPEN_READONLY);
-            const SqliteDb to = openRaw(staged, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-            QFile::setPermissions(staged, QFile::ReadOwner | QFile::WriteOwner);
-            copy(from.get(), "main", to.get(), staged);
-        }
-        crash::point("restore: main file staged");
-        {
-            const SqliteDb from = openRaw(EmbeddedConnection::inventoryPath(source), SQLITE_OPEN_READONLY);
-            const SqliteDb to = openRaw(stagedInventory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-            QFile::setPermissions(stagedInventory, QFile::ReadOwner | QFile::WriteOwner);
-            copy(from.get(), "main", to.get(), stagedInventory);
-        }
-        crash::point("restore: inventory file staged");
-        markStaged(staged, pairId, source, restoredBy);
-        crash::point("restore: copies marked");
-    } catch (...) {
-        removeStaged(live);
-        throw;
-    }
+    stageCopies(live, source, pairId, restoredBy);
 
     // 2. Both live files' write locks, before anything of theirs changes.
     const SqliteDb fromMain = openRaw(staged, SQLITE_OPEN_READONLY);

@@ -1,17 +1,11 @@
 #include "data/EmbeddedConnection.h"
 
-#include "data/AuditGuard.h"
-#include "data/CardPrints.h"
-#include "data/Clock.h"
-#include "data/DatabaseBackup.h"
+#include "data/AuditAnchor.h"
 #include "data/DbError.h"
 #include "data/FileCheck.h"
 #include "data/FilePair.h"
-#include "data/LocalDisk.h"
 #include "data/OutputGuard.h"
-#include "data/rules/NameSound.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,7 +18,6 @@ namespace kinmora {
 
 namespace {
 
-const char* const kRaisePrefix = "KNERR:";
 constexpr int kSharedCacheKiB = 65536; // the shared connection's page cache (see openFiles)
 
 QString readResource(const QString& path)
@@ -39,87 +32,6 @@ QString readResource(const QString& path)
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-// kn_now(): the workstation's date and time, as the server's GetDate() would give it.
-// The text is made once a second: procedures that stamp many rows still read the clock once a
-// statement, and a stray per-row call costs a clock reading, not a date formatting.
-void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    thread_local QDateTime last;
-    thread_local QByteArray text;
-    const QDateTime now = Clock::now();
-    if (text.isEmpty() || now.toSecsSinceEpoch() != last.toSecsSinceEpoch()
-        || now.offsetFromUtc() != last.offsetFromUtc()) {
-        last = now;
-        text = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-    }
-    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-// kn_today(): today as yyyy-mm-dd.
-void fnToday(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    const QByteArray s = Clock::today().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    sqlite3_result_text(ctx, s.constData(), s.size(), SQLITE_TRANSIENT);
-}
-
-// kn_age(birth): whole years from a yyyy-mm-dd birth date to today; NULL for no date.
-void fnAge(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const QDate birth = text ? QDate::fromString(QString::fromUtf8(text).left(10), Qt::ISODate) : QDate();
-    if (!birth.isValid()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QDate today = Clock::today();
-    int years = today.year() - birth.year();
-    if (today.month() < birth.month() || (today.month() == birth.month() && today.day() < birth.day()))
-        --years;
-    sqlite3_result_int(ctx, years);
-}
-
-// kn_sound_key(name): how a name sounds (rules::nameSoundKey), for the near-duplicate check and
-// the indexed columns of tbMaster that keep it.
-void fnSoundKey(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const QByteArray s = rules::nameSoundKey(text ? QString::fromUtf8(text) : QString()).toUtf8();
-    sqlite3_result_text(ctx, s.constData(), s.size(), SQLITE_TRANSIENT);
-}
-
-// kn_dates_close(a, b): 1 when two yyyy-mm-dd birth dates (NULL for unknown) may be one date typed
-// twice (rules::birthDatesClose), else 0.
-void fnDatesClose(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    const auto date = [](sqlite3_value* v) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return text ? QDate::fromString(QString::fromUtf8(text).left(10), Qt::ISODate) : QDate();
-    };
-    sqlite3_result_int(ctx, rules::birthDatesClose(date(argv[0]), date(argv[1])) ? 1 : 0);
-}
-
-// kn_raise(number, message): fails the running procedure with a numbered error, as RAISERROR does.
-void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    const QByteArray msg = QByteArray(kRaisePrefix) + QByteArray::number(sqlite3_value_int(argv[0])) + ':'
-        + QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
-    sqlite3_result_error(ctx, msg.constData(), msg.size());
-}
-
-// SQLite's progress handler: stops the running statement when its time is up or when whoever
-// watches it (a progress window's Cancel) says so.
-int progress(void* self)
-{
-    StatementWatch& watch = *static_cast<StatementWatch*>(self);
-    if (watch.deadline != 0 && nowMs() > watch.deadline)
-        return 1;
-    if (watch.ask && !watch.ask()) {
-        watch.cancelled = true;
-        return 1;
-    }
-    return 0;
 }
 
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -175,33 +87,6 @@ bool sameName(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-// Opens one SQLite handle on a file with the program's settings: plain result codes, the busy
-// time-out, the statement deadline and the kn_ functions. Throws DbError 50001 when it cannot.
-SqliteDb openHandle(const QString& path, int flags, StatementWatch* watch)
-{
-    sqlite3* raw = nullptr;
-    const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &raw, flags, nullptr);
-    SqliteDb db(raw);
-    if (rc != SQLITE_OK) {
-        const QString msg = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
-        throw DbError(err::DatabaseFile, QStringLiteral("Cannot open the hospital database %1: %2").arg(path, msg));
-    }
-    sqlite3* h = db.get();
-    sqlite3_extended_result_codes(h, 0);
-    sqlite3_busy_timeout(h, EmbeddedConnection::DefaultBusyTimeoutMs);
-    sqlite3_progress_handler(h, 1000, &progress, watch);
-    sqlite3_create_function_v2(h, "kn_now", 0, SQLITE_UTF8, nullptr, &fnNow, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(h, "kn_today", 0, SQLITE_UTF8, nullptr, &fnToday, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(h, "kn_age", 1, SQLITE_UTF8, nullptr, &fnAge, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(h, "kn_raise", 2, SQLITE_UTF8, nullptr, &fnRaise, nullptr, nullptr, nullptr);
-    // Pure functions: the connection's own triggers on tbMaster use the first (keepNameSounds).
-    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    sqlite3_create_function_v2(h, "kn_sound_key", 1, pure, nullptr, &fnSoundKey, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(h, "kn_dates_close", 2, pure, nullptr, &fnDatesClose, nullptr, nullptr, nullptr);
-    return db;
-}
-
 // The numbered error for a SQLite result code and message.
 [[noreturn]] void throwCode(int rc, const QString& msg, const QString& context)
 {
@@ -224,8 +109,8 @@ SqliteDb openHandle(const QString& path, int flags, StatementWatch* watch)
 [[noreturn]] void throwError(sqlite3* db, int rc, const QString& context)
 {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-    if (msg.startsWith(QLatin1String(kRaisePrefix))) {
-        const QString rest = msg.mid(int(strlen(kRaisePrefix)));
+    if (msg.startsWith(QLatin1String(EmbeddedStorage::RaisePrefix))) {
+        const QString rest = msg.mid(int(strlen(EmbeddedStorage::RaisePrefix)));
         const int colon = rest.indexOf(QLatin1Char(':'));
         throw DbError(rest.left(colon).toInt(), rest.mid(colon + 1));
     }
@@ -341,9 +226,9 @@ public:
             }
             if (m_handle) {
                 m_db = m_handle.get();
-                sqlite3_progress_handler(m_db, 1000, &progress, &m_watch);
+                EmbeddedStorage::watchHandle(m_db, &m_watch);
             } else {
-                m_handle = openHandle(path, SQLITE_OPEN_READONLY, &m_watch);
+                m_handle = EmbeddedStorage::openHandle(path, SQLITE_OPEN_READONLY, &m_watch);
                 m_db = m_handle.get();
                 attachInventory(path);
             }
@@ -496,143 +381,6 @@ EmbeddedConnection::~EmbeddedConnection()
         unregisterDatabaseFiles(databaseFiles(m_path));
 }
 
-QString EmbeddedConnection::inventoryPath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return info.dir().filePath(
-        base + QStringLiteral(".inventory.") + (info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix()));
-}
-
-std::unique_ptr<EmbeddedConnection> EmbeddedConnection::openFile(const QString& path, const ProcedureCatalog& catalog)
-{
-    if (!QFileInfo::exists(path))
-        throw DbError(err::DatabaseFile, QStringLiteral("The hospital database %1 does not exist.").arg(path));
-    // Refused before anything is read or written: no restore finished, no journal started.
-    localdisk::requireLocalDisk(path);
-    // A restore that was stopped part way is finished before anything reads the files.
-    backup::finishInterruptedRestore(path);
-    removeLeftovers(path);
-    std::unique_ptr<EmbeddedConnection> c(new EmbeddedConnection(path, catalog));
-    c->openFiles(false);
-    // What a card print killed part way left is completed (or marked not printed) now; a busy
-    // file leaves it for the next opening.
-    try {
-        cardprint::settle(*c);
-    } catch (const DbError& e) {
-        if (e.number() != err::Busy && e.number() != err::Timeout)
-            throw;
-    }
-    return c;
-}
-
-SqliteDb EmbeddedConnection::openRawHandle(const QString& path, int flags)
-{
-    static StatementWatch unwatched;
-    return openHandle(path, flags, &unwatched);
-}
-
-QStringList EmbeddedConnection::databaseFiles(const QString& path)
-{
-    QStringList files;
-    for (const QString& file : { path, inventoryPath(path) })
-        for (const QString& suffix :
-            { QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal") })
-            files << file + suffix;
-    return files;
-}
-
-namespace {
-
-void removeFiles(const QStringList& files)
-{
-    for (const QString& f : files)
-        QFile::remove(f);
-}
-
-// Only the owner reads and writes the hospital's files, whatever the umask (SQLite gives the
-// -wal and -shm files the mode of their database file).
-void ownerOnly(const QString& file)
-{
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-}
-
-} // namespace
-
-std::unique_ptr<EmbeddedConnection> EmbeddedConnection::createFile(
-    const QString& path, const ProcedureCatalog& catalog, const std::function<void(EmbeddedConnection&)>& fill)
-{
-    localdisk::requireLocalDisk(path);
-    const QString inventory = inventoryPath(path);
-    // An Inventory file without its main file still holds a stock-card ledger, and a -wal file may
-    // hold another database's last writes: never overwrite nor adopt any of them.
-    for (const QString& file : databaseFiles(path)) {
-        if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
-            throw DbError(err::DatabaseFile,
-                file == path ? QStringLiteral("The hospital database %1 already exists.").arg(path)
-                             : QStringLiteral("The file %1 already exists; move it away first.").arg(file));
-    }
-    // Both files are made under temporary names beside the final ones and take their names only
-    // when complete, so a failure or a kill part way leaves no half-made database behind.
-    const QFileInfo info(path);
-    const QString suffix = info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix();
-    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    const QString temp = info.dir().filePath(
-        QStringLiteral(".%1.new-%2.%3").arg(base).arg(QCoreApplication::applicationPid()).arg(suffix));
-    const QString tempInventory = inventoryPath(temp);
-    const QStringList tempFiles = databaseFiles(temp);
-    removeFiles(tempFiles);
-    // What an earlier creation left when it was killed part way (its process is gone) goes too.
-    removeLeftovers(path);
-    try {
-        {
-            StatementWatch unwatched;
-            const SqliteDb db = openHandle(tempInventory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &unwatched);
-            ownerOnly(tempInventory);
-            const QByteArray script = (QStringLiteral("BEGIN;\n")
-                + readResource(QStringLiteral(":/db/schema/inventory.sql")) + QStringLiteral("\nCOMMIT;"))
-                                          .toUtf8();
-            char* error = nullptr;
-            const int rc = sqlite3_exec(db.get(), script.constData(), nullptr, nullptr, &error);
-            const QString msg = error ? QString::fromUtf8(error) : QString();
-            sqlite3_free(error);
-            if (rc != SQLITE_OK)
-                throw DbError(err::Engine, QStringLiteral("Cannot create the Inventory database: %1").arg(msg));
-        }
-        {
-            std::unique_ptr<EmbeddedConnection> c(new EmbeddedConnection(temp, catalog));
-            c->openFiles(true);
-            ownerOnly(temp);
-            c->runScript(QStringLiteral("BEGIN;\n") + readResource(QStringLiteral(":/db/schema/patient_data.sql"))
-                + readResource(QStringLiteral(":/db/schema/security.sql")) + QStringLiteral("\nCOMMIT;"));
-            c->addSecurityIndexes();
-            audit::guard::ensureGuards(*c, false);
-            c->keepNameSounds();
-            if (fill)
-                fill(*c);
-        }
-        // The last handle closed has checkpointed and removed the -wal files.
-        for (const QString& f : { temp, tempInventory })
-            if (QFileInfo::exists(f + QStringLiteral("-wal")))
-                throw DbError(err::DatabaseFile, QStringLiteral("The new database %1 was not closed cleanly.").arg(f));
-        // QFile::rename never replaces an existing file. The main file comes last: while it is
-        // missing, nothing takes the Inventory file for part of a database.
-        if (!QFile::rename(tempInventory, inventory))
-            throw DbError(err::DatabaseFile, QStringLiteral("Cannot create %1.").arg(inventory));
-        if (!QFile::rename(temp, path)) {
-            QFile::rename(inventory, tempInventory);
-            throw DbError(err::DatabaseFile, QStringLiteral("Cannot create %1.").arg(path));
-        }
-        removeFiles({ temp + QStringLiteral("-shm"), tempInventory + QStringLiteral("-shm") });
-        // A new database: whatever this workstation knew of an earlier one at this path is over.
-        audit::guard::storeAnchor(path, {}, true);
-    } catch (...) {
-        removeFiles(tempFiles);
-        throw;
-    }
-    return openFile(path, catalog);
-}
-
 void EmbeddedConnection::openFiles(bool create)
 {
     m_handle = openHandle(m_path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), &m_watch);
@@ -671,13 +419,14 @@ void EmbeddedConnection::openFiles(bool create)
     }
     runScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA inventory.journal_mode=WAL;"));
     checkPair();
-    if (!create) {
-        const bool auditTableMissing = !hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("AuditID"));
-        if (needsUpgrade())
-            upgrade();
-        audit::guard::ensureGuards(*this, auditTableMissing);
-        keepNameSounds();
-    }
+}
+
+bool EmbeddedConnection::upgradeIfOlder()
+{
+    const bool auditTableMissing = !hasColumn(QStringLiteral("tbAuditTrail"), QStringLiteral("AuditID"));
+    if (needsUpgrade())
+        upgrade();
+    return auditTableMissing;
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "data/EmbeddedStorage.h"
 #include "data/ProcedureCatalog.h"
-#include "data/SqliteHandles.h"
 
 #include <QVariantList>
 #include <functional>
@@ -14,44 +14,21 @@ namespace kinmora {
 
 struct ReaderPool;
 class FileCheck;
-
-// What stops a running statement on a SQLite handle: its deadline (ms since the epoch, 0: none)
-// and whoever watches it (returns false to cancel it; sets `cancelled`).
-struct StatementWatch
-{
-    qint64 deadline = 0;
-    std::function<bool()> ask;
-    bool cancelled = false;
-};
+class EmbeddedOpener;
 
 // The embedded hospital database: two SQLite files, FILE for PATIENT_DATA and
 // inventoryPath(FILE) for Inventory, attached to it as the schema "inventory".
 // Calls run as the procedures of db/procedures with their arguments bound; the program's
 // plain statements run as fixed, parameterised SQL. WAL journal and a busy time-out let
 // several program instances and kinmora-admin share the files on one machine.
-class EmbeddedConnection : public Connection
+// EmbeddedOpener opens and creates it; the names of its files come from EmbeddedStorage.
+class EmbeddedConnection : public Connection, public EmbeddedStorage
 {
 public:
     ~EmbeddedConnection() override;
 
-    // Opens an existing database; DbError 50001 when the file is missing or unreadable.
-    static std::unique_ptr<EmbeddedConnection> openFile(
-        const QString& path, const ProcedureCatalog& catalog = ProcedureCatalog::builtIn());
-    // Creates both files with the schema of db/schema, filled by `fill` (the hospital record, the
-    // code lists...), under temporary names that become FILE and its Inventory file only once all
-    // of it is done: a failure leaves nothing behind. DbError 50001 when either file, or a -wal,
-    // -shm or -journal file of theirs, exists already.
-    static std::unique_ptr<EmbeddedConnection> createFile(const QString& path,
-        const ProcedureCatalog& catalog = ProcedureCatalog::builtIn(),
-        const std::function<void(EmbeddedConnection&)>& fill = {});
-    static QString inventoryPath(const QString& path);
     // A script of db/schema by file name ("all_qualified_rebuild.sql"), as the program carries it.
     static QString schemaScript(const QString& fileName);
-    // A bare handle on one file with the program's functions (kn_sound_key and the others), for
-    // the backup and its checks.
-    static SqliteDb openRawHandle(const QString& path, int flags);
-    // Every file that makes up the database at FILE: both files and their -wal, -shm and -journal.
-    static QStringList databaseFiles(const QString& path);
 
     void execute(const Statement& statement) override;
     Recordset open(const Statement& statement) override;
@@ -104,14 +81,11 @@ public:
     // Told what an older file's upgrade on opening is doing: the caption of its step, once when
     // the step begins and then now and then while it runs (the window repaints; a terminal line
     // shows the time taken), and "" once it is over. The sign-on's progress window and
-    // kinmora-admin set it around openFile; empty: nobody is told. The upgrade is never cut short
+    // kinmora-admin set it around EmbeddedOpener::openFile; empty: nobody is told. The upgrade is never cut short
     // by a statement's time-out.
     using UpgradeProgress = std::function<void(const QString& step)>;
     static void setUpgradeProgress(UpgradeProgress progress);
 
-    // How long a statement waits for another writer to finish before it fails as busy (1205).
-    // Long enough that a clerk's registration outlasts a code-list import or a backup.
-    static constexpr int DefaultBusyTimeoutMs = 30000;
     void setBusyTimeout(int milliseconds);
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
 
@@ -145,8 +119,13 @@ protected:
     void sendRollback() override;
 
 private:
+    // Opening, step by step (EmbeddedOpener): the files with their settings, checked to be the
+    // program's; then, for an existing file, an older one brought up to date (true when it had
+    // no audit trail before); then the name sounds kept by this connection.
+    friend class EmbeddedOpener;
     EmbeddedConnection(const QString& path, const ProcedureCatalog& catalog);
     void openFiles(bool create);
+    bool upgradeIfOlder();
     void addSecurityIndexes();
     void checkPair();
     void checkNotReplaced();

@@ -1,6 +1,6 @@
 #include "data/FileCheck.h"
 
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedStorage.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,7 +137,7 @@ QString FileCheck::checkFile(const QString& file, const std::function<bool(qint6
         *stopped = false;
     SqliteDb handle;
     try {
-        handle = EmbeddedConnection::openRawHandle(file, SQLITE_OPEN_READONLY);
+        handle = EmbeddedStorage::openRawHandle(file, SQLITE_OPEN_READONLY);
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     }
@@ -203,7 +203,7 @@ void FileCheck::run(const QString& path)
     }
     if (hook)
         hook();
-    const QStringList files { path, EmbeddedConnection::inventoryPath(path) };
+    const QStringList files { path, EmbeddedStorage::inventoryPath(path) };
     for (const QString& file : files) {
         bool stopped = false;
         const QString problem = checkFile(

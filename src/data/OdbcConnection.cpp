@@ -1,6 +1,5 @@
 #include "data/OdbcConnection.h"
 
-#include "data/AuditedConnection.h"
 #include "data/DbError.h"
 #include "data/OdbcAudit.h"
 #include "data/OdbcNearDuplicates.h"
@@ -319,53 +318,10 @@ Recordset OdbcConnection::run(const Statement& s)
         throw DbError(err::SyntaxError, QStringLiteral("Incorrect syntax near ''."));
     if (calls(s, "sp_Card_SearchNearDuplicates"))
         return nearDuplicates(s);
-    const AuditedConnection::Kind kind = m_auditTrail ? AuditedConnection::kindOf(s) : AuditedConnection::Kind::None;
-    if (kind == AuditedConnection::Kind::None)
+    const StatementAudit::Kind kind = m_auditTrail ? StatementAudit::kindOf(s) : StatementAudit::Kind::None;
+    if (kind == StatementAudit::Kind::None)
         return send(s);
-
-    const QString object = s.object();
-    QString hospNum = AuditedConnection::hospNumOf(s);
-    const QString details = AuditedConnection::valuesOf(s);
-    const bool write = kind == AuditedConnection::Kind::Write;
-    const QString event = write ? audit::event::Write : audit::event::Read;
-    const bool callersTransaction = inTransaction();
-    // A write outside a transaction goes in together with its row: both or neither.
-    const bool own = write && !callersTransaction;
-    try {
-        if (own)
-            Connection::beginTrans();
-        Recordset result = send(s);
-        // A registration names no patient: the number it gives him is the one its row names.
-        if (write && hospNum.isEmpty() && !result.eof() && result.columnIndex(QStringLiteral("HospNum")) >= 0)
-            hospNum = result.text(QStringLiteral("HospNum"));
-        const AuditRecord row = auditRow(event, object, hospNum, audit::outcome::Ok, 0, details);
-        if (write) {
-            m_doneInTransaction.append(odbcaudit::append(*this, row));
-            if (own) {
-                Connection::commitTrans();
-                m_doneInTransaction.clear();
-            }
-        } else if (callersTransaction) {
-            m_afterTransaction.append(row);
-        } else {
-            appendQuietly(row);
-        }
-        return result;
-    } catch (const DbError& e) {
-        if (own && inTransaction()) {
-            try {
-                Connection::rollbackTrans();
-            } catch (const DbError&) {
-            }
-            m_doneInTransaction.clear();
-        }
-        const AuditRecord failed = auditRow(event, object, hospNum, audit::outcome::Failed, e.number(), details);
-        if (callersTransaction)
-            m_afterTransaction.append(failed);
-        else
-            appendQuietly(failed);
-        throw;
-    }
+    return m_audit.run(s, kind);
 }
 
 Recordset OdbcConnection::nearDuplicates(const Statement& s)
@@ -380,20 +336,7 @@ Recordset OdbcConnection::nearDuplicates(const Statement& s)
     return neardup::rank(send(candidates), argument(0), argument(1), argument(3));
 }
 
-AuditRecord OdbcConnection::auditRow(const QString& event, const QString& object, const QString& hospNum,
-    const QString& outcome, int error, const QString& details) const
-{
-    AuditRecord r;
-    r.event = event;
-    r.object = object;
-    r.hospNum = hospNum;
-    r.outcome = outcome;
-    r.errorNumber = error;
-    r.details = details;
-    return r;
-}
-
-void OdbcConnection::appendQuietly(const AuditRecord& row)
+void OdbcConnection::appendSoon(AuditRecord row)
 {
     try {
         odbcaudit::append(*this, row);
@@ -403,44 +346,43 @@ void OdbcConnection::appendQuietly(const AuditRecord& row)
     }
 }
 
-void OdbcConnection::flushAudit(bool committed)
-{
-    QList<AuditRecord> rows = m_afterTransaction;
-    if (!committed) {
-        // The writes' own rows went with the transaction: they are recorded as not having happened.
-        for (AuditRecord r : m_doneInTransaction) {
-            r.outcome = audit::outcome::RolledBack;
-            rows.append(r);
-        }
-    }
-    m_doneInTransaction.clear();
-    m_afterTransaction.clear();
-    for (const AuditRecord& r : rows)
-        appendQuietly(r);
-}
-
 void OdbcConnection::commitTrans()
 {
     Connection::commitTrans();
-    flushAudit(true);
+    m_audit.transactionEnded(true);
 }
 
 void OdbcConnection::rollbackTrans()
 {
     Connection::rollbackTrans();
-    flushAudit(false);
+    m_audit.transactionEnded(false);
 }
 
 void OdbcConnection::recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber)
 {
     if (!m_auditTrail)
         return;
-    const AuditRecord r
-        = auditRow(event, object, hospNum, errorNumber == 0 ? audit::outcome::Ok : audit::outcome::Failed, errorNumber);
-    if (inTransaction())
-        m_afterTransaction.append(r);
-    else
-        appendQuietly(r);
+    m_audit.recordEvent(event, object, hospNum, errorNumber);
+}
+
+void OdbcConnection::beginOwnTransaction()
+{
+    Connection::beginTrans();
+}
+
+void OdbcConnection::commitOwnTransaction()
+{
+    Connection::commitTrans();
+}
+
+void OdbcConnection::rollbackOwnTransaction()
+{
+    Connection::rollbackTrans();
+}
+
+void OdbcConnection::appendWithWrite(const AuditRecord& row)
+{
+    odbcaudit::append(*this, row);
 }
 
 Recordset OdbcConnection::send(const Statement& s)

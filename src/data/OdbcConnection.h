@@ -3,6 +3,7 @@
 #include "data/AuditTrail.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/StatementAudit.h"
 
 #include <QSqlDatabase>
 #include <QVariantList>
@@ -66,14 +67,15 @@ struct OdbcLogon
 // - the audit trail: after each write (in the write's transaction: both or neither), each view of
 //   a patient's record and each recorded event, a row goes into the server's trail. Inside the
 //   caller's transaction a view or a failure is recorded once the transaction is over, and the
-//   writes of a transaction rolled back are recorded again as "rolled back", as on the embedded road;
+//   writes of a transaction rolled back are recorded again as "rolled back", as on the embedded
+//   road (StatementAudit: this connection only says where the rows go);
 // - the near-duplicate search (sp_Card_SearchNearDuplicates): the server's candidates, ranked by
 //   the program's own rules (OdbcNearDuplicates.h);
 // - the registration: the duplicate check (sp_Card_CheckExistHospNum) inside a transaction first
 //   takes the server's registration lock (sp_getapplock, held to the end of the transaction), so
 //   two clerks registering the same patient make one: the second one's check waits for the first
 //   one's registration and then finds it.
-class OdbcConnection : public Connection
+class OdbcConnection : public Connection, private StatementAudit::Road
 {
 public:
     // ADO's number for a failure that carries no server error number (0x80004005).
@@ -96,6 +98,7 @@ public:
 
     void commitTrans() override;
     void rollbackTrans() override;
+    bool inTransaction() const override { return Connection::inTransaction(); }
     void recordEvent(const QString& event, const QString& object, const QString& hospNum, int errorNumber = 0) override;
     bool recordsAudit() const { return m_auditTrail; }
 
@@ -123,24 +126,24 @@ private:
     OdbcConnection(std::unique_ptr<OdbcDialect> dialect);
     Recordset run(const Statement& statement);
     // The statement as it is, without the audit.
-    Recordset send(const Statement& statement);
+    Recordset send(const Statement& statement) override;
     Recordset nearDuplicates(const Statement& statement);
-    AuditRecord auditRow(const QString& event, const QString& object, const QString& hospNum, const QString& outcome,
-        int error, const QString& details = {}) const;
-    // A row that must not make the clerk's statement fail: a failure is told on stderr.
-    void appendQuietly(const AuditRecord& row);
-    void flushAudit(bool committed);
     void applyTimeout(QSqlQuery& query);
+
+    // The road of the audit around a statement: this connection's own transaction, the server's trail.
+    void beginOwnTransaction() override;
+    void commitOwnTransaction() override;
+    void rollbackOwnTransaction() override;
+    void appendWithWrite(const AuditRecord& row) override;
+    // A row that must not make the clerk's statement fail: a failure is told on stderr.
+    void appendSoon(AuditRecord row) override;
 
     QString m_name;
     QSqlDatabase m_db;
     QString m_connectionString;
     std::unique_ptr<OdbcDialect> m_dialect;
     bool m_auditTrail = true;
-    // Inside the caller's transaction: writes recorded (again as rolled back should it be), and
-    // rows to add once it is over.
-    QList<AuditRecord> m_doneInTransaction;
-    QList<AuditRecord> m_afterTransaction;
+    StatementAudit m_audit { *this, {} };
 };
 
 } // namespace kinmora

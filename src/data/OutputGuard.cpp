@@ -1,7 +1,7 @@
 #include "data/OutputGuard.h"
 
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedStorage.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +118,7 @@ void removeLeftovers(const QString& path)
             QFile::remove(f.absoluteFilePath());
     }
     // A backup being written: "b.db.part-PID", "b.inventory.db.part-PID" and their -journal.
-    for (const QString& file : { info.fileName(), QFileInfo(EmbeddedConnection::inventoryPath(path)).fileName() }) {
+    for (const QString& file : { info.fileName(), QFileInfo(EmbeddedStorage::inventoryPath(path)).fileName() }) {
         const QString part = file + QStringLiteral(".part-");
         for (const QFileInfo& f :
             dir.entryInfoList({ part + QLatin1Char('*') }, QDir::Files | QDir::Hidden | QDir::System)) {

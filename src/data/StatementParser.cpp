@@ -93,6 +93,56 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
+// The object a call names, after the blanks that open the text; I moves past it.
+QString readObjectName(const QString& text, int& i)
+{
+    const int n = text.size();
+    while (i < n && isBlank(text[i]))
+        ++i;
+    const int start = i;
+    while (i < n
+        && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_') || text[i] == QLatin1Char('.')
+            || text[i] == QLatin1Char('#') || text[i] == QLatin1Char('@') || text[i] == QLatin1Char('$')))
+        ++i;
+    return text.mid(start, i - start);
+}
+
+// A quoted literal at text[i] ('' inside it is one quote); I moves past its closing quote.
+QString readQuoted(const QString& text, int& i)
+{
+    const int n = text.size();
+    QString value;
+    ++i;
+    while (i < n) {
+        if (text[i] == QLatin1Char('\'')) {
+            if (i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
+                value += QLatin1Char('\'');
+                i += 2;
+                continue;
+            }
+            ++i;
+            return value;
+        }
+        value += text[i++];
+    }
+    throw DbError(
+        err::UnclosedQuotation, QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value));
+}
+
+// A whole number at text[i], its sign included; I moves past it. A sign alone is no number.
+QString readNumber(const QString& text, int& i)
+{
+    const int n = text.size();
+    const int b = i;
+    ++i;
+    while (i < n && text[i].isDigit())
+        ++i;
+    const QString number = text.mid(b, i - b);
+    if (number == QLatin1String("-") || number == QLatin1String("+"))
+        syntaxError(number);
+    return number;
+}
+
 } // namespace
 
 Statement StatementParser::parse(const QString& text)
@@ -104,14 +154,7 @@ Statement StatementParser::parse(const QString& text)
 
     const int n = text.size();
     int i = 0;
-    while (i < n && isBlank(text[i]))
-        ++i;
-    int start = i;
-    while (i < n
-        && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_') || text[i] == QLatin1Char('.')
-            || text[i] == QLatin1Char('#') || text[i] == QLatin1Char('@') || text[i] == QLatin1Char('$')))
-        ++i;
-    const QString object = text.mid(start, i - start);
+    const QString object = readObjectName(text, i);
     if (object.isEmpty())
         syntaxError(text.trimmed().left(20));
     QString db, owner, name;
@@ -144,37 +187,11 @@ Statement StatementParser::parse(const QString& text)
         Argument a;
         a.separator = separator;
         if (i < n && text[i] == QLatin1Char('\'')) {
-            QString value;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
-                        value += QLatin1Char('\'');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += text[i++];
-            }
-            if (!closed)
-                throw DbError(err::UnclosedQuotation,
-                    QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value));
             a.kind = Argument::Kind::Text;
-            a.value = value;
+            a.value = readQuoted(text, i);
         } else if (i < n && (text[i].isDigit() || text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-            int b = i;
-            ++i;
-            while (i < n && text[i].isDigit())
-                ++i;
-            const QString number = text.mid(b, i - b);
-            if (number == QLatin1String("-") || number == QLatin1String("+"))
-                syntaxError(number);
             a.kind = Argument::Kind::Number;
-            a.value = number;
+            a.value = readNumber(text, i);
         } else {
             a.kind = Argument::Kind::Empty;
         }

@@ -7,6 +7,7 @@
 #include "common/MessageTexts.h"
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/Users.h"
 #include "history/frmConfinementInfo.h"
 #include "maintenance/MaintenanceFixture.h"
@@ -53,7 +54,7 @@ struct Desk : MemberHospital
 {
     Desk()
     {
-        auto inner = EmbeddedConnection::openFile(path);
+        auto inner = EmbeddedOpener::openFile(path);
         trail = inner.get();
         shared = std::make_unique<AuditedConnection>(
             std::move(inner), trail, AuditedConnection::Identity { "CLERK1", "E-017", "DESK-3" });
@@ -459,7 +460,7 @@ private slots:
         const int rowsBefore = int(audit::read(*desk.db).size());
 
         // Another workstation holds the write lock of both files.
-        auto other = EmbeddedConnection::openFile(desk.path);
+        auto other = EmbeddedOpener::openFile(desk.path);
         other->runScript(
             QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         QString shownText;
@@ -523,7 +524,7 @@ private slots:
         frmUserAccounts w(*desk.shared, QStringLiteral("CLERK1"));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        auto other = EmbeddedConnection::openFile(desk.path);
+        auto other = EmbeddedOpener::openFile(desk.path);
         other->runScript(
             QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         QStringList typed; // the user ID the dialog held each time it showed
@@ -578,7 +579,7 @@ private slots:
         std::unique_ptr<QWidget> window(lookUp.open(desk));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        auto other = EmbeddedConnection::openFile(desk.path);
+        auto other = EmbeddedOpener::openFile(desk.path);
         other->runScript(
             QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         bool progressShown = false;
@@ -608,7 +609,7 @@ private slots:
     void aLookUpUnderTheHeldLockAnswersAtOnce()
     {
         Desk desk;
-        auto other = EmbeddedConnection::openFile(desk.path);
+        auto other = EmbeddedOpener::openFile(desk.path);
         other->runScript(
             QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);"));
         QElapsedTimer clock;

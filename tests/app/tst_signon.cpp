@@ -10,7 +10,7 @@
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/FileCheck.h"
 #include "data/Statement.h"
 #include "data/Users.h"
@@ -79,7 +79,7 @@ class TestSignOn : public QObject
 
     void makeDatabase()
     {
-        auto db = EmbeddedConnection::createFile(databaseFile);
+        auto db = EmbeddedOpener::createFile(databaseFile);
         initializeHospitalDatabase(*db, HospitalSetup());
         users::addUser(
             *db, { QStringLiteral("CLERK"), QStringLiteral("Ana Reyes"), QStringLiteral("E-0042") }, kPassword);
@@ -193,7 +193,7 @@ private slots:
         QDir().mkpath(dir->filePath(QStringLiteral("data")));
         makeDatabase();
         {
-            auto db = EmbeddedConnection::openFile(databaseFile);
+            auto db = EmbeddedOpener::openFile(databaseFile);
             users::addUser(
                 *db, { QStringLiteral("nurse.ana"), QStringLiteral("Ana Cruz"), QStringLiteral("E-0043") }, kPassword);
         }
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(user->userid(), QStringLiteral("admin"));
         QCOMPARE(user->EmployeeCode(), QStringLiteral("E-0001"));
 
-        auto db = EmbeddedConnection::openFile(databaseFile);
+        auto db = EmbeddedOpener::openFile(databaseFile);
         QVERIFY(users::checkUser(*db, QStringLiteral("ADMIN"), QStringLiteral("longenough1")));
         QCOMPARE(db->query(QStringLiteral("SELECT COUNT(*) FROM tbMaster")).field(0).toInt(), 1000);
         QCOMPARE(db->query(QStringLiteral("SELECT COUNT(*) FROM tbHospitalInfo")).field(0).toInt(), 1);
@@ -323,7 +323,7 @@ private slots:
         child<QLineEdit>(&n, "txtNewPasswordAgain")->setText(kPassword);
         child<QPushButton>(&n, "cmdOK")->click();
         QCOMPARE(n.result(), int(QDialog::Accepted));
-        auto db = EmbeddedConnection::openFile(databaseFile);
+        auto db = EmbeddedOpener::openFile(databaseFile);
         const HospitalIdentity hospital = hospitalIdentity(*db);
         QCOMPARE(hospital.name, QStringLiteral("SAN ROQUE DOCTORS HOSPITAL"));
         QCOMPARE(hospital.address, QStringLiteral("45 MABINI STREET, LIPA CITY"));
@@ -641,7 +641,7 @@ private slots:
     {
         QDir().mkpath(dir->filePath(QStringLiteral("data")));
         {
-            auto db = EmbeddedConnection::createFile(databaseFile);
+            auto db = EmbeddedOpener::createFile(databaseFile);
             initializeHospitalDatabase(*db, HospitalSetup());
         }
         auto user = component();
@@ -696,7 +696,7 @@ private slots:
         makeDatabase();
         int page = 0;
         {
-            auto db = EmbeddedConnection::openFile(databaseFile);
+            auto db = EmbeddedOpener::openFile(databaseFile);
             page = db->query(QStringLiteral("SELECT max(rootpage) FROM sqlite_master WHERE type = 'index' "
                                             "AND tbl_name = 'tbMaster'"))
                        .field(0)
@@ -786,7 +786,7 @@ private slots:
         QVERIFY(user->signOn(QStringLiteral("CLERK"), kPassword));
         QVERIFY(!user->isAdministrator());
         user->sqlconnection()->execute(Statement::giveCardNumber(QStringLiteral("0001")));
-        auto db = EmbeddedConnection::openFile(databaseFile);
+        auto db = EmbeddedOpener::openFile(databaseFile);
         const QList<AuditRecord> rows = audit::read(*db);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].event, QStringLiteral("signon-failed"));
@@ -812,7 +812,7 @@ private slots:
         QFETCH(bool, failedBefore);
         QDir().mkpath(dir->filePath(QStringLiteral("data")));
         makeDatabase();
-        auto holder = EmbeddedConnection::openFile(databaseFile);
+        auto holder = EmbeddedOpener::openFile(databaseFile);
         if (failedBefore)
             holder->exec(
                 QStringLiteral("INSERT INTO tbKinmoraSignOnFailures (UserID, Failures, FirstFailed, LastFailed) "

@@ -6,7 +6,7 @@
 #include "app/Startup.h"
 #include "app/components/RealComponents.h"
 #include "data/Clock.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/hospital/HospitalSetup.h"
 #include "data/modRuvendo.h"
 #include "ui/MessageBox.h"
@@ -76,7 +76,7 @@ private:
 
     static std::unique_ptr<EmbeddedConnection> hospitalDatabase(const QTemporaryDir& dir)
     {
-        auto db = EmbeddedConnection::createFile(dir.filePath(QStringLiteral("hospital.db")));
+        auto db = EmbeddedOpener::createFile(dir.filePath(QStringLiteral("hospital.db")));
         HospitalSetup setup;
         setup.hospitalName = QStringLiteral("ST. ORRIN GENERAL HOSPITAL");
         setup.hospitalAddress = QStringLiteral("14 QUIRINO AVENUE");

@@ -24,6 +24,7 @@ public:
         int searchPrimary = 0;
         int save = 0;
         int loadMember = 0;
+        int familyList = 0;
     };
     explicit ActionsDouble(std::shared_ptr<Calls> calls)
         : m_calls(std::move(calls))
@@ -33,6 +34,7 @@ public:
     void searchPrimary(frmApplication&) override { ++m_calls->searchPrimary; }
     void save(frmApplication&) override { ++m_calls->save; }
     void loadMemberInformation(frmApplication&) override { ++m_calls->loadMember; }
+    void pickFromFamilyList(frmApplication&) override { ++m_calls->familyList; }
 
 private:
     std::shared_ptr<Calls> m_calls;

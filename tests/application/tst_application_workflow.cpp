@@ -104,7 +104,7 @@ class TestApplicationWorkflow : public QObject
     }
     QPushButton* familyListButton() const
     {
-        return w->findChild<QPushButton*>(QLatin1String(ApplicationWorkflow::FamilyListButton));
+        return w->findChild<QPushButton*>(QLatin1String(frmApplication::FamilyListButton));
     }
     // The application the clerk takes in the tests: spouse and two children, two illnesses,
     // three reasons, an HMO, the work address with its fax.

@@ -460,6 +460,9 @@ private slots:
         QCOMPARE(w->cmdSave()->y(), twipsToPixels(240));
         QCOMPARE(w->cmdCancel()->y(), twipsToPixels(600));
         QVERIFY(w->tabApplication()->isEnabled());
+        // The member's primary stays his: no box to type another in, no family list to pick from.
+        QVERIFY(w->txtPrimary(0)->isReadOnly());
+        QVERIFY(!w->findChild<QPushButton*>(QLatin1String(frmApplication::FamilyListButton)));
     }
 
     void applicationTabUnlocks_data()
@@ -573,7 +576,22 @@ private slots:
         QCOMPARE(f->calls->searchPrimary, 1);
         QTRY_VERIFY(!w->txtPrimary(0)->hasFocus());
 
+        // "Family List..." in the place kept beside the search: usable while the applicant can be
+        // searched and the primary member's healthcare code is known.
+        auto* family = w->findChild<QPushButton*>(QLatin1String(frmApplication::FamilyListButton));
+        QVERIFY(family);
+        QCOMPARE(family->text(), QStringLiteral("Family List..."));
+        QCOMPARE(family->pos(), QPoint(twipsToPixels(10245), twipsToPixels(1410)));
+        QVERIFY(!family->isEnabled());
+        w->setPrimaryHealthCare(QStringLiteral("4"));
+        QVERIFY(!family->isEnabled());
         w->cmdMainSearch()->setEnabled(true);
+        QVERIFY(family->isEnabled());
+        family->click();
+        QCOMPARE(f->calls->familyList, 1);
+        w->setPrimaryHealthCare(QString());
+        QVERIFY(!family->isEnabled());
+
         w->cmdMainSearch()->click();
         QCOMPARE(f->calls->mainSearch, 1);
         w->cmdSave()->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "common/PostgresServer.h"
 #include "common/SharedState.h"
+#include "data/EmbeddedOpener.h"
 #include "data/modRuvendo.h"
 
 #include <cstdio>
@@ -11,7 +12,7 @@ namespace kinmora::test {
 
 std::unique_ptr<EmbeddedConnection> createHospitalDatabase(const QString& path, const HospitalSetup& setup)
 {
-    auto db = EmbeddedConnection::createFile(path);
+    auto db = EmbeddedOpener::createFile(path);
     initializeHospitalDatabase(*db, setup);
     return db;
 }

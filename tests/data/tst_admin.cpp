@@ -1,7 +1,7 @@
 #include "AdminRun.h"
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/SqliteHandles.h"
 #include "data/Users.h"
 
@@ -148,7 +148,7 @@ TEST_F(Admin, ExecPrintsStoredControlCharactersEscapedAndNoHeaderAfterAWrite)
     init();
     {
         // A value stored before control characters were kept out (or by hand).
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         c->exec("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) VALUES ('H1', ?1, 'A', '')",
             { QString("EVIL\x1b]0;owned\x07") + QChar(0x202E) + "X\tY" });
     }
@@ -182,7 +182,7 @@ TEST_F(Admin, UserAddReadsThePasswordFromStandardInputAndNeverShowsIt)
     EXPECT_FALSE(r.err.contains(password));
 
     {
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         const auto user = users::checkUser(*c, "CLERK1", password);
         ASSERT_TRUE(user.has_value());
         EXPECT_EQ(user->employeeCode, "E-017");
@@ -253,13 +253,13 @@ TEST_F(Admin, AccountsAreManagedFromTheShellAndLeaveATrail)
     EXPECT_TRUE(r.out.contains("BOSS\tANA\tE-1\tyes\tactive")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("CLERK\tBEN\tE-2\tno\tdisabled")) << r.out.toStdString();
     {
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         EXPECT_THROW(users::checkUser(*c, "CLERK", "a good password"), DbError);
     }
     ASSERT_EQ(admin({ "--db", db, "user", "enable", "CLERK" }).code, 0);
     ASSERT_EQ(admin({ "--db", db, "user", "passwd", "CLERK" }, "a newer password\n").code, 0);
     {
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         EXPECT_TRUE(users::checkUser(*c, "CLERK", "a newer password").has_value());
     }
     ASSERT_EQ(admin({ "--db", db, "user", "remove", "CLERK" }).code, 0);
@@ -331,7 +331,7 @@ TEST_F(Admin, AuditVerifyPassesACleanTrailAndNamesTheFirstTamperedRow)
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "The audit trail is intact: 3 rows checked.\n");
     {
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         c->runScript("DROP TRIGGER trAuditTrailNoUpdate; UPDATE tbAuditTrail SET Object = 'add A9' WHERE AuditID = 2");
     }
     r = admin({ "--db", db, "audit", "--verify" });
@@ -419,7 +419,7 @@ void damage(const QString& db)
     int root = 0;
     int pageSize = 0;
     {
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         root = c->query("SELECT rootpage FROM sqlite_master WHERE name = 'tbZipCodes'").field(0).toInt();
         pageSize = c->query("PRAGMA page_size").field(0).toInt();
     }
@@ -509,14 +509,14 @@ TEST_F(Admin, StoredTextsFollowTheProgramsCharacterRules)
     r = admin({ "--db", db, "hospital", "set", "--name", "ST.\x1b[2J TEST\u200B HOSPITAL" });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     {
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         c->exec("INSERT INTO tbMaster (HospNum, LastName, FirstName, MiddleName) VALUES ('H1', 'CRUZ', 'ANA', '')");
     }
     r = admin({ "--db", db, "exec",
         QStringLiteral("PATIENT_DATA..sp_Card_InsertReasons 'H1', '5', 'NEAR\u200BHOME\uFEFF\u2028CLINIC'") });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     {
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         EXPECT_EQ(
             c->query("SELECT Religion FROM tbReligions WHERE ReligionCode = 'ZZ1'").text("Religion"), "EVIL[31mFAITH");
         EXPECT_EQ(c->query("SELECT Company FROM tbHospitalInfo").text("Company"), "ST.[2J TEST HOSPITAL");
@@ -549,7 +549,7 @@ TEST_F(Admin, UserListAndAuditSendNoControlCharacterToTheTerminal)
     init();
     const QString evil = QStringLiteral("EVIL\x1b]0;owned\x07\u202E\u200BX");
     {
-        auto c = EmbeddedConnection::openFile(db);
+        auto c = EmbeddedOpener::openFile(db);
         c->exec("INSERT INTO tbKinmoraUsers (UserID, Name, EmployeeCode, PasswordHash, Created) VALUES (?1, ?1, ?1, "
                 "'x', '2026-01-01')",
             { evil });

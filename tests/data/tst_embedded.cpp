@@ -1,7 +1,7 @@
 #include "common/ErrorNumber.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/StatementParser.h"
 
 #include "data/OutputGuard.h"
@@ -34,7 +34,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("hospital.db");
-        db = EmbeddedConnection::createFile(path, testCatalog());
+        db = EmbeddedOpener::createFile(path, testCatalog());
     }
 
     int errorOf(const QString& text)
@@ -131,7 +131,7 @@ TEST_F(Embedded, PlainStatementsAndTheInventorySchema)
 
 TEST_F(Embedded, TwoConnectionsWriteOneFile)
 {
-    auto other = EmbeddedConnection::openFile(path, testCatalog());
+    auto other = EmbeddedOpener::openFile(path, testCatalog());
     for (int i = 0; i < 20; ++i) {
         db->execute(QStringLiteral("PATIENT_DATA..sp_Test_AddTwice 'A%1'").arg(i));
         other->execute(QStringLiteral("PATIENT_DATA..sp_Test_AddTwice 'B%1'").arg(i));
@@ -144,7 +144,7 @@ TEST(EmbeddedFiles, MissingOrForeignFilesGiveClearErrors)
 {
     QTemporaryDir dir;
     try {
-        EmbeddedConnection::openFile(dir.filePath("none.db"), testCatalog());
+        EmbeddedOpener::openFile(dir.filePath("none.db"), testCatalog());
         FAIL();
     } catch (const DbError& e) {
         EXPECT_EQ(e.number(), err::DatabaseFile);
@@ -154,7 +154,7 @@ TEST(EmbeddedFiles, MissingOrForeignFilesGiveClearErrors)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
-    EXPECT_THROW(EmbeddedConnection::openFile(junk.fileName(), testCatalog()), DbError);
+    EXPECT_THROW(EmbeddedOpener::openFile(junk.fileName(), testCatalog()), DbError);
 }
 
 TEST(EmbeddedFiles, ANewDatabaseNeverOverwritesAnInventoryLeftBehind)
@@ -165,7 +165,7 @@ TEST(EmbeddedFiles, ANewDatabaseNeverOverwritesAnInventoryLeftBehind)
     ASSERT_TRUE(ledger.open(QIODevice::WriteOnly));
     ledger.write("the stock-card ledger");
     ledger.close();
-    EXPECT_THROW(EmbeddedConnection::createFile(path, testCatalog()), DbError);
+    EXPECT_THROW(EmbeddedOpener::createFile(path, testCatalog()), DbError);
     ASSERT_TRUE(ledger.open(QIODevice::ReadOnly));
     EXPECT_EQ(ledger.readAll(), "the stock-card ledger");
     EXPECT_FALSE(QFile::exists(path));
@@ -191,7 +191,7 @@ TEST_F(Embedded, ACommitThatFailsLeavesTheTransactionForTheGuardToRollBack)
     EXPECT_FALSE(db->inTransaction());
     EXPECT_TRUE(sqlite3_get_autocommit(db->handle()));
     db->exec("INSERT INTO tParent VALUES (5)");
-    auto other = EmbeddedConnection::openFile(path, testCatalog());
+    auto other = EmbeddedOpener::openFile(path, testCatalog());
     EXPECT_EQ(other->query("SELECT COUNT(*) FROM tParent").field(0).toInt(), 1);
     EXPECT_EQ(other->query("SELECT COUNT(*) FROM tChild").field(0).toInt(), 0);
     EXPECT_EQ(errorNumberOf([&] { db->rollbackTrans(); }), err::RollbackWithoutBegin);
@@ -251,7 +251,7 @@ TEST(EmbeddedFiles, AForeignDatabaseIsRefusedBeforeAnythingInItChanges)
     const QByteArray before = file.readAll();
     file.close();
     try {
-        EmbeddedConnection::openFile(path, testCatalog());
+        EmbeddedOpener::openFile(path, testCatalog());
         FAIL() << "a foreign database was opened";
     } catch (const DbError& e) {
         EXPECT_EQ(e.number(), err::DatabaseFile);
@@ -270,7 +270,7 @@ TEST(EmbeddedFiles, ANewDatabaseAppearsOnlyWhenCompleteAndOnlyItsOwnerReadsIt)
     const auto everything = [&] { return folder.entryList(QDir::Files | QDir::Hidden | QDir::System); };
 
     // A failure part way (a full disk, a kill) leaves no file behind: init can simply run again.
-    EXPECT_THROW(EmbeddedConnection::createFile(path, testCatalog(),
+    EXPECT_THROW(EmbeddedOpener::createFile(path, testCatalog(),
                      [](EmbeddedConnection& c) {
                          c.exec("INSERT INTO tbMaster (HospNum) VALUES ('H1')");
                          throw DbError(err::Engine, "disk full");
@@ -279,7 +279,7 @@ TEST(EmbeddedFiles, ANewDatabaseAppearsOnlyWhenCompleteAndOnlyItsOwnerReadsIt)
     EXPECT_EQ(everything(), QStringList());
 
     const mode_t old = ::umask(0);
-    auto db = EmbeddedConnection::createFile(
+    auto db = EmbeddedOpener::createFile(
         path, testCatalog(), [](EmbeddedConnection& c) { c.exec("INSERT INTO tbMaster (HospNum) VALUES ('H1')"); });
     ::umask(old);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 1);
@@ -300,7 +300,7 @@ TEST(EmbeddedFiles, NoOutputReplacesAFileOfTheDatabase)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("hospital.db");
-    auto db = EmbeddedConnection::createFile(path, testCatalog());
+    auto db = EmbeddedOpener::createFile(path, testCatalog());
     ASSERT_EQ(::symlink(path.toUtf8().constData(), dir.filePath("link.pdf").toUtf8().constData()), 0);
     // Links to files that do not exist (yet): the database's -journal, a file somewhere else.
     ASSERT_EQ(
@@ -335,7 +335,7 @@ TEST(EmbeddedFiles, LeftoversOfAKilledRunAreRemovedAtTheNextRun)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("hospital.db");
-    EmbeddedConnection::createFile(path, testCatalog()).reset();
+    EmbeddedOpener::createFile(path, testCatalog()).reset();
     QProcess gone;
     gone.start("true");
     ASSERT_TRUE(gone.waitForFinished());
@@ -349,7 +349,7 @@ TEST(EmbeddedFiles, LeftoversOfAKilledRunAreRemovedAtTheNextRun)
         QFile file(dir.filePath(f));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
     }
-    EmbeddedConnection::openFile(path, testCatalog()).reset();
+    EmbeddedOpener::openFile(path, testCatalog()).reset();
     removeLeftovers(dir.filePath("copy.db"));
     for (const QString& f : leftovers)
         EXPECT_FALSE(QFile::exists(dir.filePath(f))) << f.toStdString();
@@ -384,7 +384,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath("hospital.db");
-        db = EmbeddedConnection::createFile(path, cursorCatalog());
+        db = EmbeddedOpener::createFile(path, cursorCatalog());
         db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25) "
                  "INSERT INTO tbMaster (HospNum, LastName, CardNumber) "
                  "SELECT printf('A%03d', i), 'NAME' || i, CASE WHEN i % 3 = 0 THEN NULL ELSE 'C' || i END FROM n");

@@ -1,6 +1,6 @@
 #include "common/ErrorNumber.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/LocalDisk.h"
 
 #include <QDir>
@@ -70,7 +70,7 @@ TEST_F(LocalDisk, ANewDatabaseOnANetworkFilesystemIsRefusedWithTheReasonAndTheSe
         SCOPED_TRACE(QString::number(c.type, 16).toStdString());
         const QString path = dir.filePath(QStringLiteral("h%1.db").arg(n++));
         pretend(c.type);
-        const QString refusal = refusalOf([&] { EmbeddedConnection::createFile(path); });
+        const QString refusal = refusalOf([&] { EmbeddedOpener::createFile(path); });
         // The file does not exist yet: the folder it would be created in is what is asked.
         EXPECT_EQ(QFileInfo(asked).absoluteFilePath(), QFileInfo(dir.path()).absoluteFilePath());
         if (*c.kind == '\0') {
@@ -91,11 +91,11 @@ TEST_F(LocalDisk, ANewDatabaseOnANetworkFilesystemIsRefusedWithTheReasonAndTheSe
 TEST_F(LocalDisk, AnExistingDatabaseMovedOntoANetworkDiskIsRefusedBeforeAnythingIsWritten)
 {
     const QString path = dir.filePath(QStringLiteral("hospital.db"));
-    EmbeddedConnection::createFile(path).reset();
+    EmbeddedOpener::createFile(path).reset();
     const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
     pretend(0x6969);
-    const QString refusal = refusalOf([&] { EmbeddedConnection::openFile(path); });
+    const QString refusal = refusalOf([&] { EmbeddedOpener::openFile(path); });
     EXPECT_TRUE(refusal.contains(QStringLiteral("NFS"))) << refusal.toStdString();
     EXPECT_EQ(QFileInfo(asked).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
     // No -wal or -shm file was started: the refusal comes before the first read.
@@ -103,7 +103,7 @@ TEST_F(LocalDisk, AnExistingDatabaseMovedOntoANetworkDiskIsRefusedBeforeAnything
 
     // A type that cannot be read does not stand in the way; the real disk here is local.
     pretend(std::nullopt);
-    EXPECT_EQ(refusalOf([&] { EmbeddedConnection::openFile(path); }), QString());
+    EXPECT_EQ(refusalOf([&] { EmbeddedOpener::openFile(path); }), QString());
     localdisk::setTypeReader({});
-    EXPECT_EQ(refusalOf([&] { EmbeddedConnection::openFile(path); }), QString());
+    EXPECT_EQ(refusalOf([&] { EmbeddedOpener::openFile(path); }), QString());
 }

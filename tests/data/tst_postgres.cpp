@@ -3,7 +3,7 @@
 #include "common/PostgresServer.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/PostgresConnection.h"
 #include "data/ProcedureCatalog.h"
 #include "data/hospital/PostgresSetup.h"
@@ -387,7 +387,7 @@ static QStringList embeddedColumns(sqlite3* db, const QString& sql)
 TEST_F(Postgres, EveryProcedureHasAFunctionWithItsParametersAndColumns)
 {
     QTemporaryDir dir;
-    auto embedded = EmbeddedConnection::createFile(dir.filePath("hospital.db"));
+    auto embedded = EmbeddedOpener::createFile(dir.filePath("hospital.db"));
     const ProcedureCatalog& catalog = ProcedureCatalog::builtIn();
     ASSERT_GE(catalog.names().size(), 42);
     for (const QString& name : catalog.names()) {

@@ -7,7 +7,7 @@
 #include "common/TestDatabase.h"
 #include "data/Clock.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -53,7 +53,7 @@ protected:
     // The embedded file at `path` opened again (a second workstation, or after a restart).
     static std::unique_ptr<TestDatabase> reopen(const QString& file)
     {
-        return std::make_unique<TestDatabase>(EmbeddedConnection::openFile(file));
+        return std::make_unique<TestDatabase>(EmbeddedOpener::openFile(file));
     }
 
     // A patient with a gender and a home address; birth yyyy-mm-dd, an empty birth or card stores NULL.

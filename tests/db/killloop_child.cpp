@@ -1,7 +1,7 @@
 // Writes registrations and stock cards to a hospital database for ever, each registration
 // followed by its stock card in one transaction, and prints each registration's hospital
 // number once it is committed. tst_killloop kills it with SIGKILL at random moments.
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/Statement.h"
 
 #include <QCoreApplication>
@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return 2;
-    auto db = EmbeddedConnection::openFile(QString::fromLocal8Bit(argv[1]));
+    auto db = EmbeddedOpener::openFile(QString::fromLocal8Bit(argv[1]));
     for (int i = 0;; ++i) {
         QString hospNum;
         {

@@ -5,7 +5,7 @@
 // it registered the patient, "A NUMBER" when the patient was registered already.
 #include "data/Connection.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/PostgresConnection.h"
 #include "registration/PatientRegistration.h"
 
@@ -21,7 +21,7 @@ namespace {
 std::unique_ptr<Connection> openDatabase(const QString& where)
 {
     if (!where.startsWith(QLatin1String("postgresql://")))
-        return EmbeddedConnection::openFile(where);
+        return EmbeddedOpener::openFile(where);
     PostgresLogon logon = PostgresLogon::fromUrl(where);
     logon.user = qEnvironmentVariable("PGUSER");
     return PostgresConnection::open(logon);

@@ -258,7 +258,7 @@ TEST_F(AllQualified, ADamagedOlderFileIsNotUpgraded)
         damaged = file.readAll();
     }
     try {
-        EmbeddedConnection::openFile(path);
+        EmbeddedOpener::openFile(path);
         FAIL() << "a damaged file was opened";
     } catch (const DbError& e) {
         EXPECT_EQ(e.number(), err::DatabaseDamaged);

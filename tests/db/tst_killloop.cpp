@@ -1,7 +1,7 @@
 // A slow test (ctest -C slow -L slow): a writer killed with SIGKILL at random moments, forty
 // times over, never leaves a torn database, a registration without its stock card, or a lost
 // registration that it had reported committed.
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/hospital/HospitalSetup.h"
 
 #include <QProcess>
@@ -18,7 +18,7 @@ TEST(KillLoop, AWriterKilledMidWriteLeavesEveryCommittedRegistrationWhole)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("hospital.db");
-    EmbeddedConnection::createFile(path, ProcedureCatalog::builtIn(),
+    EmbeddedOpener::createFile(path, ProcedureCatalog::builtIn(),
         [](EmbeddedConnection& db) { initializeHospitalDatabase(db, HospitalSetup {}); });
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> wait(20, 400);
@@ -37,7 +37,7 @@ TEST(KillLoop, AWriterKilledMidWriteLeavesEveryCommittedRegistrationWhole)
             if (!line.isEmpty())
                 reported.insert(QString::fromUtf8(line));
 
-        auto db = EmbeddedConnection::openFile(path);
+        auto db = EmbeddedOpener::openFile(path);
         ASSERT_EQ(db->integrityCheck(), "") << "round " << round;
         // Registrations and stock cards come in pairs, and every one reported is there.
         const int patients = db->query("SELECT COUNT(*) FROM tbMaster WHERE LastName LIKE 'KILLED%'").field(0).toInt();

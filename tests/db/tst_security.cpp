@@ -202,7 +202,7 @@ TEST_F(Security, TheQualifiedListRefreshNeitherWaitsForTheWriteLockNorIsRecorded
     db->exec("INSERT INTO tbAdmissions (AdmissionNum, HospNum, AdmissionDate) VALUES ('IPD-1', '0001', '2026-01-01')");
     EmbeddedConnection* trailDb = db->embedded();
     AuditedConnection shared(std::move(db), trailDb, { "CLERK1", "E-017", "DESK-3" });
-    auto other = EmbeddedConnection::openFile(path);
+    auto other = EmbeddedOpener::openFile(path);
     other->runScript("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);");
     QElapsedTimer clock;
     clock.start();
@@ -323,11 +323,11 @@ TEST_F(Security, RowsKeptWhileTheLockIsHeldGoInInOrderOnceItIsFree)
         "INSERT INTO tbMembers (HospNum, MembershipType, Active, Registered, RegisteredBy) VALUES ('0001', 'P', 1, "
         "'2026-01-05 09:00:00', 'E-001')");
     {
-        auto inner = EmbeddedConnection::openFile(path);
+        auto inner = EmbeddedOpener::openFile(path);
         inner->setBusyTimeout(200);
         EmbeddedConnection* trailDb = inner.get();
         AuditedConnection shared(std::move(inner), trailDb, { "CLERK1", "E-017", "DESK-3" });
-        auto other = EmbeddedConnection::openFile(path);
+        auto other = EmbeddedOpener::openFile(path);
         other->runScript("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('HELD', 1);");
         shared.open(Statement::call("PATIENT_DATA..sp_Card_SearchMember").text("0001"));
         EXPECT_EQ(errorNumberOf([&] { shared.execute("PATIENT_DATA..sp_Card_UpdateStatus '0001', '0'"); }), err::Busy);
@@ -405,7 +405,7 @@ TEST_F(Security, ABackupComesBackWholeAndABrokenOneIsRefused)
     backup::restore(*db, copy);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 1);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM inventory.tbStockCard").field(0).toInt(), 1);
-    EXPECT_EQ(EmbeddedConnection::openFile(path)->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 1);
+    EXPECT_EQ(EmbeddedOpener::openFile(path)->query("SELECT COUNT(*) FROM tbMaster").field(0).toInt(), 1);
 
     // A damaged backup is found before anything of the database changes.
     QFile broken(copy);

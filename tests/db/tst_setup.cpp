@@ -110,7 +110,7 @@ TEST_F(Setup, TrainingDataAreDeterministicAndGiveEveryWindowSomethingToShow)
 
     // The same seed into a second database gives the same data; the numbers continue.
     db.reset();
-    db = std::make_unique<TestDatabase>(EmbeddedConnection::createFile(dir.filePath("second.db")));
+    db = std::make_unique<TestDatabase>(EmbeddedOpener::createFile(dir.filePath("second.db")));
     initializeHospitalDatabase(*db, HospitalSetup { .trainingPatients = 1200, .seed = 7 });
     EXPECT_EQ(fingerprint(), first);
     generateTrainingData(*db, 10, 8);

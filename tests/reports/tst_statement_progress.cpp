@@ -2,7 +2,7 @@
 // statement (nothing it wrote is kept), and the connection goes on as before.
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/hospital/HospitalSetup.h"
 #include "ui/StatementProgressDialog.h"
 
@@ -34,7 +34,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        m_db = EmbeddedConnection::createFile(m_dir->filePath(QStringLiteral("hospital.db")));
+        m_db = EmbeddedOpener::createFile(m_dir->filePath(QStringLiteral("hospital.db")));
         initializeHospitalDatabase(*m_db, HospitalSetup {});
     }
     void cleanup()
@@ -92,10 +92,10 @@ private slots:
     void aWaitForAnotherWritersLockShowsTheWindowAndCancelEndsIt()
     {
         const QString path = m_dir->filePath(QStringLiteral("hospital.db"));
-        auto other = EmbeddedConnection::openFile(path);
+        auto other = EmbeddedOpener::openFile(path);
         other->runScript(
             QStringLiteral("BEGIN IMMEDIATE; INSERT INTO tbSequences (Name, LastValue) VALUES ('Held', 1);"));
-        auto inner = EmbeddedConnection::openFile(path);
+        auto inner = EmbeddedOpener::openFile(path);
         EmbeddedConnection* trail = inner.get();
         AuditedConnection audited(std::move(inner), trail, { QStringLiteral("CLERK1"), QStringLiteral("E-017"), {} });
         QWidget main;

@@ -7,7 +7,7 @@
 #include "data/AuditTrail.h"
 #include "data/AuditedConnection.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
 #include "data/Users.h"
@@ -96,7 +96,7 @@ private slots:
             shared = std::make_unique<AuditedConnection>(signOnAs("boss"), nullptr, who);
             return;
         }
-        auto db = EmbeddedConnection::createFile(holder->filePath("hospital.db"));
+        auto db = EmbeddedOpener::createFile(holder->filePath("hospital.db"));
         users::addUser(*db, boss, "chief of staff 1");
         users::addUser(*db, clerk, "front desk key 2");
         EmbeddedConnection* trail = db.get();

@@ -9,7 +9,7 @@
 #include "data/CrashPoint.h"
 #include "data/DatabaseBackup.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/Statement.h"
 
 #include <QCoreApplication>
@@ -229,7 +229,7 @@ void printCard(const QString& pdf)
 
 int card(const QString& path, const QString& hospNum, const QString& pdf)
 {
-    auto owned = EmbeddedConnection::openFile(path);
+    auto owned = EmbeddedOpener::openFile(path);
     EmbeddedConnection* db = owned.get();
     const cardprint::Clerk clerk { QStringLiteral("CLERK1"), QStringLiteral("E0417"), audit::workstationName() };
     AuditedConnection shared(std::move(owned), db, { clerk.userId, clerk.employeeCode, clerk.workstation });
@@ -257,7 +257,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     try {
         if (args.size() == 4 && args[1] == QLatin1String("restore")) {
-            auto db = EmbeddedConnection::openFile(args[2]);
+            auto db = EmbeddedOpener::openFile(args[2]);
             backup::restore(*db, args[3]);
             return 0;
         }

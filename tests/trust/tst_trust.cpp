@@ -7,7 +7,7 @@
 #include "data/CardPrints.h"
 #include "data/DatabaseBackup.h"
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/Statement.h"
 
 #include <QDir>
@@ -159,7 +159,7 @@ TEST_F(Trust, ARestoreKilledAtEveryWriteLeavesTheOldPairOrTheNewOne)
         EXPECT_TRUE(run.killed) << run.err.toStdString();
         std::unique_ptr<EmbeddedConnection> db;
         try {
-            db = EmbeddedConnection::openFile(live);
+            db = EmbeddedOpener::openFile(live);
         } catch (const DbError& e) {
             ADD_FAILURE() << "point " << n << ": " << e.description().toStdString();
             continue;
@@ -209,7 +209,7 @@ TEST_F(Trust, ACardPrintKilledAtEveryWriteLeavesCardLedgerAndTrailAgreeing)
         copyPair(pristine, live);
         const ChildRun run = runChild({ "card", live, hospNum, pdf }, QString::number(n));
         EXPECT_TRUE(run.killed) << run.err.toStdString();
-        auto db = EmbeddedConnection::openFile(live);
+        auto db = EmbeddedOpener::openFile(live);
         const auto count = [&](const char* sql) {
             try {
                 return db->query(QString::fromLatin1(sql), { hospNum }).field(0).toInt();
@@ -253,7 +253,7 @@ TEST_F(Trust, ARestoreRefusesABusyFileBeforeChangingAnything)
         const QString backupFile = path(QStringLiteral("%1/copy.db").arg(holdInventory));
         QDir().mkpath(QFileInfo(live).absolutePath());
         makeOldAndBackup(live, backupFile);
-        auto db = EmbeddedConnection::openFile(live);
+        auto db = EmbeddedOpener::openFile(live);
         db->setBusyTimeout(200);
         sqlite3* other = nullptr;
         const QString held = holdInventory ? EmbeddedConnection::inventoryPath(live) : live;
@@ -285,7 +285,7 @@ TEST_F(Trust, FilesThatDoNotBelongTogetherAreRefused)
     QDir().mkpath(path("b"));
     makeOldAndBackup(live, path("b/one.db"));
     {
-        auto db = EmbeddedConnection::openFile(live);
+        auto db = EmbeddedOpener::openFile(live);
         backup::save(*db, path("b/two.db"));
     }
     // A backup's main file with another backup's Inventory file.
@@ -306,7 +306,7 @@ TEST_F(Trust, FilesThatDoNotBelongTogetherAreRefused)
     QFile::remove(EmbeddedConnection::inventoryPath(live));
     QFile::copy(path("b/one.inventory.db"), EmbeddedConnection::inventoryPath(live));
     try {
-        EmbeddedConnection::openFile(live);
+        EmbeddedOpener::openFile(live);
         ADD_FAILURE() << "a mixed pair was opened";
     } catch (const DbError& e) {
         EXPECT_EQ(e.number(), err::DatabaseDamaged);
@@ -321,9 +321,9 @@ TEST_F(Trust, AProgramNoticesItsFilesWereRestoredUnderIt)
     const QString live = path("live/hospital.db");
     QDir().mkpath(path("live"));
     makeOldAndBackup(live, path("copy.db"));
-    auto running = EmbeddedConnection::openFile(live);
+    auto running = EmbeddedOpener::openFile(live);
     {
-        auto admin = EmbeddedConnection::openFile(live);
+        auto admin = EmbeddedOpener::openFile(live);
         backup::restore(*admin, path("copy.db"), QStringLiteral("ADMIN"));
     }
     try {
@@ -333,7 +333,7 @@ TEST_F(Trust, AProgramNoticesItsFilesWereRestoredUnderIt)
         EXPECT_EQ(e.number(), err::DatabaseReplaced);
         EXPECT_TRUE(e.description().contains("Sign on again")) << e.description().toStdString();
     }
-    auto reopened = EmbeddedConnection::openFile(live);
+    auto reopened = EmbeddedOpener::openFile(live);
     EXPECT_EQ(counts(*reopened), kNew);
     const QList<AuditRecord> rows = audit::read(*reopened);
     ASSERT_FALSE(rows.isEmpty());
@@ -354,7 +354,7 @@ TEST_F(Trust, OldFilesCopiedOverAreSeenARestoreIsNot)
 
     copyPair(path("b/copy.db"), live);
     {
-        auto db = EmbeddedConnection::openFile(live);
+        auto db = EmbeddedOpener::openFile(live);
         const audit::Verification v = audit::verify(*db);
         EXPECT_FALSE(v.intact);
         EXPECT_TRUE(v.problem.contains("cut short")) << v.problem.toStdString();
@@ -364,11 +364,11 @@ TEST_F(Trust, OldFilesCopiedOverAreSeenARestoreIsNot)
     const QString live2 = path("other/hospital.db");
     const audit::guard::Anchor stale = audit::guard::storedAnchor(live2);
     {
-        auto db = EmbeddedConnection::openFile(live2);
+        auto db = EmbeddedOpener::openFile(live2);
         backup::restore(*db, path("b2/copy.db"));
     }
     audit::guard::storeAnchor(live2, stale, true); // as the clerk's workstation still has it
-    auto db = EmbeddedConnection::openFile(live2);
+    auto db = EmbeddedOpener::openFile(live2);
     EXPECT_TRUE(audit::verify(*db).intact) << audit::verify(*db).problem.toStdString();
 }
 
@@ -442,7 +442,7 @@ TEST_F(Trust, EveryTamperWithTheTrailIsRefusedOrSeen)
         shell.start(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), file, QString::fromLatin1(t.sql) });
         ASSERT_TRUE(shell.waitForFinished(30000));
         const bool shellRefused = shell.exitCode() != 0;
-        auto db = EmbeddedConnection::openFile(file);
+        auto db = EmbeddedOpener::openFile(file);
         const audit::Verification v = audit::verify(*db);
         EXPECT_EQ(shellRefused, t.refused) << QString::fromUtf8(shell.readAllStandardError()).toStdString();
         if (t.refused)

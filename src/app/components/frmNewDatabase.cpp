@@ -16,7 +16,7 @@
 
 namespace kinmora {
 
-frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* parent)
+frmNewDatabase::frmNewDatabase(SignOnSession& user, bool accountOnly, QWidget* parent)
     : QDialog(parent)
     , m_user(user)
     , m_accountOnly(accountOnly)
@@ -32,6 +32,33 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     where->setWordWrap(true);
     layout->addWidget(where);
 
+    QGroupBox* fraData = createDataFrame();
+    layout->addWidget(fraData);
+    fraData->setVisible(!accountOnly);
+    QGroupBox* fraHospital = createHospitalFrame();
+    layout->addWidget(fraHospital);
+    fraHospital->setVisible(!accountOnly);
+    connect(m_optEmpty, &QRadioButton::toggled, this, &frmNewDatabase::optData_Click);
+    layout->addWidget(createAccountFrame());
+
+    m_lblMessage = new QLabel(this);
+    m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    m_lblMessage->setWordWrap(true);
+    m_lblMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
+    layout->addWidget(m_lblMessage);
+
+    const OkCancelRow buttons
+        = okCancelRow(this, accountOnly ? QStringLiteral("Create Account") : QStringLiteral("Create"));
+    layout->addLayout(buttons.layout);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(buttons.ok, &QPushButton::clicked, this, &frmNewDatabase::cmdOK_Click);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    (accountOnly ? static_cast<QWidget*>(m_txtUserID) : m_optEmpty)->setFocus();
+}
+
+QGroupBox* frmNewDatabase::createDataFrame()
+{
     auto* fraData = new QGroupBox(QStringLiteral("Start with"), this);
     fraData->setObjectName(QStringLiteral("fraData"));
     m_optEmpty = new QRadioButton(QStringLiteral("An &empty database"), fraData);
@@ -42,10 +69,12 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     auto* dataLayout = new QVBoxLayout(fraData);
     dataLayout->addWidget(m_optEmpty);
     dataLayout->addWidget(m_optTraining);
-    layout->addWidget(fraData);
-    fraData->setVisible(!accountOnly);
+    return fraData;
+}
 
-    // The hospital's name and address head every card and report the database prints.
+// The hospital's name and address head every card and report the database prints.
+QGroupBox* frmNewDatabase::createHospitalFrame()
+{
     auto* fraHospital = new QGroupBox(QStringLiteral("Hospital"), this);
     fraHospital->setObjectName(QStringLiteral("fraHospital"));
     m_txtHospitalName = new QLineEdit(fraHospital);
@@ -58,10 +87,11 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     auto* hospitalForm = new QFormLayout(fraHospital);
     hospitalForm->addRow(QStringLiteral("&Hospital name:"), m_txtHospitalName);
     hospitalForm->addRow(QStringLiteral("A&ddress:"), m_txtHospitalAddress);
-    layout->addWidget(fraHospital);
-    fraHospital->setVisible(!accountOnly);
-    connect(m_optEmpty, &QRadioButton::toggled, this, &frmNewDatabase::optData_Click);
+    return fraHospital;
+}
 
+QGroupBox* frmNewDatabase::createAccountFrame()
+{
     auto* fraAccount = new QGroupBox(QStringLiteral("First user account"), this);
     fraAccount->setObjectName(QStringLiteral("fraAccount"));
     auto lineEdit = [fraAccount](const char* name, int maxLength) {
@@ -89,22 +119,7 @@ frmNewDatabase::frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* 
     auto* hint = new QLabel(users::passwordRule(), fraAccount);
     hint->setWordWrap(true);
     form->addRow(QString(), hint);
-    layout->addWidget(fraAccount);
-
-    m_lblMessage = new QLabel(this);
-    m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    m_lblMessage->setWordWrap(true);
-    m_lblMessage->setStyleSheet(QStringLiteral("color: #b00020;"));
-    layout->addWidget(m_lblMessage);
-
-    const OkCancelRow buttons
-        = okCancelRow(this, accountOnly ? QStringLiteral("Create Account") : QStringLiteral("Create"));
-    layout->addLayout(buttons.layout);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(buttons.ok, &QPushButton::clicked, this, &frmNewDatabase::cmdOK_Click);
-    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
-    (accountOnly ? static_cast<QWidget*>(m_txtUserID) : m_optEmpty)->setFocus();
+    return fraAccount;
 }
 
 void frmNewDatabase::optData_Click()
@@ -125,7 +140,7 @@ void frmNewDatabase::cmdOK_Click()
 {
     const FirstAccount account { m_txtUserID->text(), m_txtName->text(), m_txtEmployeeCode->text(),
         m_txtPassword->text(), m_txtPasswordAgain->text() };
-    const QString problem = clsCurrentUser::checkFirstAccount(account);
+    const QString problem = SignOnSession::checkFirstAccount(account);
     if (!problem.isEmpty()) {
         m_lblMessage->setText(problem);
         return;

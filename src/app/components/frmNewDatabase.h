@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/components/clsCurrentUser.h"
+#include "app/components/SignOnSession.h"
 
 #include <QDialog>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -18,7 +19,7 @@ class frmNewDatabase : public QDialog
 {
     Q_OBJECT
 public:
-    frmNewDatabase(clsCurrentUser& user, bool accountOnly, QWidget* parent = nullptr);
+    frmNewDatabase(SignOnSession& user, bool accountOnly, QWidget* parent = nullptr);
 
 public slots:
     void cmdOK_Click();
@@ -30,7 +31,12 @@ private slots:
     void optData_Click();
 
 private:
-    clsCurrentUser& m_user;
+    // The steps that build the window, in order.
+    QGroupBox* createDataFrame();
+    QGroupBox* createHospitalFrame();
+    QGroupBox* createAccountFrame();
+
+    SignOnSession& m_user;
     bool m_accountOnly;
     QRadioButton* m_optEmpty;
     QRadioButton* m_optTraining;

@@ -1,6 +1,6 @@
 #include "app/components/frmSignOn.h"
 
-#include "app/components/clsCurrentUser.h"
+#include "app/components/SignOnSession.h"
 #include "app/components/frmNewDatabase.h"
 #include "data/DbError.h"
 #include "ui/BusyWait.h"
@@ -25,7 +25,7 @@
 
 namespace kinmora {
 
-frmSignOn::frmSignOn(clsCurrentUser& user, QWidget* parent)
+frmSignOn::frmSignOn(SignOnSession& user, QWidget* parent)
     : QDialog(parent)
     , m_user(user)
 {
@@ -283,7 +283,7 @@ void frmSignOn::cmdOK_Click()
     if (s.backend == SignOnSettings::Backend::Embedded && !s.databaseFile.isEmpty()
         && !m_user.embeddedDatabaseHasUsers()) {
         // Only the administrator adds accounts to a database that has none.
-        m_lblMessage->setText(clsCurrentUser::noAccountsMessage(s.databaseFile));
+        m_lblMessage->setText(SignOnSession::noAccountsMessage(s.databaseFile));
         return;
     }
     bool signedOn = false;
@@ -312,11 +312,11 @@ void frmSignOn::failed(const QString& reason)
     ++m_failed;
     m_lastFailure = reason;
     m_txtPassword->clear();
-    if (m_failed >= clsCurrentUser::MaximumAttempts) {
+    if (m_failed >= SignOnSession::MaximumAttempts) {
         reject();
         return;
     }
-    const int left = clsCurrentUser::MaximumAttempts - m_failed;
+    const int left = SignOnSession::MaximumAttempts - m_failed;
     m_lblMessage->setText(QStringLiteral("%1 %2 more attempt%3.").arg(reason).arg(left).arg(left == 1 ? "" : "s"));
     m_txtPassword->setFocus();
 }
@@ -352,7 +352,7 @@ void frmSignOn::cmdCreate_Click()
         m_lblMessage->setText(m_user.embeddedDatabaseHasUsers()
                 ? QStringLiteral("The hospital database %1 already exists.")
                       .arg(QDir::toNativeSeparators(m_user.settings().databaseFile))
-                : clsCurrentUser::noAccountsMessage(m_user.settings().databaseFile));
+                : SignOnSession::noAccountsMessage(m_user.settings().databaseFile));
         return;
     }
     frmNewDatabase dialog(m_user, exists, this);

@@ -12,15 +12,16 @@ class QWidget;
 
 namespace kinmora {
 
-class clsCurrentUser;
+class SignOnSession;
 
-// The sign-on dialog of clsCurrentUser: user ID, password and where the hospital database is (an
-// embedded file, a SQL Server, or a PostgreSQL server). Three failed attempts end the sign-on.
+// The sign-on dialog of clsCurrentUser, driving its SignOnSession: user ID, password and where the
+// hospital database is (an embedded file, a SQL Server, or a PostgreSQL server). Three failed
+// attempts end the sign-on.
 class frmSignOn : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmSignOn(clsCurrentUser& user, QWidget* parent = nullptr);
+    explicit frmSignOn(SignOnSession& user, QWidget* parent = nullptr);
 
     int failedAttempts() const { return m_failed; }
     // Esc, the close box and Cancel: the sign-on is over without a user.
@@ -57,7 +58,7 @@ private:
     void failed(const QString& reason);
     bool offerFirstRun();
 
-    clsCurrentUser& m_user;
+    SignOnSession& m_user;
     QLineEdit* m_txtUserID;
     QLineEdit* m_txtPassword;
     QRadioButton* m_optEmbedded;

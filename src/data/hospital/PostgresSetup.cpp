@@ -1,7 +1,7 @@
 #include "data/hospital/PostgresSetup.h"
 
 #include "data/DbError.h"
-#include "data/EmbeddedConnection.h"
+#include "data/EmbeddedOpener.h"
 #include "data/PostgresConnection.h"
 
 #include <QDir>
@@ -156,7 +156,7 @@ TrainingDataSummary addPostgresTrainingData(
 
     TrainingDataSummary summary;
     {
-        auto local = EmbeddedConnection::createFile(scratch.filePath(QStringLiteral("training.db")));
+        auto local = EmbeddedOpener::createFile(scratch.filePath(QStringLiteral("training.db")));
         HospitalSetup codes;
         initializeHospitalDatabase(*local, codes);
         // The generator continues the server's number series.
