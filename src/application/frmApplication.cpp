@@ -283,7 +283,8 @@ void frmApplication::setPrimaryHealthCare(const QString& code)
 
 void frmApplication::cmdFamilyList_Click()
 {
-    m_actions->pickFromFamilyList(*this);
+    // Like Search: a busy or failing database during the qualification check is told, not fatal.
+    busy::run(this, [&] { m_actions->pickFromFamilyList(*this); });
 }
 
 void frmApplication::Initialize_Grid()
