@@ -9,6 +9,7 @@
 #include "data/DbError.h"
 #include "data/modRuvendo.h"
 #include "reports/ReportOpening.h"
+#include "reports/engine/RecordSpill.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 
@@ -706,19 +707,69 @@ TEST(ReportPages, APdfWrittenPageByPageMatchesOneReadWholeAndHoldsAPageOfRecords
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readAll().contains("N399"));
 
-    // Records that changed between the two readings: refused, and the file is not written.
-    auto changed = Report::fromJson(json);
-    changed->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
-    QList<QVariantList> fewer = list.mid(0, 300);
-    bool replaced = false;
-    EXPECT_EQ(errorNumberOf([&] {
-        exportPdf(*changed, dir.filePath(QStringLiteral("changed.pdf")), [&](int, int) {
+    // Records that change while the pages are drawn: the pages show the one reading of them.
+    const Recordset fewer({ QStringLiteral("Family"), QStringLiteral("Name") }, list.mid(0, 300));
+    const auto writeWhileChanging = [&](const QString& name) {
+        auto changed = Report::fromJson(json);
+        changed->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
+        streaming.replaceRows(rows);
+        bool replaced = false;
+        exportPdf(*changed, dir.filePath(name), [&](int, int) {
             if (!replaced)
-                streaming.replaceRows(Recordset({ QStringLiteral("Family"), QStringLiteral("Name") }, fewer));
+                streaming.replaceRows(fewer);
             replaced = true;
             return true;
         });
-    }),
-        reporterr::Incomplete);
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("changed.pdf"))));
+    };
+    writeWhileChanging(QStringLiteral("changed.pdf"));
+    EXPECT_EQ(pdfText(dir.filePath(QStringLiteral("changed.pdf"))), text);
+
+    // Without a temporary folder to keep the records in, they are read again for the drawing: a
+    // change between the two readings is refused, and the file is not written.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
+    EXPECT_EQ(errorNumberOf([&] { writeWhileChanging(QStringLiteral("reread.pdf")); }), reporterr::Incomplete);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("reread.pdf"))));
+    streaming.replaceRows(rows);
+    const QString reread = dir.filePath(QStringLiteral("reread.pdf"));
+    auto again = Report::fromJson(json);
+    again->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
+    exportPdf(*again, reread);
+    tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
+    EXPECT_EQ(pdfText(reread), text);
+}
+
+// The records kept on disk come back as the database gave them: each value's type, null or not,
+// and texts that UTF-8 alone could not carry.
+TEST(ReportPages, RecordsKeptOnDiskComeBackAsTheyWere)
+{
+    const QVariantList record { QVariant(), QVariant(qlonglong(-9007199254740993)), QVariant(42), QVariant(2.5),
+        QVariant(QString()), QVariant(QStringLiteral("")), QStringLiteral("DELA CRUZ, JOSÉ ÑIÑO 漢字"),
+        QVariant(QString(QChar(0xD800))), QVariant(QDate(2026, 12, 14)), QVariant(QByteArray("\0\1\2", 3)),
+        QVariant(QMetaType::fromType<int>()) };
+    RecordSpill spill;
+    ASSERT_TRUE(spill.open());
+    // Enough records to cross the blocks the file is written and read in.
+    constexpr int kRecords = 5000;
+    for (int i = 0; i < kRecords; ++i) {
+        QVariantList r = record;
+        r[2] = i;
+        ASSERT_TRUE(spill.append(r));
+    }
+    for (int reading = 0; reading < 2; ++reading) {
+        const auto cursor = spill.read({ QStringLiteral("A") });
+        QList<QVariantList> back;
+        while (cursor->fetch(777, back)) { }
+        ASSERT_EQ(back.size(), kRecords);
+        for (int i = 0; i < kRecords; i += 997) {
+            QVariantList expected = record;
+            expected[2] = i;
+            ASSERT_EQ(back[i].size(), expected.size());
+            for (int c = 0; c < expected.size(); ++c) {
+                EXPECT_EQ(back[i][c].metaType(), expected[c].metaType()) << i << " " << c;
+                EXPECT_EQ(back[i][c].isNull(), expected[c].isNull()) << i << " " << c;
+                EXPECT_EQ(back[i][c], expected[c]) << i << " " << c;
+            }
+        }
+    }
 }
