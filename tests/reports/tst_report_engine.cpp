@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -709,34 +710,36 @@ TEST(ReportPages, APdfWrittenPageByPageMatchesOneReadWholeAndHoldsAPageOfRecords
 
     // Records that change while the pages are drawn: the pages show the one reading of them.
     const Recordset fewer({ QStringLiteral("Family"), QStringLiteral("Name") }, list.mid(0, 300));
-    const auto writeWhileChanging = [&](const QString& name) {
+    const auto changingReport = [&] {
         auto changed = Report::fromJson(json);
         changed->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
         streaming.replaceRows(rows);
-        bool replaced = false;
-        exportPdf(*changed, dir.filePath(name), [&](int, int) {
-            if (!replaced)
-                streaming.replaceRows(fewer);
-            replaced = true;
-            return true;
-        });
+        return changed;
     };
-    writeWhileChanging(QStringLiteral("changed.pdf"));
+    bool replaced = false;
+    const auto change = [&](int, int) {
+        if (!replaced)
+            streaming.replaceRows(fewer);
+        replaced = true;
+        return true;
+    };
+    exportPdf(*changingReport(), dir.filePath(QStringLiteral("changed.pdf")), change);
     EXPECT_EQ(pdfText(dir.filePath(QStringLiteral("changed.pdf"))), text);
 
-    // Without a temporary folder to keep the records in, they are read again for the drawing: a
-    // change between the two readings is refused, and the file is not written.
+    // A print keeps them in the temporary folder; without one, the records are read again for the
+    // drawing, and a change between the two readings is refused.
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", dir.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
-    EXPECT_EQ(errorNumberOf([&] { writeWhileChanging(QStringLiteral("reread.pdf")); }), reporterr::Incomplete);
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("reread.pdf"))));
-    streaming.replaceRows(rows);
-    const QString reread = dir.filePath(QStringLiteral("reread.pdf"));
-    auto again = Report::fromJson(json);
-    again->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
-    exportPdf(*again, reread);
-    tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
-    EXPECT_EQ(pdfText(reread), text);
+    for (const bool folder : { false, true }) {
+        if (folder)
+            tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
+        auto printed = changingReport();
+        replaced = false;
+        QPdfWriter writer(dir.filePath(QStringLiteral("printed.pdf")));
+        const int error = errorNumberOf([&] { renderReport(*printed, writer, 0, 0, change); });
+        EXPECT_EQ(error, folder ? 0 : reporterr::Incomplete) << folder;
+    }
+    EXPECT_EQ(pdfText(dir.filePath(QStringLiteral("printed.pdf"))).count(QStringLiteral("N399")), 1);
 }
 
 // The records kept on disk come back as the database gave them: each value's type, null or not,

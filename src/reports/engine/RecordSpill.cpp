@@ -27,12 +27,12 @@ enum Tag : char {
     Streamed = 5,
 };
 
-template<typename T> void appendRaw(QByteArray& out, T value)
+template <typename T> void appendRaw(QByteArray& out, T value)
 {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-template<typename T> T takeRaw(const char*& p)
+template <typename T> T takeRaw(const char*& p)
 {
     T value;
     std::memcpy(&value, p, sizeof value);
@@ -139,7 +139,7 @@ private:
         m_buffer.append(more);
         if (m_buffer.size() < size)
             throw unreadable(more.isEmpty() && m_file.error() == QFileDevice::NoError ? QStringLiteral("it ends early")
-                                                                                   : m_file.errorString());
+                                                                                      : m_file.errorString());
     }
 
     QVariantList next()
@@ -205,14 +205,14 @@ RecordSpill::RecordSpill() = default;
 
 RecordSpill::~RecordSpill() = default;
 
-bool RecordSpill::open()
+bool RecordSpill::open(const QString& folder)
 {
-    // A temporary folder that is not there (TMPDIR naming none) is no reason to write beside the
-    // program: then nothing is kept.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    // A folder that is not there (TMPDIR naming none) is no reason to write beside the program:
+    // then nothing is kept.
+    const QString where = folder.isEmpty() ? QDir::tempPath() : folder;
+    if (where.isEmpty() || !QFileInfo(where).isDir())
         return false;
-    m_file.setFileTemplate(QDir(folder).filePath(QStringLiteral("kinmora-report-XXXXXX")));
+    m_file.setFileTemplate(QDir(where).filePath(QStringLiteral("kinmora-report-XXXXXX")));
     m_ok = m_file.open();
     if (!m_ok)
         return false;

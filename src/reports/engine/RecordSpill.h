@@ -14,9 +14,10 @@ namespace kinmora::report {
 // so that a report drawn page by page reads them back from here instead of running its statement
 // a second time: the pages show one reading of the data, and the database's pages are read once.
 //
-// The file lies in the temporary folder, readable by its owner only, and leaves the folder as soon
-// as it is open where the system allows (it is gone with the process, even one that crashes);
-// elsewhere it is removed when the spill goes. It holds each value as the database gave it.
+// The file lies in the folder it is given (the temporary folder by default; a PDF's own folder
+// keeps it off a temporary folder held in memory), readable by its owner only, and leaves the
+// folder as soon as it is open where the system allows (it is gone with the process, even one that
+// crashes); elsewhere it is removed when the spill goes. It holds each value as the database gave it.
 class RecordSpill
 {
 public:
@@ -25,8 +26,9 @@ public:
     RecordSpill(const RecordSpill&) = delete;
     RecordSpill& operator=(const RecordSpill&) = delete;
 
-    // False when no file could be made in the temporary folder: then nothing can be kept.
-    bool open();
+    // False when no file could be made in `folder` (empty: the temporary folder): then nothing
+    // can be kept.
+    bool open(const QString& folder = {});
     // Keeps one more record. False once a write has failed: the spill is then of no use.
     bool append(const QVariantList& record);
     // Writes what is still buffered. False when a write failed.

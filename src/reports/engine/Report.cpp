@@ -453,7 +453,7 @@ QVariant Report::recordValue(int row, int column) const
     return run == m_outlineRuns.begin() ? QVariant() : std::prev(run)->second.value(column);
 }
 
-bool Report::readOutline(const ParameterPrompt& prompt)
+bool Report::readOutline(const ParameterPrompt& prompt, const QString& folder)
 {
     if (needsAllRowsFirst())
         return false;
@@ -478,7 +478,7 @@ bool Report::readOutline(const ParameterPrompt& prompt)
     int count = 0;
     // The records are kept on disk for the drawing; when that fails they are read again instead.
     auto spill = std::make_unique<RecordSpill>();
-    if (!spill->open())
+    if (!spill->open(folder))
         spill.reset();
     // Records with the same group values as the one before them add nothing but to the count.
     const auto add = [&](const QVariantList& row) {

@@ -213,12 +213,12 @@ public:
     // records are not read yet): readOutline() reads every record once and keeps only their number
     // and their group values (once for each run of records that share them), enough for the page
     // breaks and page totals, so five million records cost no more than five thousand; the records
-    // themselves go to a file in the temporary folder (RecordSpill). keepRecords() then reads them
-    // back, as the pages are drawn, and keeps the values of those records only; without that file
-    // (no room in the temporary folder, or a second drawing) it runs the statement again.
-    // readOutline() returns false, reading nothing, when a total outside the group footers needs
-    // every record at once (then readData() it is).
-    bool readOutline(const ParameterPrompt& prompt = {});
+    // themselves go to a file in `folder` (the temporary folder when empty; see RecordSpill).
+    // keepRecords() then reads them back, as the pages are drawn, and keeps the values of those
+    // records only; without that file (no room for it, or a second drawing) it runs the statement
+    // again. readOutline() returns false, reading nothing, when a total outside the group footers
+    // needs every record at once (then readData() it is).
+    bool readOutline(const ParameterPrompt& prompt = {}, const QString& folder = {});
     bool isOutline() const { return m_outlineWidth >= 0; }
     // Records first..last (0-based) with their values, those before `first` back to outline.
     // Throws DbError reporterr::Incomplete when the second reading does not give the same number
