@@ -9,6 +9,7 @@
 #include "data/DbError.h"
 #include "data/modRuvendo.h"
 #include "reports/ReportOpening.h"
+#include "reports/engine/RecordSpill.h"
 #include "reports/engine/Report.h"
 #include "reports/engine/ReportLayout.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -711,19 +713,71 @@ TEST(ReportPages, APdfWrittenPageByPageMatchesOneReadWholeAndHoldsAPageOfRecords
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readAll().contains("N399"));
 
-    // Records that changed between the two readings: refused, and the file is not written.
-    auto changed = Report::fromJson(json);
-    changed->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
-    QList<QVariantList> fewer = list.mid(0, 300);
+    // Records that change while the pages are drawn: the pages show the one reading of them.
+    const Recordset fewer({ QStringLiteral("Family"), QStringLiteral("Name") }, list.mid(0, 300));
+    const auto changingReport = [&] {
+        auto changed = Report::fromJson(json);
+        changed->setConnectionResolver([&streaming](const LogOnInfo&) -> Connection* { return &streaming; });
+        streaming.replaceRows(rows);
+        return changed;
+    };
     bool replaced = false;
-    EXPECT_EQ(errorNumberOf([&] {
-        exportPdf(*changed, dir.filePath(QStringLiteral("changed.pdf")), [&](int, int) {
-            if (!replaced)
-                streaming.replaceRows(Recordset({ QStringLiteral("Family"), QStringLiteral("Name") }, fewer));
-            replaced = true;
-            return true;
-        });
-    }),
-        reporterr::Incomplete);
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("changed.pdf"))));
+    const auto change = [&](int, int) {
+        if (!replaced)
+            streaming.replaceRows(fewer);
+        replaced = true;
+        return true;
+    };
+    exportPdf(*changingReport(), dir.filePath(QStringLiteral("changed.pdf")), change);
+    EXPECT_EQ(pdfText(dir.filePath(QStringLiteral("changed.pdf"))), text);
+
+    // A print keeps them in the temporary folder; without one, the records are read again for the
+    // drawing, and a change between the two readings is refused.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
+    for (const bool folder : { false, true }) {
+        if (folder)
+            tmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmp);
+        auto printed = changingReport();
+        replaced = false;
+        QPdfWriter writer(dir.filePath(QStringLiteral("printed.pdf")));
+        const int error = errorNumberOf([&] { renderReport(*printed, writer, 0, 0, change); });
+        EXPECT_EQ(error, folder ? 0 : reporterr::Incomplete) << folder;
+    }
+    EXPECT_EQ(pdfText(dir.filePath(QStringLiteral("printed.pdf"))).count(QStringLiteral("N399")), 1);
+}
+
+// The records kept on disk come back as the database gave them: each value's type, null or not,
+// and texts that UTF-8 alone could not carry.
+TEST(ReportPages, RecordsKeptOnDiskComeBackAsTheyWere)
+{
+    const QVariantList record { QVariant(), QVariant(qlonglong(-9007199254740993)), QVariant(42), QVariant(2.5),
+        QVariant(QString()), QVariant(QStringLiteral("")), QStringLiteral("DELA CRUZ, JOSÉ ÑIÑO 漢字"),
+        QVariant(QString(QChar(0xD800))), QVariant(QDate(2026, 12, 14)), QVariant(QByteArray("\0\1\2", 3)),
+        QVariant(QMetaType::fromType<int>()) };
+    RecordSpill spill;
+    ASSERT_TRUE(spill.open());
+    // Enough records to cross the blocks the file is written and read in.
+    constexpr int kRecords = 5000;
+    for (int i = 0; i < kRecords; ++i) {
+        QVariantList r = record;
+        r[2] = i;
+        ASSERT_TRUE(spill.append(r));
+    }
+    for (int reading = 0; reading < 2; ++reading) {
+        const auto cursor = spill.read({ QStringLiteral("A") });
+        QList<QVariantList> back;
+        while (cursor->fetch(777, back)) { }
+        ASSERT_EQ(back.size(), kRecords);
+        for (int i = 0; i < kRecords; i += 997) {
+            QVariantList expected = record;
+            expected[2] = i;
+            ASSERT_EQ(back[i].size(), expected.size());
+            for (int c = 0; c < expected.size(); ++c) {
+                EXPECT_EQ(back[i][c].metaType(), expected[c].metaType()) << i << " " << c;
+                EXPECT_EQ(back[i][c].isNull(), expected[c].isNull()) << i << " " << c;
+                EXPECT_EQ(back[i][c], expected[c]) << i << " " << c;
+            }
+        }
+    }
 }

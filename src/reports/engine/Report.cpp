@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "reports/engine/RecordSpill.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -250,6 +251,7 @@ void Report::setConnectionResolver(ConnectionResolver resolver)
 void Report::invalidate()
 {
     m_keeping.reset();
+    m_spill.reset();
     m_outlineWidth = -1;
     m_outlineCount = 0;
     m_outlineRuns.clear();
@@ -451,7 +453,7 @@ QVariant Report::recordValue(int row, int column) const
     return run == m_outlineRuns.begin() ? QVariant() : std::prev(run)->second.value(column);
 }
 
-bool Report::readOutline(const ParameterPrompt& prompt)
+bool Report::readOutline(const ParameterPrompt& prompt, const QString& folder)
 {
     if (needsAllRowsFirst())
         return false;
@@ -474,12 +476,18 @@ bool Report::readOutline(const ParameterPrompt& prompt)
     const bool open = m_records.isOpen();
     std::vector<std::pair<int, QVariantList>> runs;
     int count = 0;
+    // The records are kept on disk for the drawing; when that fails they are read again instead.
+    auto spill = std::make_unique<RecordSpill>();
+    if (!spill->open(folder))
+        spill.reset();
     // Records with the same group values as the one before them add nothing but to the count.
     const auto add = [&](const QVariantList& row) {
         QVariantList values = outlineOf(row, width);
         if (runs.empty() || runs.back().second != values)
             runs.emplace_back(count, std::move(values));
         ++count;
+        if (spill && !spill->append(row))
+            spill.reset();
     };
     for (const QVariantList& row : m_records.rows())
         add(row);
@@ -497,8 +505,11 @@ bool Report::readOutline(const ParameterPrompt& prompt)
         invalidate();
         throw;
     }
+    if (spill && !spill->finish())
+        spill.reset();
     if (open)
         m_records = Recordset(columns, {});
+    m_spill = std::move(spill);
     m_outlineWidth = width;
     m_outlineCount = count;
     m_outlineRuns = std::move(runs);
@@ -524,8 +535,8 @@ void Report::keepRecords(int first, int last)
             m_kept.clear();
     }
     try {
-        if (last >= m_keptEnd && !m_keeping && m_firstConnection) {
-            m_keeping = m_firstConnection->openCursor(m_firstStatement);
+        if (last >= m_keptEnd && !m_keeping && (m_spill || m_firstConnection)) {
+            m_keeping = m_spill ? m_spill->read(m_records.columns()) : m_firstConnection->openCursor(m_firstStatement);
             m_keptEnd = 0;
             m_kept.clear();
         }
@@ -566,6 +577,7 @@ void Report::keepRecords(int first, int last)
 void Report::endKeeping()
 {
     m_keeping.reset();
+    m_spill.reset();
     m_kept.clear();
     m_keptFirst = m_keptEnd = 0;
 }

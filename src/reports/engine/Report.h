@@ -18,6 +18,7 @@ class RowCursor;
 
 namespace kinmora::report {
 
+class RecordSpill;
 class Report;
 class ReportLayout;
 
@@ -211,17 +212,20 @@ public:
     // Output page by page in the memory of a page or two (a PDF or a print of a report whose
     // records are not read yet): readOutline() reads every record once and keeps only their number
     // and their group values (once for each run of records that share them), enough for the page
-    // breaks and page totals, so five million records cost no more than five thousand; keepRecords() then reads them
-    // again, as the pages are drawn, and keeps the values of those records only. readOutline()
-    // returns false, reading nothing, when a total outside the group footers needs every record
-    // at once (then readData() it is).
-    bool readOutline(const ParameterPrompt& prompt = {});
+    // breaks and page totals, so five million records cost no more than five thousand; the records
+    // themselves go to a file in `folder` (the temporary folder when empty; see RecordSpill).
+    // keepRecords() then reads them back, as the pages are drawn, and keeps the values of those
+    // records only; without that file (no room for it, or a second drawing) it runs the statement
+    // again. readOutline() returns false, reading nothing, when a total outside the group footers
+    // needs every record at once (then readData() it is).
+    bool readOutline(const ParameterPrompt& prompt = {}, const QString& folder = {});
     bool isOutline() const { return m_outlineWidth >= 0; }
     // Records first..last (0-based) with their values, those before `first` back to outline.
     // Throws DbError reporterr::Incomplete when the second reading does not give the same number
     // of records (the data changed between the two readings).
     void keepRecords(int first, int last);
-    // Every record back to outline; the second reading ends.
+    // Every record back to outline; the second reading ends, and the records kept in the temporary
+    // folder go with it (a later drawing reads them from the database again).
     void endKeeping();
 
     // The laid-out pages (reads the data first when it has not been read). Made with the layout,
@@ -254,6 +258,7 @@ private:
     Statement m_firstStatement;
     Connection* m_firstConnection = nullptr;
     int m_outlineWidth = -1; // values kept of each record in outline (-1: not an outline)
+    std::unique_ptr<RecordSpill> m_spill; // the records of the outline's reading, on disk
     std::unique_ptr<RowCursor> m_keeping; // the second reading
     int m_keptFirst = 0; // records before this are outline
     int m_keptEnd = 0; // records from here on are outline (not read again yet)

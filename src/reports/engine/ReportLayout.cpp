@@ -8,6 +8,7 @@
 #include "reports/engine/Report.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLocale>
@@ -657,11 +658,12 @@ struct PageRange
     bool outline = false;
 };
 
-PageRange preparePages(Report& report, int from, int to)
+// `folder` is where the records are kept while the pages are drawn (empty: the temporary folder).
+PageRange preparePages(Report& report, int from, int to, const QString& folder = {})
 {
     // A report not read yet goes page by page; one read already (on screen) prints what it shows.
     PageRange range;
-    range.outline = report.isOutline() || (!report.hasData() && report.readOutline());
+    range.outline = report.isOutline() || (!report.hasData() && report.readOutline({}, folder));
     report.layout();
     report.readRest();
     const int count = report.layout().pageCount();
@@ -764,7 +766,8 @@ bool exportPdf(Report& report, const QString& path, const std::function<bool(int
     checkOutputPath(path);
     const std::optional<bool> ours = saveWhole(report, path, [&](QSaveFile& file) {
         PdfDocument pdf(file, report.definition().name, QStringLiteral("Kinmora"));
-        const PageRange range = preparePages(report, 0, 0);
+        // The records wait beside the file, where its own temporary file is.
+        const PageRange range = preparePages(report, 0, 0, QFileInfo(path).absolutePath());
         ReportLayout& layout = report.layout();
         bool refused = false;
         const int written = drawPages(report, range, progress, [&](int index, int) {
