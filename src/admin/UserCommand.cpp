@@ -159,52 +159,63 @@ int listUsers(AccountStore& store, QTextStream& out)
     return ExitOk;
 }
 
+// Adds the user with the line's name, employee code and --admin, and a password read from the shell.
+int addUser(AccountStore& store, const QString& id, const CommandLine& line, Context& ctx)
+{
+    QTextStream& out = ctx.out;
+    const bool admin = line.has(QStringLiteral("--admin"));
+    users::User user;
+    user.userId = id;
+    user.name = line.option(QStringLiteral("--name"));
+    user.employeeCode = line.option(QStringLiteral("--employee-code"));
+    user.admin = admin;
+    const std::optional<QString> password = readPassword(ctx.err);
+    if (!password)
+        return ExitFailure;
+    store.add(user, *password);
+    // As stored: the texts went through the character rules.
+    const std::optional<users::Account> added = store.find(id);
+    const QString name = added ? added->name : user.name.trimmed();
+    const QString code = added ? added->employeeCode : user.employeeCode.trimmed();
+    store.record(QStringLiteral("%1 %2").arg(admin ? QStringLiteral("add administrator") : QStringLiteral("add"), id),
+        0, QStringLiteral("name='%1', employee code='%2'").arg(audit::keptValue(name), audit::keptValue(code)));
+    out << "Added the user " << printable(id) << " (" << printable(name) << ", employee code " << printable(code)
+        << (admin ? ", administrator" : "") << ")";
+    if (const std::optional<QString> signOn = store.signOnName(id))
+        out << "; it signs on to the server as " << printable(*signOn);
+    out << ".\n";
+    return ExitOk;
+}
+
+// Sets a new password, read from the shell, on the existing account id.
+int changePassword(AccountStore& store, const QString& id, Context& ctx)
+{
+    const std::optional<QString> password = readPassword(ctx.err);
+    if (!password)
+        return ExitFailure;
+    store.setPassword(id, *password);
+    store.record(QStringLiteral("passwd %1").arg(id), 0, {});
+    ctx.out << "Changed the password of " << printable(id) << ".\n";
+    return ExitOk;
+}
+
 // One action on one store; the line was found right before.
 int runUserAction(AccountStore& store, const QString& action, QString id, const CommandLine& line, Context& ctx)
 {
     QTextStream& out = ctx.out;
     QTextStream& err = ctx.err;
-    const bool admin = line.has(QStringLiteral("--admin"));
     try {
         if (action == QLatin1String("list"))
             return listUsers(store, out);
-        if (action == QLatin1String("add")) {
-            users::User user;
-            user.userId = id;
-            user.name = line.option(QStringLiteral("--name"));
-            user.employeeCode = line.option(QStringLiteral("--employee-code"));
-            user.admin = admin;
-            const std::optional<QString> password = readPassword(err);
-            if (!password)
-                return ExitFailure;
-            store.add(user, *password);
-            // As stored: the texts went through the character rules.
-            const std::optional<users::Account> added = store.find(id);
-            const QString name = added ? added->name : user.name.trimmed();
-            const QString code = added ? added->employeeCode : user.employeeCode.trimmed();
-            store.record(QStringLiteral("%1 %2").arg(admin ? QStringLiteral("add administrator") : action, id), 0,
-                QStringLiteral("name='%1', employee code='%2'").arg(audit::keptValue(name), audit::keptValue(code)));
-            out << "Added the user " << printable(id) << " (" << printable(name) << ", employee code "
-                << printable(code) << (admin ? ", administrator" : "") << ")";
-            if (const std::optional<QString> signOn = store.signOnName(id))
-                out << "; it signs on to the server as " << printable(*signOn);
-            out << ".\n";
-            return ExitOk;
-        }
+        if (action == QLatin1String("add"))
+            return addUser(store, id, line, ctx);
         const std::optional<users::Account> account = store.find(id);
         if (!account)
             return failure(err, QStringLiteral("there is no user %1.").arg(id));
         // The account's own spelling of the user ID goes into the trail.
         id = account->userId;
-        if (action == QLatin1String("passwd")) {
-            const std::optional<QString> password = readPassword(err);
-            if (!password)
-                return ExitFailure;
-            store.setPassword(id, *password);
-            store.record(QStringLiteral("passwd %1").arg(id), 0, {});
-            out << "Changed the password of " << printable(id) << ".\n";
-            return ExitOk;
-        }
+        if (action == QLatin1String("passwd"))
+            return changePassword(store, id, ctx);
         if (action == QLatin1String("remove"))
             store.remove(id);
         else
