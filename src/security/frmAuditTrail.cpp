@@ -32,6 +32,18 @@ frmAuditTrail::frmAuditTrail(Connection* db, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmAuditTrail"));
     setWindowTitle(QStringLiteral("Audit Trail"));
+    createFilterFields();
+    createButtons();
+    QGridLayout* filters = createFilterLayout();
+    createGrid();
+    layOut(filters);
+    resize(1280, 600);
+    cmdShow_Click();
+}
+
+// The filter's fields: hospital number, user ID, kind of row and the dates (off until ticked).
+void frmAuditTrail::createFilterFields()
+{
     auto line = [this](const char* name, int maxLength) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
@@ -68,7 +80,10 @@ frmAuditTrail::frmAuditTrail(Connection* db, QWidget* parent)
         m_dtFrom->setEnabled(on);
         m_dtTo->setEnabled(on);
     });
+}
 
+void frmAuditTrail::createButtons()
+{
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
@@ -82,7 +97,11 @@ frmAuditTrail::frmAuditTrail(Connection* db, QWidget* parent)
     connect(m_cmdShow, &QPushButton::clicked, this, [this] { cmdShow_Click(); });
     connect(m_cmdExport, &QPushButton::clicked, this, [this] { cmdExport_Click(); });
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::accept);
+}
 
+// The filters on two rows, their labels made here, with Show at their end.
+QGridLayout* frmAuditTrail::createFilterLayout()
+{
     auto* filters = new QGridLayout;
     filters->addWidget(new QLabel(QStringLiteral("Hospital number:"), this), 0, 0);
     filters->addWidget(m_txtHospNum, 0, 1);
@@ -95,7 +114,11 @@ frmAuditTrail::frmAuditTrail(Connection* db, QWidget* parent)
     filters->addWidget(new QLabel(QStringLiteral("Kind:"), this), 0, 4);
     filters->addWidget(m_cboKind, 0, 5);
     filters->addWidget(m_cmdShow, 0, 6, 2, 1);
+    return filters;
+}
 
+void frmAuditTrail::createGrid()
+{
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("gridAudit"));
     m_model = new RecordsetModel(this);
@@ -109,7 +132,11 @@ frmAuditTrail::frmAuditTrail(Connection* db, QWidget* parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
+}
 
+// The filters above the grid, the chain's state and the buttons below it.
+void frmAuditTrail::layOut(QGridLayout* filters)
+{
     m_lblChain = new QLabel(this);
     m_lblChain->setObjectName(QStringLiteral("lblChain"));
     m_lblChain->setWordWrap(true);
@@ -122,8 +149,6 @@ frmAuditTrail::frmAuditTrail(Connection* db, QWidget* parent)
     layout->addLayout(filters);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
-    resize(1280, 600);
-    cmdShow_Click();
 }
 
 audit::Filter frmAuditTrail::filter() const

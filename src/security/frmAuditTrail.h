@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +35,11 @@ public:
     void cmdExport_Click();
 
 private:
+    void createFilterFields();
+    void createButtons();
+    QGridLayout* createFilterLayout();
+    void createGrid();
+    void layOut(QGridLayout* filters);
     audit::Filter filter() const;
 
     EmbeddedConnection* m_db;
