@@ -259,66 +259,69 @@ struct CopiedTable
     QStringList columns;
 };
 
-// One table of the files into its table on the server, in the file's order (the family lists'
-// entries come back in it), counted and summed as it is read.
-CopiedTable copyTable(sqlite3* source, const QString& sourceSchema, const QString& sourceName,
-    PostgresConnection& target, const QString& targetSchema)
+// The file's columns of a table, matched by name to the server's.
+struct ColumnMatch
 {
-    const QString table = sourceName.toLower();
-    const QString targetTable = QStringLiteral("%1.%2").arg(targetSchema, table);
-    const QList<TargetColumn> targetCols = targetColumns(target, targetSchema, table);
-    if (targetCols.isEmpty())
-        throw DbError(err::InvalidObject,
-            QStringLiteral("The server database has no table %1 for the file's %2.").arg(targetTable, sourceName));
+    QStringList source; // the file's names, in the file's order
+    QStringList copied; // the server's columns they go into
+    QStringList identity; // those of them the server numbers
+};
 
-    // The file's columns, matched by name. A column the server derives (a name key) is made there;
-    // a column the server lacks may only be one that holds nothing.
-    QStringList sourceCols, copied, identity;
-    {
-        SourceStatement info(
-            source, QStringLiteral("SELECT name FROM pragma_table_info('%1', '%2')").arg(sourceName, sourceSchema));
-        while (info.step()) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
-            const auto match = std::find_if(
-                targetCols.begin(), targetCols.end(), [&](const TargetColumn& c) { return c.name == name.toLower(); });
-            if (match == targetCols.end()) {
-                const qint64 used = countWhere(source,
-                    QStringLiteral("SELECT count(*) FROM %1.\"%2\" WHERE \"%3\" IS NOT NULL AND \"%3\" <> ''")
-                        .arg(sourceSchema, sourceName, name));
-                if (used > 0)
-                    throw DbError(err::InvalidColumn,
-                        QStringLiteral("The server's table %1 has no column for %2.%3, which holds values in %4 rows; "
-                                       "bring the server up to date (kinmora-admin --server ... init) and try again.")
-                            .arg(targetTable, sourceName, name)
-                            .arg(used));
-                continue;
-            }
-            if (match->generated)
-                continue;
-            sourceCols << name;
-            copied << match->name;
-            if (match->identity)
-                identity << match->name;
+// The file's columns, matched by name. A column the server derives (a name key) is made there;
+// a column the server lacks may only be one that holds nothing.
+ColumnMatch matchColumns(sqlite3* source, const QString& sourceSchema, const QString& sourceName,
+    const QList<TargetColumn>& targetCols, const QString& targetTable)
+{
+    ColumnMatch columns;
+    SourceStatement info(
+        source, QStringLiteral("SELECT name FROM pragma_table_info('%1', '%2')").arg(sourceName, sourceSchema));
+    while (info.step()) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
+        const auto match = std::find_if(
+            targetCols.begin(), targetCols.end(), [&](const TargetColumn& c) { return c.name == name.toLower(); });
+        if (match == targetCols.end()) {
+            const qint64 used = countWhere(source,
+                QStringLiteral("SELECT count(*) FROM %1.\"%2\" WHERE \"%3\" IS NOT NULL AND \"%3\" <> ''")
+                    .arg(sourceSchema, sourceName, name));
+            if (used > 0)
+                throw DbError(err::InvalidColumn,
+                    QStringLiteral("The server's table %1 has no column for %2.%3, which holds values in %4 rows; "
+                                   "bring the server up to date (kinmora-admin --server ... init) and try again.")
+                        .arg(targetTable, sourceName, name)
+                        .arg(used));
+            continue;
         }
+        if (match->generated)
+            continue;
+        columns.source << name;
+        columns.copied << match->name;
+        if (match->identity)
+            columns.identity << match->name;
     }
+    return columns;
+}
+
+// The file's rows in its order into the server's table named in `result`, counted and summed as
+// they are read.
+void copyRows(sqlite3* source, const QString& sourceSchema, const QString& sourceName, const ColumnMatch& columns,
+    PostgresConnection& target, CopiedTable& result)
+{
     QStringList quotedSource;
-    for (const QString& c : sourceCols)
+    for (const QString& c : columns.source)
         quotedSource << QStringLiteral("\"%1\"").arg(c);
     SourceStatement rows(source,
         QStringLiteral("SELECT %1 FROM %2.\"%3\" ORDER BY rowid")
             .arg(quotedSource.join(QStringLiteral(", ")), sourceSchema, sourceName));
-    CopiedTable result;
-    result.file.table = targetTable;
-    result.columns = copied;
     unsigned __int128 sum = 0;
     {
         CopyIn copy(target.handle(),
-            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(targetTable, copied.join(QStringLiteral(", "))));
+            QStringLiteral("COPY %1 (%2) FROM STDIN")
+                .arg(result.file.table, columns.copied.join(QStringLiteral(", "))));
         QByteArray text, line;
         while (rows.step()) {
             text.clear();
             line.clear();
-            for (int c = 0; c < copied.size(); ++c) {
+            for (int c = 0; c < columns.copied.size(); ++c) {
                 if (c > 0) {
                     text += char(31);
                     line += '\t';
@@ -338,11 +341,34 @@ CopiedTable copyTable(sqlite3* source, const QString& sourceSchema, const QStrin
         copy.finish();
     }
     result.file.checksum = decimal(sum);
-    // The server's numbering of such a table goes on after the highest number copied.
+}
+
+// The server's numbering of such a table goes on after the highest number copied.
+void continueNumbering(PostgresConnection& target, const QString& targetTable, const QStringList& identity)
+{
     for (const QString& c : identity)
         target.query(
             QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1, false) FROM %1")
                 .arg(targetTable, c));
+}
+
+// One table of the files into its table on the server, in the file's order (the family lists'
+// entries come back in it), counted and summed as it is read.
+CopiedTable copyTable(sqlite3* source, const QString& sourceSchema, const QString& sourceName,
+    PostgresConnection& target, const QString& targetSchema)
+{
+    const QString table = sourceName.toLower();
+    const QString targetTable = QStringLiteral("%1.%2").arg(targetSchema, table);
+    const QList<TargetColumn> targetCols = targetColumns(target, targetSchema, table);
+    if (targetCols.isEmpty())
+        throw DbError(err::InvalidObject,
+            QStringLiteral("The server database has no table %1 for the file's %2.").arg(targetTable, sourceName));
+    const ColumnMatch columns = matchColumns(source, sourceSchema, sourceName, targetCols, targetTable);
+    CopiedTable result;
+    result.file.table = targetTable;
+    result.columns = columns.copied;
+    copyRows(source, sourceSchema, sourceName, columns, target, result);
+    continueNumbering(target, targetTable, columns.identity);
     return result;
 }
 
