@@ -498,17 +498,11 @@ QString whatTheServerHolds(PostgresConnection& target)
     return used.join(QStringLiteral(", "));
 }
 
-MigrationResult migrateToPostgres(
-    EmbeddedConnection& source, PostgresConnection& target, const std::function<void(const QString&)>& progress)
+namespace {
+
+// Each account becomes a login role: none may be taken by another role of the server already.
+void refuseTakenRoles(PostgresConnection& target, const QList<users::Account>& accounts)
 {
-    if (const QString held = whatTheServerHolds(target); !held.isEmpty())
-        throw DbError(err::DatabaseFile,
-            QStringLiteral("The server database already holds data (%1); a hospital is copied into an empty one "
-                           "only. Nothing was changed.")
-                .arg(held));
-    installPostgresSchema(target);
-    // Each account becomes a login role: none may be taken by another role of the server already.
-    const QList<users::Account> accounts = users::listUsers(source);
     for (const users::Account& a : accounts) {
         const QString role = serverusers::roleName(a.userId);
         if (!target.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?1"), { role }).eof())
@@ -517,26 +511,30 @@ MigrationResult migrateToPostgres(
                                "or drop that role first.")
                     .arg(role, a.userId));
     }
+}
 
-    // One read transaction on both files: the copy is one moment of the hospital, even while a
-    // desk goes on working.
+// The file with its Inventory file attached, read-only, in one read transaction on both: the copy
+// is one moment of the hospital, even while a desk goes on working.
+SqliteDb openSnapshot(const EmbeddedConnection& source)
+{
     SqliteDb file = EmbeddedConnection::openRawHandle(source.path(), SQLITE_OPEN_READONLY);
     sqlite3* h = file.get();
-    {
-        sqlite3_stmt* attach = nullptr;
-        sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS inventory", -1, &attach, nullptr);
-        const QByteArray inventory = EmbeddedConnection::inventoryPath(source.path()).toUtf8();
-        sqlite3_bind_text(attach, 1, inventory.constData(), inventory.size(), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(attach);
-        sqlite3_finalize(attach);
-        if (rc != SQLITE_DONE)
-            throw DbError(
-                err::DatabaseFile, QStringLiteral("Cannot open the Inventory file of %1.").arg(source.path()));
-    }
+    sqlite3_stmt* attach = nullptr;
+    sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS inventory", -1, &attach, nullptr);
+    const QByteArray inventory = EmbeddedConnection::inventoryPath(source.path()).toUtf8();
+    sqlite3_bind_text(attach, 1, inventory.constData(), inventory.size(), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(attach);
+    sqlite3_finalize(attach);
+    if (rc != SQLITE_DONE)
+        throw DbError(err::DatabaseFile, QStringLiteral("Cannot open the Inventory file of %1.").arg(source.path()));
     runOn(h, "BEGIN");
+    return file;
+}
 
-    MigrationResult result;
-    TransactionGuard tx(target);
+// Inside the server's transaction: the database locked against another set-up or migration, still
+// empty, and cleared of what `init` wrote.
+void prepareTarget(PostgresConnection& target)
+{
     // Nobody sets up or migrates into this database meanwhile.
     target.query(QStringLiteral("SELECT pg_advisory_xact_lock(4711250001)"));
     if (const QString held = whatTheServerHolds(target); !held.isEmpty())
@@ -549,7 +547,13 @@ MigrationResult migrateToPostgres(
             target.exec(QStringLiteral("DELETE FROM patient_data.%1").arg(t));
 
     target.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
-    BulkLoad bulk(target);
+}
+
+// Every table of both files to the server, but the accounts, the file pairing and what the server
+// rebuilds itself (named in `result`); a card print left unfinished stops the copy.
+QList<CopiedTable> copyTables(sqlite3* h, const EmbeddedConnection& source, PostgresConnection& target,
+    const std::function<void(const QString&)>& progress, MigrationResult& result)
+{
     QList<CopiedTable> copied;
     const struct
     {
@@ -579,24 +583,25 @@ MigrationResult migrateToPostgres(
             copied << copyTable(h, s.sourceSchema, name, target, s.targetSchema);
         }
     }
-    bulk.finish();
-    // Count and checksum of every table, after everything the server did to the rows.
-    for (const CopiedTable& t : copied) {
-        compareWithFile(target, t);
-        result.tables << t.file;
-    }
-    tx.commit();
-    runOn(h, "COMMIT");
-    // The planner's statistics now rather than when the server's own clean-up comes round: the
-    // first searches after the move are planned on them. Not needed for the data to be complete.
+    return copied;
+}
+
+// The planner's statistics now rather than when the server's own clean-up comes round: the first
+// searches after the move are planned on them. Not needed for the data to be complete.
+void analyzeTables(PostgresConnection& target, const QList<CopiedTable>& copied)
+{
     for (const CopiedTable& t : copied) {
         try {
             target.exec(QStringLiteral("ANALYZE %1").arg(t.file.table));
         } catch (const DbError&) {
         }
     }
+}
 
-    // The accounts, after the trail: their creation continues it.
+// The accounts, after the trail: their creation continues it. The first that fails stops them and
+// is named in `result`.
+void moveAccounts(PostgresConnection& target, const QList<users::Account>& accounts, MigrationResult& result)
+{
     for (const users::Account& a : accounts) {
         try {
             MigratedAccount moved { a.userId, a.name, a.admin, a.disabled, newPassword(a.userId) };
@@ -613,6 +618,39 @@ MigrationResult migrateToPostgres(
             break;
         }
     }
+}
+
+} // namespace
+
+MigrationResult migrateToPostgres(
+    EmbeddedConnection& source, PostgresConnection& target, const std::function<void(const QString&)>& progress)
+{
+    if (const QString held = whatTheServerHolds(target); !held.isEmpty())
+        throw DbError(err::DatabaseFile,
+            QStringLiteral("The server database already holds data (%1); a hospital is copied into an empty one "
+                           "only. Nothing was changed.")
+                .arg(held));
+    installPostgresSchema(target);
+    const QList<users::Account> accounts = users::listUsers(source);
+    refuseTakenRoles(target, accounts);
+    SqliteDb file = openSnapshot(source);
+    sqlite3* h = file.get();
+
+    MigrationResult result;
+    TransactionGuard tx(target);
+    prepareTarget(target);
+    BulkLoad bulk(target);
+    const QList<CopiedTable> copied = copyTables(h, source, target, progress, result);
+    bulk.finish();
+    // Count and checksum of every table, after everything the server did to the rows.
+    for (const CopiedTable& t : copied) {
+        compareWithFile(target, t);
+        result.tables << t.file;
+    }
+    tx.commit();
+    runOn(h, "COMMIT");
+    analyzeTables(target, copied);
+    moveAccounts(target, accounts, result);
     return result;
 }
 
