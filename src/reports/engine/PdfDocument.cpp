@@ -123,30 +123,33 @@ quint32 tableChecksum(const QByteArray& padded)
     return sum;
 }
 
-// The font file with only the glyphs a document uses (and the glyphs those are built from); the
-// others keep their numbers but no outlines, so the text needs no new glyph numbers.
-QByteArray trueTypeSubset(const QRawFont& raw, const std::vector<quint16>& used)
+// The outlines of a TrueType font: where each glyph's data lies in 'glyf', by the 'loca' table.
+struct GlyphOutlines
 {
-    QByteArray head = raw.fontTable("head");
-    const QByteArray maxp = raw.fontTable("maxp");
-    const QByteArray loca = raw.fontTable("loca");
-    const QByteArray glyf = raw.fontTable("glyf");
-    const bool longOffsets = u16(head, 50) != 0;
-    const int numGlyphs = u16(maxp, 4);
-    const auto offset = [&](int g) -> qsizetype {
+    QByteArray loca;
+    QByteArray glyf;
+    bool longOffsets = false;
+
+    qsizetype offset(int g) const
+    {
         if (longOffsets)
             return (g * 4 + 3) < loca.size() ? qsizetype(u32(loca, g * 4)) : -1;
         return (g * 2 + 1) < loca.size() ? qsizetype(u16(loca, g * 2)) * 2 : -1;
-    };
-    const auto glyphData = [&](int g) -> QByteArray {
+    }
+
+    QByteArray glyph(int g) const
+    {
         const qsizetype from = offset(g);
         const qsizetype to = offset(g + 1);
         if (from < 0 || to < from || to > glyf.size())
             return {};
         return glyf.mid(from, to - from);
-    };
+    }
+};
 
-    // The glyphs used, and the components of composite glyphs among them.
+// The glyphs used, glyph 0, and the components of composite glyphs among them.
+std::set<int> glyphsToKeep(const GlyphOutlines& outlines, int numGlyphs, const std::vector<quint16>& used)
+{
     std::set<int> keep;
     std::vector<int> todo(used.begin(), used.end());
     todo.push_back(0);
@@ -155,7 +158,7 @@ QByteArray trueTypeSubset(const QRawFont& raw, const std::vector<quint16>& used)
         todo.pop_back();
         if (g >= numGlyphs || !keep.insert(g).second)
             continue;
-        const QByteArray data = glyphData(g);
+        const QByteArray data = outlines.glyph(g);
         if (data.size() < 10 || qint16(u16(data, 0)) >= 0)
             continue;
         qsizetype at = 10;
@@ -175,36 +178,30 @@ QByteArray trueTypeSubset(const QRawFont& raw, const std::vector<quint16>& used)
                 break;
         }
     }
+    return keep;
+}
 
+// New 'glyf' and 'loca' tables (long offsets) with the outlines of the kept glyphs only.
+std::pair<QByteArray, QByteArray> keptOutlines(const GlyphOutlines& outlines, int numGlyphs, const std::set<int>& keep)
+{
     QByteArray newGlyf;
     QByteArray newLoca;
     for (int g = 0; g < numGlyphs; ++g) {
         put<quint32>(newLoca, quint32(newGlyf.size()));
         if (keep.count(g)) {
-            newGlyf.append(glyphData(g));
+            newGlyf.append(outlines.glyph(g));
             while (newGlyf.size() % 4)
                 newGlyf.append('\0');
         }
     }
     put<quint32>(newLoca, quint32(newGlyf.size()));
-    qToBigEndian<quint16>(1, head.data() + 50); // long offsets
-    head[8] = head[9] = head[10] = head[11] = 0; // checksum adjustment, not checked by readers
+    return { newGlyf, newLoca };
+}
 
-    // The tables a PDF reader needs, in the order of their tags.
-    std::vector<std::pair<QByteArray, QByteArray>> tables;
-    for (const char* tag : { "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "prep" }) {
-        QByteArray data;
-        if (qstrcmp(tag, "glyf") == 0)
-            data = newGlyf;
-        else if (qstrcmp(tag, "loca") == 0)
-            data = newLoca;
-        else if (qstrcmp(tag, "head") == 0)
-            data = head;
-        else
-            data = raw.fontTable(tag);
-        if (!data.isEmpty())
-            tables.emplace_back(QByteArray(tag), data);
-    }
+// A TrueType file of the given tables (in the order of their tags): the table directory, then the
+// tables, each padded to four bytes.
+QByteArray trueTypeFile(std::vector<std::pair<QByteArray, QByteArray>> tables)
+{
     const int n = int(tables.size());
     int power = 1, log2 = 0;
     while (power * 2 <= n) {
@@ -230,6 +227,36 @@ QByteArray trueTypeSubset(const QRawFont& raw, const std::vector<quint16>& used)
         body.append(data);
     }
     return out + body;
+}
+
+// The font file with only the glyphs a document uses (and the glyphs those are built from); the
+// others keep their numbers but no outlines, so the text needs no new glyph numbers.
+QByteArray trueTypeSubset(const QRawFont& raw, const std::vector<quint16>& used)
+{
+    QByteArray head = raw.fontTable("head");
+    const QByteArray maxp = raw.fontTable("maxp");
+    const GlyphOutlines outlines { raw.fontTable("loca"), raw.fontTable("glyf"), u16(head, 50) != 0 };
+    const int numGlyphs = u16(maxp, 4);
+    const auto [newGlyf, newLoca] = keptOutlines(outlines, numGlyphs, glyphsToKeep(outlines, numGlyphs, used));
+    qToBigEndian<quint16>(1, head.data() + 50); // long offsets
+    head[8] = head[9] = head[10] = head[11] = 0; // checksum adjustment, not checked by readers
+
+    // The tables a PDF reader needs, in the order of their tags.
+    std::vector<std::pair<QByteArray, QByteArray>> tables;
+    for (const char* tag : { "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "prep" }) {
+        QByteArray data;
+        if (qstrcmp(tag, "glyf") == 0)
+            data = newGlyf;
+        else if (qstrcmp(tag, "loca") == 0)
+            data = newLoca;
+        else if (qstrcmp(tag, "head") == 0)
+            data = head;
+        else
+            data = raw.fontTable(tag);
+        if (!data.isEmpty())
+            tables.emplace_back(QByteArray(tag), data);
+    }
+    return trueTypeFile(std::move(tables));
 }
 
 } // namespace
