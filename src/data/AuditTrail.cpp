@@ -52,6 +52,22 @@ const QString kColumns = QStringLiteral("AuditID, At, UserID, EmployeeCode, Work
 
 } // namespace
 
+AuditRecord recordBy(const AuditWho& who, const QString& event, const QString& object, const QString& hospNum,
+    const QString& outcome, int errorNumber, const QString& details)
+{
+    AuditRecord r;
+    r.userId = who.userId;
+    r.employeeCode = who.employeeCode;
+    r.workstation = who.workstation;
+    r.event = event;
+    r.object = object;
+    r.hospNum = hospNum;
+    r.outcome = outcome;
+    r.errorNumber = errorNumber;
+    r.details = details;
+    return r;
+}
+
 QString rowHash(const AuditRecord& record)
 {
     // The values joined by the unit separator, which no stored text holds (statements take

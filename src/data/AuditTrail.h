@@ -10,6 +10,14 @@ namespace kinmora {
 
 class EmbeddedConnection;
 
+// Who a row of the audit trail names: the signed-on user, his employee code and the workstation.
+struct AuditWho
+{
+    QString userId;
+    QString employeeCode;
+    QString workstation;
+};
+
 // One row of the audit trail: when, who, from which workstation, what, about which patient,
 // and how it ended.
 struct AuditRecord
@@ -34,6 +42,10 @@ struct AuditRecord
 // The audit trail of the embedded database (table tbAuditTrail). Rows are only ever added,
 // each chained to the one before it by a SHA-256 hash.
 namespace audit {
+
+// A row of `who`, not yet numbered, dated or chained (append does that).
+AuditRecord recordBy(const AuditWho& who, const QString& event, const QString& object, const QString& hospNum,
+    const QString& outcome, int errorNumber = 0, const QString& details = {});
 
 namespace event {
 inline const QString Write = QStringLiteral("write");

@@ -78,16 +78,7 @@ void link(EmbeddedConnection& db, qint64 id)
 void recordRow(EmbeddedConnection& db, const Clerk& clerk, const QString& event, const QString& object,
     const QString& hospNum, const QString& outcome, int error = 0)
 {
-    AuditRecord r;
-    r.userId = clerk.userId;
-    r.employeeCode = clerk.employeeCode;
-    r.workstation = clerk.workstation;
-    r.event = event;
-    r.object = object;
-    r.hospNum = hospNum;
-    r.outcome = outcome;
-    r.errorNumber = error;
-    audit::append(db, r);
+    audit::append(db, audit::recordBy(clerk, event, object, hospNum, outcome, error));
 }
 
 void recordPrinted(EmbeddedConnection& db, const Intent& intent, bool withLedgerWrite)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AuditTrail.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,12 +27,7 @@ class EmbeddedConnection;
 // that a card may have come out without being recorded.
 namespace cardprint {
 
-struct Clerk
-{
-    QString userId;
-    QString employeeCode;
-    QString workstation;
-};
+using Clerk = AuditWho;
 
 // Step 1 on the shared connection's transaction. Returns the intent's id. DbError err::Busy
 // when another writer holds either file.

@@ -106,17 +106,7 @@ QString StatementAudit::valuesOf(const Statement& s)
 AuditRecord StatementAudit::row(const QString& event, const QString& object, const QString& hospNum,
     const QString& outcome, int error, const QString& details) const
 {
-    AuditRecord r;
-    r.userId = m_who.userId;
-    r.employeeCode = m_who.employeeCode;
-    r.workstation = m_who.workstation;
-    r.event = event;
-    r.object = object;
-    r.hospNum = hospNum;
-    r.outcome = outcome;
-    r.errorNumber = error;
-    r.details = details;
-    return r;
+    return audit::recordBy(m_who, event, object, hospNum, outcome, error, details);
 }
 
 Recordset StatementAudit::run(const Statement& s, Kind kind)

@@ -34,12 +34,7 @@ public:
     static QString valuesOf(const Statement& statement);
 
     // Who the rows name (a server that knows its session's login leaves it empty).
-    struct Identity
-    {
-        QString userId;
-        QString employeeCode;
-        QString workstation;
-    };
+    using Identity = AuditWho;
 
     class Road
     {
