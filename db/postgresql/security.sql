@@ -36,6 +36,21 @@ BEGIN
     IF NOT pg_has_role('kinmora_owner', 'pg_signal_backend', 'MEMBER') THEN
         GRANT pg_signal_backend TO kinmora_owner;
     END IF;
+    -- Workstations report a refused log-on through kinmora_signon (below): a login role that may
+    -- run two functions and nothing else. Made without a password (nobody can log on as it with
+    -- one) and given its password by kinmora-admin init.
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'kinmora_signon'
+               AND (rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls)) THEN
+        RAISE EXCEPTION 'The server''s role kinmora_signon holds powers the program''s role of that name may not. Rename it first.'
+            USING ERRCODE = '42501';
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'kinmora_signon') THEN
+        BEGIN
+            CREATE ROLE kinmora_signon LOGIN NOINHERIT;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN
+            NULL;
+        END;
+    END IF;
     -- An installer who is no superuser (the database's owner with CREATEROLE) hands the objects
     -- to kinmora_owner as one of its members.
     IF NOT (SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = current_user)
@@ -81,11 +96,11 @@ BEGIN
     RETURN out;
 END $$;
 
--- Adds one row at the end of the trail: the next number, chained to the last row, at the server's
--- clock in the session's time zone. Rows are added one writer at a time (the lock is held until
--- the writer's transaction ends, so the chain never forks).
-CREATE OR REPLACE FUNCTION patient_data.kn_audit_append(p_event text, p_object text, p_hospnum text, p_outcome text,
-    p_error integer, p_details text) RETURNS bigint
+-- Adds one row at the end of the trail under the user given: the next number, chained to the last
+-- row, at the server's clock in the session's time zone. Rows are added one writer at a time (the
+-- lock is held until the writer's transaction ends, so the chain never forks).
+CREATE OR REPLACE FUNCTION patient_data.kn_audit_append_as(p_userid text, p_employeecode text, p_event text,
+    p_object text, p_hospnum text, p_outcome text, p_error integer, p_details text) RETURNS bigint
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
     r patient_data.tbaudittrail;
@@ -97,11 +112,8 @@ BEGIN
     r.auditid := coalesce(last_id, 0) + 1;
     r.prevhash := coalesce(last_hash, '');
     r.at := to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS');
-    -- The user ID as the account spells it (the login role is its lower case).
-    SELECT u.userid::text, u.employeecode INTO r.userid, r.employeecode FROM patient_data.tbkinmorausers u
-    WHERE u.userid = session_user::text::citext;
-    r.userid := coalesce(r.userid, session_user::text);
-    r.employeecode := coalesce(r.employeecode, '');
+    r.userid := coalesce(p_userid, '');
+    r.employeecode := coalesce(p_employeecode, '');
     r.workstation := patient_data.kn_workstation();
     r.event := coalesce(p_event, '');
     r.object := coalesce(p_object, '');
@@ -115,6 +127,21 @@ BEGIN
     VALUES (r.auditid, r.at, r.userid, r.employeecode, r.workstation, r.event, r.object, r.hospnum, r.outcome,
             r.errornumber, r.prevhash, r.hash, r.details);
     RETURN r.auditid;
+END $$;
+
+-- A row under the signed-on user, as the account spells its user ID (the login role is its lower
+-- case).
+CREATE OR REPLACE FUNCTION patient_data.kn_audit_append(p_event text, p_object text, p_hospnum text, p_outcome text,
+    p_error integer, p_details text) RETURNS bigint
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    _userid text;
+    _code text;
+BEGIN
+    SELECT u.userid::text, u.employeecode INTO _userid, _code FROM patient_data.tbkinmorausers u
+    WHERE u.userid = session_user::text::citext;
+    RETURN patient_data.kn_audit_append_as(coalesce(_userid, session_user::text), _code, p_event, p_object, p_hospnum,
+                                           p_outcome, p_error, p_details);
 END $$;
 
 -- The row of a function's call that went through: "@HospNum='1000001', @Status='0'" by the
@@ -167,12 +194,111 @@ BEGIN
     IF EXISTS (SELECT 1 FROM patient_data.tbkinmorauserstate s WHERE s.userid = _user AND (s.disabled = 1 OR s.removed = 1)) THEN
         PERFORM patient_data.kn_raise(50203, 'The account ' || session_user || ' is disabled.');
     END IF;
+    DELETE FROM patient_data.tbkinmorasignonfailures f WHERE f.userid = _user;
     PERFORM patient_data.kn_audit_append('signon', 'sign-on', '', 'ok', 0, '');
     RETURN QUERY
     SELECT session_user::text, coalesce(u.name, session_user::text), coalesce(u.employeecode, ''),
            CASE WHEN pg_has_role(session_user, 'kinmora_admins', 'MEMBER') THEN 1 ELSE 0 END
     FROM (SELECT 1) one
     LEFT JOIN patient_data.tbkinmorausers u ON u.userid = _user;
+END $$;
+
+-- ---- Failed sign-ons ----
+-- A refused log-on gives the server no session in which to count it, so the workstation reports
+-- it through kinmora_signon. The rule is the embedded database's: five failures of a user ID
+-- within fifteen minutes make it wait 30 seconds, and each further one doubles the wait, up to an
+-- hour. While an account waits its role's password has expired (VALID UNTIL in the past), so the
+-- server refuses every log-on as it, from a desk or any other client, with the one message it
+-- gives for a wrong password: a right password is not told apart. The next desk that asks after
+-- the wait lets the role log on again.
+
+-- A time as the failures table keeps it, with its offset.
+CREATE OR REPLACE FUNCTION patient_data.kn_signon_stamp(t timestamptz) RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT to_char($1, 'YYYY-MM-DD HH24:MI:SS.MSOF');
+$$;
+
+-- A failed or refused sign-on in the trail, under the user ID that was typed.
+CREATE OR REPLACE FUNCTION patient_data.kn_signon_record(p_userid text, p_error integer) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    PERFORM patient_data.kn_audit_append_as(p_userid, '', 'signon-failed', 'Kinmora', '', 'failed', p_error, '');
+END $$;
+
+-- Lets a program account's role log on again, or makes it wait; any other role is left alone.
+CREATE OR REPLACE FUNCTION patient_data.kn_signon_hold_role(p_userid text, p_role text, p_hold boolean) RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM patient_data.tbkinmorausers u
+               WHERE u.userid = p_userid::citext AND u.passwordhash <> '(removed)')
+       AND lower(p_userid) = p_role
+       AND EXISTS (SELECT 1 FROM pg_catalog.pg_roles r
+                   WHERE r.rolname = p_role AND NOT r.rolsuper AND NOT r.rolcreaterole AND NOT r.rolcreatedb
+                     AND NOT r.rolreplication AND NOT r.rolbypassrls
+                     AND pg_catalog.pg_has_role(r.oid, 'kinmora_clerks', 'MEMBER')) THEN
+        EXECUTE format('ALTER ROLE %I VALID UNTIL %L', p_role, CASE WHEN p_hold THEN '-infinity' ELSE 'infinity' END);
+    END IF;
+END $$;
+
+-- Before a desk sends a password: the seconds the user ID must still wait (0: none). A wait that
+-- is over lets the role log on again; a sign-on tried during one is recorded in the trail.
+CREATE OR REPLACE FUNCTION patient_data.kn_signon_wait(p_userid text, p_role text) RETURNS TABLE ("WaitSeconds" integer)
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    _id text := left(btrim(coalesce(p_userid, '')), 128);
+    _until timestamptz;
+BEGIN
+    SELECT f.lockeduntil::timestamptz INTO _until FROM patient_data.tbkinmorasignonfailures f
+    WHERE f.userid = _id::citext FOR UPDATE;
+    IF _until IS NOT NULL AND _until > clock_timestamp() THEN
+        PERFORM patient_data.kn_signon_record(_id, 50202);
+        RETURN QUERY SELECT greatest(1, ceil(extract(epoch FROM _until - clock_timestamp())))::integer;
+        RETURN;
+    END IF;
+    IF _until IS NOT NULL THEN
+        UPDATE patient_data.tbkinmorasignonfailures SET lockeduntil = NULL WHERE userid = _id::citext;
+        PERFORM patient_data.kn_signon_hold_role(_id, p_role, false);
+    END IF;
+    RETURN QUERY SELECT 0;
+END $$;
+
+-- A log-on the server refused for a wrong user ID or password: counted against the ID typed (known
+-- or not) and recorded in the trail; the seconds it must now wait (0: none yet).
+CREATE OR REPLACE FUNCTION patient_data.kn_signon_failed(p_userid text, p_role text) RETURNS TABLE ("WaitSeconds" integer)
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    _id text := left(btrim(coalesce(p_userid, '')), 128);
+    _now timestamptz := clock_timestamp();
+    _failures integer := 1;
+    _first timestamptz := _now;
+    _until timestamptz;
+    f patient_data.tbkinmorasignonfailures;
+BEGIN
+    IF _id = '' THEN
+        RETURN QUERY SELECT 0;
+        RETURN;
+    END IF;
+    INSERT INTO patient_data.tbkinmorasignonfailures (userid, failures, firstfailed, lastfailed)
+    VALUES (_id, 0, patient_data.kn_signon_stamp(_now), patient_data.kn_signon_stamp(_now))
+    ON CONFLICT (userid) DO NOTHING;
+    SELECT * INTO f FROM patient_data.tbkinmorasignonfailures s WHERE s.userid = _id::citext FOR UPDATE;
+    -- A count older than the window starts again.
+    IF f.failures > 0 AND f.firstfailed::timestamptz >= _now - interval '15 minutes' THEN
+        _failures := f.failures + 1;
+        _first := f.firstfailed::timestamptz;
+    END IF;
+    IF _failures >= 5 THEN
+        _until := _now + least(30 * power(2, least(_failures - 5, 16)), 3600) * interval '1 second';
+    END IF;
+    UPDATE patient_data.tbkinmorasignonfailures
+    SET failures = _failures, firstfailed = patient_data.kn_signon_stamp(_first),
+        lastfailed = patient_data.kn_signon_stamp(_now), lockeduntil = patient_data.kn_signon_stamp(_until)
+    WHERE userid = f.userid;
+    PERFORM patient_data.kn_signon_record(_id, 18456);
+    IF _until IS NOT NULL THEN
+        PERFORM patient_data.kn_signon_hold_role(_id, p_role, true);
+    END IF;
+    RETURN QUERY SELECT coalesce(ceil(extract(epoch FROM _until - _now)), 0)::integer;
 END $$;
 
 -- The statements the program sends that are no procedures, as functions (a workstation reads no
@@ -276,6 +402,18 @@ LANGUAGE sql STABLE AS $$
     ORDER BY lower(u.userid::text);
 $$;
 
+-- The failed sign-ons that still count (within fifteen minutes of the first) and the seconds a
+-- user ID must still wait, for the account list.
+CREATE OR REPLACE FUNCTION patient_data.kn_account_signon_state()
+RETURNS TABLE ("UserID" text, "Failures" integer, "WaitSeconds" integer)
+LANGUAGE sql STABLE AS $$
+    SELECT f.userid::text,
+           CASE WHEN f.firstfailed::timestamptz >= clock_timestamp() - interval '15 minutes' THEN f.failures ELSE 0 END,
+           CASE WHEN f.lockeduntil::timestamptz > clock_timestamp()
+                THEN ceil(extract(epoch FROM f.lockeduntil::timestamptz - clock_timestamp()))::integer ELSE 0 END
+    FROM patient_data.tbkinmorasignonfailures f;
+$$;
+
 -- The role of a program account that an administrator may change: the account exists and is not
 -- removed, its role is in kinmora_clerks and holds none of the server's own powers.
 CREATE OR REPLACE FUNCTION patient_data.kn_account_role(p_userid text, p_role text) RETURNS text
@@ -351,6 +489,10 @@ BEGIN
     WHERE userid = p_userid::citext;
     IF coalesce(p_disabled, 0) <> 0 THEN
         PERFORM patient_data.kn_account_end_sessions(p_role);
+    ELSE
+        -- Enabled again: a wait for failed sign-ons ends too.
+        DELETE FROM patient_data.tbkinmorasignonfailures WHERE userid = p_userid::citext;
+        EXECUTE format('ALTER ROLE %I VALID UNTIL %L', p_role, 'infinity');
     END IF;
 END $$;
 
@@ -372,7 +514,8 @@ DECLARE
     r record;
     clerk_functions text[] := ARRAY['kn_audit_event', 'kn_sign_on', 'kn_hospital_info', 'kn_card_number', 'kn_all_qualified_page',
                                     'kn_give_card_number', 'kn_hospnum_by_names', 'kn_read_table'];
-    admin_functions text[] := ARRAY['kn_audit_rows', 'kn_audit_account', 'kn_audit_anchor', 'kn_account_rows',
+    signon_functions text[] := ARRAY['kn_signon_wait', 'kn_signon_failed'];
+    admin_functions text[] := ARRAY['kn_audit_rows', 'kn_audit_account', 'kn_audit_anchor', 'kn_account_rows', 'kn_account_signon_state',
                                     'kn_account_add', 'kn_account_password', 'kn_account_set_disabled',
                                     'kn_account_remove'];
 BEGIN
@@ -382,6 +525,7 @@ BEGIN
     EXECUTE 'REVOKE CREATE ON SCHEMA public FROM PUBLIC';
     REVOKE ALL ON SCHEMA patient_data, inventory FROM PUBLIC;
     GRANT USAGE ON SCHEMA patient_data, inventory TO kinmora_clerks, kinmora_admins;
+    GRANT USAGE ON SCHEMA patient_data TO kinmora_signon;
     FOR r IN SELECT c.oid::regclass AS t FROM pg_catalog.pg_class c
              JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
              WHERE n.nspname IN ('patient_data', 'inventory') AND c.relkind IN ('r', 'p', 'v', 'm') LOOP
@@ -399,7 +543,7 @@ BEGIN
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', r.f);
         -- The entry points: the procedures (sp_..., fn_..., Drug_...) and the functions above.
         IF r.name ~ '^(sp_|fn_|drug_)' OR r.name = ANY (clerk_functions) OR r.name = ANY (admin_functions)
-           OR r.name IN ('kn_audit_append', 'kn_audit_call') THEN
+           OR r.name = ANY (signon_functions) OR r.name IN ('kn_audit_append', 'kn_audit_append_as', 'kn_audit_call') THEN
             EXECUTE format('ALTER FUNCTION %s SECURITY DEFINER SET search_path = patient_data, inventory, public, pg_temp',
                            r.f);
         END IF;
@@ -407,6 +551,8 @@ BEGIN
             EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_clerks', r.f);
         ELSIF r.name = ANY (admin_functions) THEN
             EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_admins', r.f);
+        ELSIF r.name = ANY (signon_functions) THEN
+            EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO kinmora_signon', r.f);
         END IF;
     END LOOP;
 END $$;

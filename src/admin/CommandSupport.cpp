@@ -3,6 +3,8 @@
 #include "data/AuditTrail.h"
 #include "data/DbError.h"
 #include "data/EmbeddedOpener.h"
+#include "data/PostgresAccounts.h"
+#include "data/PostgresConnection.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -22,6 +24,21 @@ int usageError(QTextStream& err, const QString& problem, const QString& usage)
     err << "kinmora-admin: " << problem << "\n" << usage << "\n";
     err.flush();
     return ExitUsage;
+}
+
+void printSignOnPassword(QTextStream& out, const PostgresLogon& server, const QString& password)
+{
+    out << "The desks report failed sign-ons to the server as the role " << serverusers::SignOnRole
+        << ", which may do\n"
+           "nothing else. Its new password, shown here only:\n"
+           "    "
+        << password
+        << "\n"
+           "Give it to every desk as this line of the passfile of the user who runs the program\n"
+           "(~/.pgpass, readable by that user only, or the file PgPassFile names in the program's\n"
+           "settings); use the host name the desk signs on with:\n"
+           "    "
+        << serverusers::signOnPassFileLine(server, password) << "\n";
 }
 
 int failure(QTextStream& err, const QString& message)

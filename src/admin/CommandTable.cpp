@@ -31,16 +31,21 @@ QList<Command> makeTable()
     init.name = QStringLiteral("init");
     init.synopsis
         = onFileAndServer(QStringLiteral("init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]"));
+    init.synopsis[1] += QStringLiteral(" [--new-signon-password]");
     init.overview
         = QStringLiteral("  init [--training-data N] [--hospital-name TEXT] [--hospital-address TEXT]\n"
                          "      create a new hospital database (FILE and its Inventory file beside it); on a\n"
-                         "      server, create or bring up to date its schemas (safe to run again after an upgrade)\n");
+                         "      server, create or bring up to date its schemas (safe to run again after an upgrade)\n"
+                         "      and, the first time or with --new-signon-password, print the password through\n"
+                         "      which the desks report failed sign-ons\n");
     init.options = {
         valued(QStringLiteral("training-data"), QStringLiteral("N"), QStringLiteral("add N fictional patients")),
         valued(QStringLiteral("hospital-name"), text,
             QStringLiteral("the hospital's name, printed on cards and "
                            "reports")),
         valued(QStringLiteral("hospital-address"), text, QStringLiteral("the hospital's address")),
+        flag(QStringLiteral("new-signon-password"),
+            QStringLiteral("on a server: give the desks' sign-on check (the role kinmora_signon) a new password")),
     };
     init.maxWords = 0;
     init.roads = Roads::FileOrPostgres;

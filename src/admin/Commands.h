@@ -10,6 +10,7 @@ namespace kinmora {
 class DbError;
 class EmbeddedConnection;
 struct AuditRecord;
+struct PostgresLogon;
 } // namespace kinmora
 
 // The commands of kinmora-admin. main.cpp reads the line against the table of commands
@@ -50,6 +51,10 @@ int usageError(QTextStream& err, const QString& problem, const QString& usage);
 
 // Prints "kinmora-admin: MESSAGE"; returns ExitFailure.
 int failure(QTextStream& err, const QString& message);
+
+// Prints the new password of the desks' sign-on check on that server, with the passfile line
+// each desk needs.
+void printSignOnPassword(QTextStream& out, const PostgresLogon& server, const QString& password);
 
 // Who the audit trail names for a write made from the shell: the operating-system user, with the
 // tool's name, kinmora-admin, as the employee code.

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/EmbeddedOpener.h"
+#include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
 #include "data/hospital/HospitalSetup.h"
 #include "data/hospital/PostgresSetup.h"
@@ -45,7 +46,8 @@ int initServer(const CommandLine& line, const HospitalSetup& setup, Context& ctx
                     wanted.hospitalAddress = now.text(QStringLiteral("address1"));
             }
         }
-        const PostgresSetupResult r = initializePostgresHospital(*db, wanted, named);
+        const PostgresSetupResult r
+            = initializePostgresHospital(*db, wanted, named, line.has(QStringLiteral("--new-signon-password")));
         out << "Set up the hospital database " << logon.database << " on " << logon.url() << ".\n";
         out << "Schema steps applied: "
             << (r.schema.stepsApplied.isEmpty() ? QStringLiteral("none (already up to date)")
@@ -57,6 +59,8 @@ int initServer(const CommandLine& line, const HospitalSetup& setup, Context& ctx
             out << "Default code lists loaded: " << r.codeListsLoaded.join(QStringLiteral(", ")) << ".\n";
         if (setup.trainingPatients > 0)
             out << "Added " << r.training.patients << " training patients.\n";
+        if (!r.schema.signOnPassword.isEmpty())
+            printSignOnPassword(out, logon, r.schema.signOnPassword);
     } catch (const DbError& e) {
         return failure(ctx.err, QStringLiteral("cannot set up %1: %2").arg(logon.url(), e.description()));
     }
@@ -87,6 +91,8 @@ int runInitCommand(const CommandLine& line, Context& ctx)
             return usageError(err, QStringLiteral("%1 needs a text").arg(option), kUsage);
     }
 
+    if (line.has(QStringLiteral("--new-signon-password")) && !line.has(QStringLiteral("--server")))
+        return usageError(err, QStringLiteral("--new-signon-password works on a server only"), kUsage);
     if (line.has(QStringLiteral("--server")))
         return initServer(line, setup, ctx);
 

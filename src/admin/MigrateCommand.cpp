@@ -58,6 +58,10 @@ int runMigrateCommand(const CommandLine& line, Context& ctx)
             out << printable(a.userId) << "\t" << printable(serverusers::roleName(a.userId)) << "\t"
                 << a.oneTimePassword << (a.admin ? "\tadministrator" : "") << (a.disabled ? "\tdisabled" : "") << "\n";
     }
+    if (!result.signOnPassword.isEmpty()) {
+        out << "\n";
+        printSignOnPassword(out, logon, result.signOnPassword);
+    }
     if (!result.accountProblem.isEmpty())
         return failure(err,
             QStringLiteral("the hospital's data were copied, but not every account became a login: %1. Add the "

@@ -1,6 +1,7 @@
 #include "data/PostgresAccounts.h"
 
 #include "data/AuditedConnection.h"
+#include "data/Clock.h"
 #include "data/DbError.h"
 #include "data/PostgresConnection.h"
 #include "data/Statement.h"
@@ -116,6 +117,26 @@ QList<users::Account> listUsers(PostgresConnection& db)
     for (const QVariantList& row : accounts.rows())
         if (row[6].toInt() == 0)
             out.append(users::accountFromRow(row));
+    // The failed sign-ons that still count, and the waits (a server set up before them has none).
+    Recordset state;
+    try {
+        state = db.query(QStringLiteral("SELECT * FROM patient_data.kn_account_signon_state()"));
+    } catch (const DbError& e) {
+        if (e.number() != err::NoSuchProcedure)
+            throw;
+        return out;
+    }
+    const QDateTime now = Clock::now();
+    for (const QVariantList& row : state.rows()) {
+        const QString key = row[0].toString().toCaseFolded();
+        for (users::Account& a : out) {
+            if (a.userId.toCaseFolded() != key)
+                continue;
+            a.failures = row[1].toInt();
+            if (row[2].toInt() > 0)
+                a.lockedUntil = now.addSecs(row[2].toInt());
+        }
+    }
     return out;
 }
 
@@ -156,6 +177,75 @@ void recordAccountChange(PostgresConnection& db, const QString& object, int erro
 {
     db.query(QStringLiteral("SELECT patient_data.kn_audit_account(?1::text, ?2::integer, ?3::text)"),
         { object, errorNumber, details });
+}
+
+PostgresLogon signOnCheckLogon(const PostgresLogon& user, const QString& passFile)
+{
+    PostgresLogon check = user;
+    check.user = SignOnRole;
+    check.password.clear();
+    check.passFile = passFile;
+    return check;
+}
+
+int signOnWait(PostgresConnection& check, const QString& userId)
+{
+    const QString id = users::cleanIdentifier(userId);
+    return check
+        .query(QStringLiteral("SELECT * FROM patient_data.kn_signon_wait(?1::text, ?2::text)"), { id, roleName(id) })
+        .field(0)
+        .toInt();
+}
+
+int failedSignOn(PostgresConnection& check, const QString& userId)
+{
+    const QString id = users::cleanIdentifier(userId);
+    return check
+        .query(QStringLiteral("SELECT * FROM patient_data.kn_signon_failed(?1::text, ?2::text)"), { id, roleName(id) })
+        .field(0)
+        .toInt();
+}
+
+QString randomPassword(const QString& userId)
+{
+    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    if (sodium_init() < 0)
+        throw DbError(err::Unspecified, QStringLiteral("The random number generator cannot be started."));
+    for (;;) {
+        QString p;
+        for (int i = 0; i < 20; ++i) {
+            if (i > 0 && i % 5 == 0)
+                p += QLatin1Char('-');
+            p += QLatin1Char(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
+        }
+        if (users::passwordProblem(p, userId).isEmpty())
+            return p;
+    }
+}
+
+QString renewSignOnPassword(PostgresConnection& db)
+{
+    const QString password = randomPassword(SignOnRole);
+    // ALTER ROLE takes no parameters: the server quotes the verifier itself.
+    const QString statement = db.query(QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', ?1::text, ?2::text)"),
+                                    { SignOnRole, passwordVerifier(db, SignOnRole, password) })
+                                  .field(0)
+                                  .toString();
+    db.exec(statement);
+    return password;
+}
+
+QString signOnPassFileLine(const PostgresLogon& server, const QString& password)
+{
+    // A socket folder is matched as "localhost"; ":" and "\" are escaped.
+    const auto field = [](QString text) {
+        return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    };
+    const QString host = server.host.startsWith(QLatin1Char('/')) ? QStringLiteral("localhost") : server.host;
+    return QStringLiteral("%1:%2:%3:%4:%5")
+        .arg(field(host))
+        .arg(server.port)
+        .arg(field(server.database), SignOnRole, field(password));
 }
 
 users::User signOn(PostgresConnection& db)

@@ -240,6 +240,8 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
                    .arg(conninfoValue(logon.sslMode.isEmpty() ? QStringLiteral("prefer") : logon.sslMode));
     if (!logon.sslRootCert.isEmpty())
         options << QStringLiteral("sslrootcert=%1").arg(conninfoValue(logon.sslRootCert));
+    if (!logon.passFile.isEmpty())
+        options << QStringLiteral("passfile=%1").arg(conninfoValue(logon.passFile));
     // The server's audit trail names the workstation after the "@" of the application's name.
     QString application = logon.applicationName;
     if (!application.contains(QLatin1Char('@')))
@@ -250,6 +252,10 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(
     if (!c->m_db.open()) {
         const QSqlError e = c->m_db.lastError();
         const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        // Only a right password reaches the role's own check: the account is disabled (NOLOGIN).
+        if (text.contains(QLatin1String("is not permitted to log in")))
+            throw DbError(err::AccountDisabled,
+                QStringLiteral("The account %1 is disabled. Ask the administrator.").arg(logon.user));
         if (text.contains(QLatin1String("password authentication failed"))
             || text.contains(QLatin1String("no password supplied")) || text.contains(QLatin1String("role \"")))
             throw DbError(err::LoginFailed, QStringLiteral("Login failed for user '%1'.").arg(logon.user));

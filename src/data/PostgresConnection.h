@@ -32,6 +32,8 @@ struct PostgresLogon
     // TLS when the server offers it; "verify-full" with a CA file checks the server's name.
     QString sslMode = QStringLiteral("prefer");
     QString sslRootCert;
+    // Where libpq finds a password that is not given (empty: its own, PGPASSFILE or ~/.pgpass).
+    QString passFile;
     QString applicationName = QStringLiteral("Kinmora");
     int connectTimeoutSeconds = 15;
 

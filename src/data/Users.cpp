@@ -267,9 +267,7 @@ std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const 
     if (!state.eof()) {
         const QDateTime until = fromStamp(state.text(QStringLiteral("LockedUntil")));
         if (until.isValid() && until > now)
-            throw DbError(err::AccountLocked,
-                QStringLiteral("Too many failed sign-ons for %1. Try again in %2.")
-                    .arg(id, waitText(now.secsTo(until))));
+            throw DbError(err::AccountLocked, waitMessage(id, now.secsTo(until)));
     }
     // A disabled account's right password is not a guess: checkUser throws, nothing is counted.
     const std::optional<User> user = checkUser(db, id, password);
@@ -301,6 +299,11 @@ std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const 
                            "LockedUntil) VALUES (?1, ?2, ?3, ?4, ?5)"),
         { id, failures, stamp(first), stamp(now), lockedUntil });
     return std::nullopt;
+}
+
+QString waitMessage(const QString& userId, qint64 seconds)
+{
+    return QStringLiteral("Too many failed sign-ons for %1. Try again in %2.").arg(userId, waitText(seconds));
 }
 
 Account accountFromRow(const QVariantList& row)

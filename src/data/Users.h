@@ -90,6 +90,9 @@ bool hasUsers(EmbeddedConnection& db);
 // wrong user ID or password. The state lives in the database, so it outlasts the program.
 std::optional<User> signOn(EmbeddedConnection& db, const QString& userId, const QString& password);
 
+// "Too many failed sign-ons for ID. Try again in N seconds." (or minutes): a user ID that must wait.
+QString waitMessage(const QString& userId, qint64 seconds);
+
 QList<Account> listUsers(EmbeddedConnection& db);
 // An account from a row whose first six columns are the user ID, name, employee code, created,
 // administrator (0/1) and disabled (0/1), as both the file's and the server's account lists give them.

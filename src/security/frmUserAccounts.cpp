@@ -89,8 +89,7 @@ void frmUserAccounts::refresh()
 {
     const QString keep = selectedUser();
     QList<QVariantList> rows;
-    // The server counts no failed sign-ons (it checks the password itself): its accounts are
-    // active or disabled.
+    // Both roads count failed sign-ons: an account may be waiting.
     QList<users::Account> accounts;
     try {
         if (m_db)

@@ -12,6 +12,7 @@
 #include "data/DbError.h"
 #include "data/EmbeddedOpener.h"
 #include "data/FileCheck.h"
+#include "data/PostgresAccounts.h"
 #include "data/Statement.h"
 #include "data/Users.h"
 #include "data/hospital/HospitalSetup.h"
@@ -28,6 +29,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -564,6 +566,114 @@ private slots:
         }
         watcher.reset();
         server.reset();
+    }
+
+    // On a server the server counts the failed sign-ons: the desk reports each one through the
+    // server's sign-on check (a role of its own, its password in a passfile), and the fifth makes
+    // the account wait for every client. A disabled account's right password counts nothing, and
+    // an administrator's enable ends a wait.
+    void aServerCountsFailedSignOnsAndMakesTheAccountWait()
+    {
+        test::PostgresServer* server = test::PostgresServer::shared();
+        if (!server) {
+            if (test::PostgresServer::absent())
+                QSKIP(qPrintable(test::PostgresServer::unavailableReason()));
+            QFAIL(qPrintable(test::PostgresServer::unavailableReason()));
+        }
+        const QString database = server->createDatabase();
+        const PostgresLogon logon = server->logon(database);
+        auto admin = server->connect(database);
+        const QString right = QStringLiteral("quiet harbor 27");
+        serverusers::addUser(*admin, users::User { "LockClerk", "L Clerk", "E-LOCK", false }, right);
+        const QString passFile = dir->filePath(QStringLiteral("signon.pgpass"));
+        const auto writePassFile = [&](const QString& password) {
+            QFile f(passFile);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("*:*:*:%1:%2\n").arg(serverusers::SignOnRole, password).toUtf8());
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        };
+        writePassFile(serverusers::renewSignOnPassword(*admin));
+        server->requirePasswords(true);
+        const auto trustAgain = qScopeGuard([&] { server->requirePasswords(false); });
+        SignOnSettings s;
+        s.backend = SignOnSettings::Backend::Postgres;
+        s.pgHost = logon.host;
+        s.pgPort = logon.port;
+        s.pgDatabase = database;
+        s.pgPassFile = passFile;
+        s.save(settingsFile);
+        const auto failures = [&] {
+            return admin
+                ->query(QStringLiteral("SELECT coalesce(sum(failures), 0) FROM patient_data.tbkinmorasignonfailures"))
+                .field(0)
+                .toInt();
+        };
+        const auto directLogOn = [&](const QString& password) {
+            PostgresLogon direct = logon;
+            direct.user = QStringLiteral("lockclerk");
+            direct.password = password;
+            try {
+                PostgresConnection::open(direct);
+                return 0;
+            } catch (const DbError& e) {
+                return e.number();
+            }
+        };
+
+        clsCurrentUser desk(settingsFile);
+        for (int i = 1; i <= users::FailuresBeforeLockout; ++i) {
+            QVERIFY(!desk.signOn(i % 2 ? QStringLiteral("LockClerk") : QStringLiteral("LOCKCLERK"), "wrong password"));
+            QCOMPARE(desk.lastErrorNumber(), int(err::LoginFailed));
+        }
+        QCOMPARE(failures(), users::FailuresBeforeLockout);
+        // The right password now waits, at the desk and from any other client.
+        QVERIFY(!desk.signOn(QStringLiteral("lockclerk"), right));
+        QCOMPARE(desk.lastErrorNumber(), int(err::AccountLocked));
+        QVERIFY2(desk.LastError().startsWith(QStringLiteral("Too many failed sign-ons for lockclerk. Try again in ")),
+            qPrintable(desk.LastError()));
+        QCOMPARE(directLogOn(right), int(err::LoginFailed));
+        const std::optional<users::Account> seen = serverusers::findUser(*admin, QStringLiteral("LOCKCLERK"));
+        QVERIFY(seen && seen->failures == users::FailuresBeforeLockout && seen->lockedUntil.isValid());
+        // The trail holds each attempt under the user ID typed, from this desk.
+        QStringList attempts;
+        for (const AuditRecord& r : audit::read(*admin))
+            if (r.event == audit::event::SignOnFailed)
+                attempts << QStringLiteral("%1 %2 %3").arg(r.userId).arg(r.errorNumber).arg(r.workstation);
+        const QString desk1 = audit::workstationName();
+        QCOMPARE(attempts,
+            QStringList({ "LockClerk 18456 " + desk1, "LOCKCLERK 18456 " + desk1, "LockClerk 18456 " + desk1,
+                "LOCKCLERK 18456 " + desk1, "LockClerk 18456 " + desk1, "lockclerk 50202 " + desk1 }));
+
+        // The wait over, the right password signs on and the count starts again.
+        admin->exec(
+            QStringLiteral("UPDATE patient_data.tbkinmorasignonfailures SET lockeduntil = '2000-01-01 00:00+00'"));
+        QVERIFY2(desk.signOn(QStringLiteral("LockClerk"), right), qPrintable(desk.LastError()));
+        QCOMPARE(failures(), 0);
+        QCOMPARE(directLogOn(right), 0);
+
+        // A disabled account's right password is refused as disabled and counts nothing; its
+        // wrong ones still count. Enabling it ends a wait at once.
+        serverusers::setDisabled(*admin, QStringLiteral("LockClerk"), true);
+        clsCurrentUser another(settingsFile);
+        QVERIFY(!another.signOn(QStringLiteral("LockClerk"), right));
+        QCOMPARE(another.lastErrorNumber(), int(err::AccountDisabled));
+        QCOMPARE(failures(), 0);
+        for (int i = 1; i <= users::FailuresBeforeLockout; ++i)
+            QVERIFY(!another.signOn(QStringLiteral("LockClerk"), "wrong password"));
+        QCOMPARE(directLogOn(right), int(err::LoginFailed));
+        serverusers::setDisabled(*admin, QStringLiteral("LockClerk"), false);
+        QVERIFY2(another.signOn(QStringLiteral("LockClerk"), right), qPrintable(another.LastError()));
+
+        // A desk without the check's password sends no user's password and counts nothing.
+        writePassFile(QStringLiteral("not the password"));
+        clsCurrentUser stranger(settingsFile);
+        QVERIFY(!stranger.signOn(QStringLiteral("LockClerk"), "wrong password"));
+        QVERIFY2(stranger.LastError().contains(QStringLiteral("did not let this desk report failed sign-ons")),
+            qPrintable(stranger.LastError()));
+        QCOMPARE(failures(), 0);
+        admin.reset();
+        server->dropDatabase(database);
     }
 
     void firstAccountChecks_data()

@@ -347,6 +347,22 @@ void PostgresServer::stop()
     d.reset(); // the temporary folder goes with it
 }
 
+void PostgresServer::requirePasswords(bool on)
+{
+    const QString method = on ? QStringLiteral("scram-sha-256") : QStringLiteral("trust");
+    QFile hba(d->dir.path() + QStringLiteral("/data/pg_hba.conf"));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError(err::Unspecified, QStringLiteral("Cannot write the test server's pg_hba.conf."));
+    hba.write(QStringLiteral("local all %1 trust\nhost all %1 127.0.0.1/32 trust\nlocal all all %2\n"
+                             "host all all 127.0.0.1/32 %2\n")
+                  .arg(QLatin1String(kUser), method)
+                  .toUtf8());
+    hba.close();
+    admin(QStringLiteral("SELECT pg_reload_conf()"));
+    // The server reads the file again when its main process gets the signal.
+    QThread::msleep(500);
+}
+
 void PostgresServer::admin(const QString& sql)
 {
     PGresult* r = PQexec(d->admin, sql.toUtf8().constData());

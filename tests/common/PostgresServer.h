@@ -49,6 +49,9 @@ public:
     QString url(const QString& database) const { return logon(database).url(); }
     // Runs one statement of the test's own on the maintenance database (CREATE DATABASE ...).
     void admin(const QString& sql);
+    // Whether every role but the test's superuser must give its password (SCRAM), as on a
+    // hospital's server; by default the server trusts every log-on.
+    void requirePasswords(bool on);
 
 private:
     PostgresServer() = default;

@@ -10,6 +10,7 @@
 #include "data/Statement.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -158,6 +159,43 @@ TEST_F(ServerSecurity, AClerkRunsTheProgramsFunctionsAndReadsOrWritesNoTable)
     EXPECT_TRUE(audit::verify(*a).intact);
 }
 
+// The desks' sign-on check may count failures and nothing else, and its count makes only a
+// program account's role wait: never a role of the server's own.
+TEST_F(ServerSecurity, TheSignOnCheckCountsFailuresAndDoesNothingElse)
+{
+    const QString clerk = addUser("CHECKED", "E-018");
+    PostgresLogon logon = server->logon(name);
+    logon.user = serverusers::SignOnRole;
+    auto check = PostgresConnection::open(logon);
+    for (const char* sql :
+        { "SELECT * FROM patient_data.tbmaster", "SELECT * FROM patient_data.tbkinmorasignonfailures",
+            "SELECT * FROM patient_data.sp_card_mastersearch('A', '', '', '', '0')",
+            "SELECT * FROM patient_data.kn_sign_on()", "SELECT * FROM patient_data.kn_account_rows()",
+            "SELECT * FROM patient_data.kn_audit_rows()",
+            "SELECT patient_data.kn_signon_hold_role('kinmora', 'kinmora', true)",
+            "SELECT patient_data.kn_audit_append_as('x', '', 'write', 'x', '', 'ok', 0, '')" })
+        EXPECT_EQ(errorNumberOf([&] { check->query(QString::fromLatin1(sql)); }), err::PermissionDenied) << sql;
+
+    const auto validUntil = [&](const QString& role) {
+        return db
+            ->query(
+                QStringLiteral("SELECT coalesce(rolvaliduntil::text, '') FROM pg_roles WHERE rolname = ?1"), { role })
+            .field(0)
+            .toString();
+    };
+    int wait = 0;
+    for (const QString& id : { clerk, QStringLiteral("kinmora"), QStringLiteral("kinmora_owner") })
+        for (int i = 0; i < users::FailuresBeforeLockout; ++i)
+            wait = serverusers::failedSignOn(*check, id);
+    EXPECT_EQ(wait, users::FirstLockoutSeconds);
+    EXPECT_EQ(validUntil(serverusers::roleName(clerk)), QStringLiteral("-infinity"));
+    EXPECT_EQ(validUntil(QStringLiteral("kinmora")), QString());
+    EXPECT_EQ(validUntil(QStringLiteral("kinmora_owner")), QString());
+    EXPECT_GT(serverusers::signOnWait(*check, clerk), 0);
+    // Each further failure doubles the wait.
+    EXPECT_EQ(serverusers::failedSignOn(*check, clerk), 2 * users::FirstLockoutSeconds);
+}
+
 TEST_F(ServerSecurity, TheWorkstationAddsOnlyWhatTheServerCannotKnow)
 {
     const QString clerk = addUser("CLERK", "E-018");
@@ -287,7 +325,8 @@ TEST_F(ServerSecurity, UserCommandsManageLoginRolesWithTheProgramsRules)
     EXPECT_TRUE(run.out.contains(clerk + "\tA CLERK\t" + prefix + "E-019\tno\tactive")) << run.out.toStdString();
 
     ASSERT_EQ(admin({ "--server", url, "user", "disable", clerk }).code, 0);
-    EXPECT_EQ(errorNumberOf([&] { signOn(clerk); }), err::LoginFailed);
+    // Only the right password reaches the role's own refusal: the account is told disabled.
+    EXPECT_EQ(errorNumberOf([&] { signOn(clerk); }), err::AccountDisabled);
     ASSERT_EQ(admin({ "--server", url, "user", "enable", clerk }).code, 0);
     EXPECT_NO_THROW(signOn(clerk));
 
@@ -358,4 +397,36 @@ TEST(ServerSecuritySetUp, TheDatabasesOwnerWithCreateroleSetsUpAndManagesUsers)
     r = asDba({ "audit", "--verify" });
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("intact: 2 rows")) << r.out.toStdString();
+
+    // The same owner moves a hospital from its file into another database of his: the copy turns
+    // the kept lists' triggers off and makes the indexes again, which only the tables' owner may.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("hospital.db"));
+    AdminRun made = admin({ "--db", file, "init", "--training-data", "40" });
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    made = admin(
+        { "--db", file, "user", "add", "MOVEDCLERK", "--name", "M C", "--employee-code", "E-901" }, kPassword + "\n");
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    server->admin(QStringLiteral("CREATE DATABASE kinmora_owned_moved OWNER kinmora_dba"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGUSER"), QStringLiteral("kinmora_dba"));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(KINMORA_ADMIN),
+        { "--db", file, "migrate", "--to", server->url(QStringLiteral("kinmora_owned_moved")) });
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("patient_data.tbmaster\t40\t"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("movedclerk"))) << out.toStdString();
+    auto moved = server->connect(QStringLiteral("kinmora_owned_moved"));
+    EXPECT_EQ(moved
+                  ->query(QStringLiteral("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                         "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN "
+                                         "('patient_data', 'inventory') AND t.tgenabled = 'D'"))
+                  .field(0)
+                  .toInt(),
+        0);
+    EXPECT_TRUE(audit::verify(*moved).intact);
 }

@@ -85,6 +85,7 @@ SignOnSettings SignOnSettings::load(const QString& settingsFile)
     result.pgPort = port > 0 && port <= 65535 ? port : DefaultPgPort;
     result.pgDatabase = s->value(QStringLiteral("PgDatabase"), result.pgDatabase).toString();
     result.pgCaFile = s->value(QStringLiteral("PgCaFile")).toString();
+    result.pgPassFile = s->value(QStringLiteral("PgPassFile")).toString();
     s->endGroup();
     return result;
 }
@@ -104,6 +105,7 @@ void SignOnSettings::save(const QString& settingsFile) const
     s->setValue(QStringLiteral("PgPort"), pgPort);
     s->setValue(QStringLiteral("PgDatabase"), pgDatabase);
     s->setValue(QStringLiteral("PgCaFile"), pgCaFile);
+    s->setValue(QStringLiteral("PgPassFile"), pgPassFile);
     s->endGroup();
     s->sync();
     // Only this user reads where the hospital's database is kept, whatever the umask.
@@ -296,18 +298,53 @@ bool SignOnSession::signOnPostgres(const QString& userId, const QString& passwor
         logon.sslMode = QStringLiteral("verify-full");
         logon.sslRootCert = m_settings.pgCaFile;
     }
-    auto connection = PostgresConnection::open(logon);
+    // The server's count of failed sign-ons comes first: a user ID that must wait sends no password.
+    std::unique_ptr<PostgresConnection> check = openSignOnCheck(logon);
+    // A wait for another desk's lock on the count shows the sign-on window's progress window.
+    check->watchStatements(m_statementWatch);
+    if (const int wait = serverusers::signOnWait(*check, userId); wait > 0) {
+        logon.password.fill(QChar(0));
+        throw DbError(err::AccountLocked, users::waitMessage(users::cleanIdentifier(userId), wait));
+    }
+    std::unique_ptr<PostgresConnection> connection;
+    try {
+        connection = PostgresConnection::open(logon);
+    } catch (const DbError& e) {
+        logon.password.fill(QChar(0));
+        if (e.number() == err::LoginFailed)
+            serverusers::failedSignOn(*check, userId);
+        throw;
+    }
+    check.reset();
     logon.password.fill(QChar(0));
     const QString serverName = m_settings.pgPort == SignOnSettings::DefaultPgPort
         ? m_settings.pgHost
         : QStringLiteral("%1:%2").arg(m_settings.pgHost).arg(m_settings.pgPort);
     // The server's own account of the user (a disabled one is refused), its sign-on recorded in the
     // server's trail.
+    connection->watchStatements(m_statementWatch);
     const users::User account = serverusers::signOn(*connection);
+    connection->watchStatements({});
     m_admin = account.admin;
     signedOn(std::move(connection), account.userId,
         account.employeeCode.isEmpty() ? account.userId : account.employeeCode, serverName, password, false);
     return true;
+}
+
+std::unique_ptr<PostgresConnection> SignOnSession::openSignOnCheck(const PostgresLogon& user) const
+{
+    try {
+        return PostgresConnection::open(serverusers::signOnCheckLogon(user, m_settings.pgPassFile));
+    } catch (const DbError& e) {
+        if (e.number() != err::LoginFailed && e.number() != err::AccountDisabled)
+            throw;
+        throw DbError(err::LoginFailed,
+            QStringLiteral("The server did not let this desk report failed sign-ons (as its role %1), so no "
+                           "password was sent. Ask the administrator for the passfile line that \"kinmora-admin "
+                           "--server ... init\" printed, for %2.")
+                .arg(serverusers::SignOnRole,
+                    m_settings.pgPassFile.isEmpty() ? QStringLiteral("~/.pgpass") : m_settings.pgPassFile));
+    }
 }
 
 void SignOnSession::signedOn(std::unique_ptr<Connection> connection, const QString& userId, const QString& employeeCode,

@@ -12,6 +12,8 @@ class QWidget;
 namespace kinmora {
 
 class EmbeddedConnection;
+class PostgresConnection;
+struct PostgresLogon;
 
 // Where the hospital database is. Remembered between runs (never a password).
 struct SignOnSettings
@@ -30,6 +32,10 @@ struct SignOnSettings
     int pgPort = DefaultPgPort;
     QString pgDatabase = QStringLiteral("hospital");
     QString pgCaFile;
+    // The passfile through which the desk reports failed sign-ons to the server (PgPassFile in the
+    // settings file; empty: libpq's own, ~/.pgpass). It holds the password of the server's
+    // kinmora_signon role, never a user's.
+    QString pgPassFile;
 
     // The settings file of the program ($XDG_CONFIG_HOME/Kinmora/Kinmora.ini on Linux) unless a path is given.
     static SignOnSettings load(const QString& settingsFile = {});
@@ -105,6 +111,8 @@ private:
     bool signOnEmbedded(const QString& userId, const QString& password);
     bool signOnServer(const QString& userId, const QString& password);
     bool signOnPostgres(const QString& userId, const QString& password);
+    // The connection through which the server counts this desk's failed sign-ons.
+    std::unique_ptr<PostgresConnection> openSignOnCheck(const PostgresLogon& user) const;
     // recordSignOn: false when the database recorded the sign-on itself (a PostgreSQL server).
     void signedOn(std::unique_ptr<Connection> connection, const QString& userId, const QString& employeeCode,
         const QString& serverName, const QString& serverPassword, bool recordSignOn = true);

@@ -10,7 +10,6 @@
 #include <QCryptographicHash>
 #include <QLocale>
 #include <libpq-fe.h>
-#include <sodium.h>
 #include <sqlite3.h>
 
 namespace kinmora {
@@ -462,23 +461,6 @@ QStringList tablesOf(sqlite3* db, const QString& schema)
     return out;
 }
 
-// A new password for a moved account: twenty random letters and digits in groups of five, read
-// once from the terminal by its user (no 0/O or 1/l/I to mistake).
-QString newPassword(const QString& userId)
-{
-    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    for (;;) {
-        QString p;
-        for (int i = 0; i < 20; ++i) {
-            if (i > 0 && i % 5 == 0)
-                p += QLatin1Char('-');
-            p += QLatin1Char(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
-        }
-        if (users::passwordProblem(p, userId).isEmpty())
-            return p;
-    }
-}
-
 } // namespace
 
 QString whatTheServerHolds(PostgresConnection& target)
@@ -604,7 +586,7 @@ void moveAccounts(PostgresConnection& target, const QList<users::Account>& accou
 {
     for (const users::Account& a : accounts) {
         try {
-            MigratedAccount moved { a.userId, a.name, a.admin, a.disabled, newPassword(a.userId) };
+            MigratedAccount moved { a.userId, a.name, a.admin, a.disabled, serverusers::randomPassword(a.userId) };
             serverusers::addUser(
                 target, users::User { a.userId, a.name, a.employeeCode, a.admin }, moved.oneTimePassword);
             if (a.disabled)
@@ -630,13 +612,14 @@ MigrationResult migrateToPostgres(
             QStringLiteral("The server database already holds data (%1); a hospital is copied into an empty one "
                            "only. Nothing was changed.")
                 .arg(held));
-    installPostgresSchema(target);
+    const PostgresSchemaSummary schema = installPostgresSchema(target);
     const QList<users::Account> accounts = users::listUsers(source);
     refuseTakenRoles(target, accounts);
     SqliteDb file = openSnapshot(source);
     sqlite3* h = file.get();
 
     MigrationResult result;
+    result.signOnPassword = schema.signOnPassword;
     TransactionGuard tx(target);
     prepareTarget(target);
     BulkLoad bulk(target);

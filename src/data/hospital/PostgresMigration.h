@@ -38,6 +38,9 @@ struct MigrationResult
     // Why an account could not become a login role after the data were copied ("" when all did):
     // the accounts in `accounts` were made, the others were not.
     QString accountProblem;
+    // The password of the desks' sign-on check (serverusers::SignOnRole) when the set-up made the
+    // role; "" when the server had it already.
+    QString signOnPassword;
 };
 
 // Copies a hospital from its embedded files into a server database that holds no hospital yet (a

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/EmbeddedOpener.h"
+#include "data/PostgresAccounts.h"
 #include "data/PostgresConnection.h"
 
 #include <QDir>
@@ -75,7 +76,7 @@ void insertRows(PostgresConnection& db, const QString& table, const QStringList&
 
 } // namespace
 
-PostgresSchemaSummary installPostgresSchema(PostgresConnection& db)
+PostgresSchemaSummary installPostgresSchema(PostgresConnection& db, bool renewSignOnPassword)
 {
     PostgresSchemaSummary summary;
     TransactionGuard tx(db);
@@ -103,16 +104,25 @@ PostgresSchemaSummary installPostgresSchema(PostgresConnection& db)
         db.runScript(readResource(file));
         ++summary.functions;
     }
-    // Last: who may do what, over the functions just made.
+    // Last: who may do what, over the functions just made. The desks' sign-on check is made there
+    // without a password: a new one is given here.
+    const bool hadSignOnRole = db.query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?1"),
+                                     { serverusers::SignOnRole })
+                                   .field(0)
+                                   .toInt()
+        > 0;
     db.runScript(readResource(QStringLiteral(":/db/postgresql/security.sql")));
+    if (!hadSignOnRole || renewSignOnPassword)
+        summary.signOnPassword = serverusers::renewSignOnPassword(db);
     tx.commit();
     return summary;
 }
 
-PostgresSetupResult initializePostgresHospital(PostgresConnection& db, const HospitalSetup& setup, bool replaceIdentity)
+PostgresSetupResult initializePostgresHospital(
+    PostgresConnection& db, const HospitalSetup& setup, bool replaceIdentity, bool renewSignOnPassword)
 {
     PostgresSetupResult result;
-    result.schema = installPostgresSchema(db);
+    result.schema = installPostgresSchema(db, renewSignOnPassword);
     {
         TransactionGuard tx(db);
         const bool hasRecord

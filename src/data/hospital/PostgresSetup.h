@@ -14,6 +14,9 @@ struct PostgresSchemaSummary
 {
     QStringList stepsApplied; // the steps of db/postgresql/schema new to this database
     int functions = 0; // functions (re)created
+    // The new password of the desks' sign-on check (serverusers::SignOnRole) when the role was
+    // made now or a new password was asked for; "" otherwise. Shown once, never kept.
+    QString signOnPassword;
 };
 
 // Creates or brings up to date the hospital's schemas on a PostgreSQL server (db/postgresql): the
@@ -21,7 +24,8 @@ struct PostgresSchemaSummary
 // each once, recorded in patient_data.tbschemasteps), then every function, then who may do what
 // (db/postgresql/security.sql: the roles, the owner, EXECUTE-only rights). One transaction, held
 // under a lock so that two set-ups at once do the work once; it runs again safely after an upgrade.
-PostgresSchemaSummary installPostgresSchema(PostgresConnection& db);
+// renewSignOnPassword: give the desks' sign-on check a new password even when it has one.
+PostgresSchemaSummary installPostgresSchema(PostgresConnection& db, bool renewSignOnPassword = false);
 
 // Sets up a server database as initializeHospitalDatabase sets up a new file: installs or updates
 // the schema; writes the hospital record when the database has none (or when a name is given
@@ -36,7 +40,7 @@ struct PostgresSetupResult
     TrainingDataSummary training;
 };
 PostgresSetupResult initializePostgresHospital(
-    PostgresConnection& db, const HospitalSetup& setup, bool replaceIdentity = false);
+    PostgresConnection& db, const HospitalSetup& setup, bool replaceIdentity = false, bool renewSignOnPassword = false);
 
 // The training data generator's patients, made in a scratch embedded database beside `scratchDir`
 // and copied over (one transaction; the All Qualified list counted afresh at the end).
