@@ -94,10 +94,27 @@ int missingTool(QTextStream& err, const QString& tool)
             .arg(tool));
 }
 
-// Whether the database holds a hospital (its schema steps table).
-bool holdsHospital(PostgresConnection& db)
+// What the commands ask the database before they run a tool.
+struct DatabaseState
 {
-    return !db.query(QStringLiteral("SELECT to_regclass('patient_data.tbschemasteps')")).field(0).isNull();
+    bool hospital = false; // it holds a hospital (its schema steps table)
+    bool amcheck = false; // the amcheck extension is installed
+};
+
+// The state of the database of `logon`; nullopt, said on `err`, when it cannot be reached.
+std::optional<DatabaseState> databaseState(const PostgresLogon& logon, QTextStream& err)
+{
+    try {
+        auto db = PostgresConnection::open(logon);
+        DatabaseState state;
+        state.hospital
+            = !db->query(QStringLiteral("SELECT to_regclass('patient_data.tbschemasteps')")).field(0).isNull();
+        state.amcheck = !db->query(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'")).eof();
+        return state;
+    } catch (const DbError& e) {
+        failure(err, QStringLiteral("cannot reach %1: %2").arg(logon.url(), e.description()));
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -111,13 +128,11 @@ int serverBackup(const CommandLine& line, const QString& dest, Context& ctx)
     const QString pgDump = postgresTool(QStringLiteral("pg_dump"));
     if (pgDump.isEmpty())
         return missingTool(err, QStringLiteral("pg_dump"));
-    try {
-        auto db = PostgresConnection::open(*logon);
-        if (!holdsHospital(*db))
-            return failure(err, QStringLiteral("%1 holds no hospital database.").arg(logon->url()));
-    } catch (const DbError& e) {
-        return failure(err, QStringLiteral("cannot reach %1: %2").arg(logon->url(), e.description()));
-    }
+    const auto state = databaseState(*logon, err);
+    if (!state)
+        return ExitFailure;
+    if (!state->hospital)
+        return failure(err, QStringLiteral("%1 holds no hospital database.").arg(logon->url()));
     // The dump is written beside DEST under another name, readable by its owner only, and takes
     // DEST's name only once it is complete.
     const QString part = QStringLiteral("%1.part-%2").arg(dest).arg(getpid());
@@ -160,16 +175,14 @@ int serverRestore(const CommandLine& line, const QString& source, Context& ctx)
         return failure(err,
             QStringLiteral("%1 cannot be restored: it is not a backup pg_dump made (%2).").arg(source, list.errors));
     // A backup goes into an empty database only: a live hospital is never written over.
-    try {
-        auto db = PostgresConnection::open(*logon);
-        if (holdsHospital(*db))
-            return failure(err,
-                QStringLiteral("%1 already holds a hospital database; nothing was changed. Restore into a new, "
-                               "empty database (createdb -O OWNER NAME), then point the workstations at it.")
-                    .arg(logon->url()));
-    } catch (const DbError& e) {
-        return failure(err, QStringLiteral("cannot reach %1: %2").arg(logon->url(), e.description()));
-    }
+    const auto state = databaseState(*logon, err);
+    if (!state)
+        return ExitFailure;
+    if (state->hospital)
+        return failure(err,
+            QStringLiteral("%1 already holds a hospital database; nothing was changed. Restore into a new, "
+                           "empty database (createdb -O OWNER NAME), then point the workstations at it.")
+                .arg(logon->url()));
     // One transaction: a restore that fails part way leaves the database as empty as it was.
     const ToolRun run = runTool(pgRestore,
         { QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
@@ -189,16 +202,12 @@ int serverCheck(const CommandLine& line, Context& ctx)
     const auto logon = serverLogon(line, err, usageOf(QStringLiteral("check")));
     if (!logon)
         return ExitUsage;
-    bool amcheck = false;
-    try {
-        auto db = PostgresConnection::open(*logon);
-        if (!holdsHospital(*db))
-            return failure(err, QStringLiteral("%1 holds no hospital database.").arg(logon->url()));
-        amcheck = !db->query(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'")).eof();
-    } catch (const DbError& e) {
-        return failure(err, QStringLiteral("cannot reach %1: %2").arg(logon->url(), e.description()));
-    }
-    if (!amcheck)
+    const auto state = databaseState(*logon, err);
+    if (!state)
+        return ExitFailure;
+    if (!state->hospital)
+        return failure(err, QStringLiteral("%1 holds no hospital database.").arg(logon->url()));
+    if (!state->amcheck)
         return failure(err,
             QStringLiteral("the amcheck extension is not installed in %1, so its tables and indexes cannot be checked "
                            "from here. A superuser installs it once (psql -d %2 -c \"CREATE EXTENSION amcheck\"); "
