@@ -60,6 +60,17 @@ users::Account requireAccount(PostgresConnection& db, const QString& userId)
 
 } // namespace
 
+std::optional<Recordset> rowsIfInstalled(PostgresConnection& db, const QString& sql)
+{
+    try {
+        return db.query(sql);
+    } catch (const DbError& e) {
+        if (e.number() != err::NoSuchProcedure)
+            throw;
+        return std::nullopt;
+    }
+}
+
 QString roleName(const QString& userId)
 {
     return users::cleanIdentifier(userId).toLower();
@@ -118,16 +129,12 @@ QList<users::Account> listUsers(PostgresConnection& db)
         if (row[6].toInt() == 0)
             out.append(users::accountFromRow(row));
     // The failed sign-ons that still count, and the waits (a server set up before them has none).
-    Recordset state;
-    try {
-        state = db.query(QStringLiteral("SELECT * FROM patient_data.kn_account_signon_state()"));
-    } catch (const DbError& e) {
-        if (e.number() != err::NoSuchProcedure)
-            throw;
+    const std::optional<Recordset> state
+        = rowsIfInstalled(db, QStringLiteral("SELECT * FROM patient_data.kn_account_signon_state()"));
+    if (!state)
         return out;
-    }
     const QDateTime now = Clock::now();
-    for (const QVariantList& row : state.rows()) {
+    for (const QVariantList& row : state->rows()) {
         const QString key = row[0].toString().toCaseFolded();
         for (users::Account& a : out) {
             if (a.userId.toCaseFolded() != key)
@@ -303,16 +310,12 @@ Verification verify(PostgresConnection& db)
         return v;
     // Rows taken from the end leave a chain that still holds: the server's anchor says which row
     // it last saw written. (A server set up before the anchor has none.)
-    Recordset anchor;
-    try {
-        anchor = db.query(QStringLiteral("SELECT * FROM patient_data.kn_audit_anchor()"));
-    } catch (const DbError& e) {
-        if (e.number() != err::NoSuchProcedure)
-            throw;
+    const std::optional<Recordset> anchor
+        = serverusers::rowsIfInstalled(db, QStringLiteral("SELECT * FROM patient_data.kn_audit_anchor()"));
+    if (!anchor)
         return v;
-    }
-    const qint64 id = anchor.field(0).toLongLong();
-    const QString hash = anchor.field(1).toString();
+    const qint64 id = anchor->field(0).toLongLong();
+    const QString hash = anchor->field(1).toString();
     const qint64 last = rows.isEmpty() ? 0 : rows.last().id;
     qint64 at = id;
     if (id > last) {

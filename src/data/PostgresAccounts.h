@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/AuditTrail.h"
+#include "data/Recordset.h"
 #include "data/Users.h"
 
 #include <QList>
@@ -23,6 +24,10 @@ namespace serverusers {
 // The login role of a user ID: its clean form in lower case, as the server compares names
 // exactly while the program compares user IDs without regard to case. Sign on with this name.
 QString roleName(const QString& userId);
+
+// The rows of a function that a server set up by an older version of the program may lack:
+// nothing when the server has no such function (run init there to add it).
+std::optional<Recordset> rowsIfInstalled(PostgresConnection& db, const QString& sql);
 
 // The server behind the signed-on connection (through the audit, if it wraps one); null on the
 // embedded database and on SQL Server.

@@ -366,11 +366,7 @@ private slots:
     void signOnToAPostgresServerAndRememberIt()
     {
         test::PostgresServer* server = test::PostgresServer::shared();
-        if (!server) {
-            if (test::PostgresServer::absent())
-                QSKIP(qPrintable(test::PostgresServer::unavailableReason()));
-            QFAIL(qPrintable(test::PostgresServer::unavailableReason()));
-        }
+        KINMORA_QREQUIRE_POSTGRES(server);
         const QString database = server->createDatabase();
         const PostgresLogon logon = server->logon(database);
         auto user = component();
@@ -575,11 +571,7 @@ private slots:
     void aServerCountsFailedSignOnsAndMakesTheAccountWait()
     {
         test::PostgresServer* server = test::PostgresServer::shared();
-        if (!server) {
-            if (test::PostgresServer::absent())
-                QSKIP(qPrintable(test::PostgresServer::unavailableReason()));
-            QFAIL(qPrintable(test::PostgresServer::unavailableReason()));
-        }
+        KINMORA_QREQUIRE_POSTGRES(server);
         const QString database = server->createDatabase();
         const PostgresLogon logon = server->logon(database);
         auto admin = server->connect(database);

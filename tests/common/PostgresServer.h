@@ -75,3 +75,13 @@ private:
             FAIL() << ::kinmora::test::PostgresServer::unavailableReason().toStdString();                              \
         }                                                                                                              \
     } while (false)
+
+// The same for a QtTest test function.
+#define KINMORA_QREQUIRE_POSTGRES(server)                                                                              \
+    do {                                                                                                               \
+        if (!(server)) {                                                                                               \
+            if (::kinmora::test::PostgresServer::absent())                                                             \
+                QSKIP(qPrintable(::kinmora::test::PostgresServer::unavailableReason()));                               \
+            QFAIL(qPrintable(::kinmora::test::PostgresServer::unavailableReason()));                                   \
+        }                                                                                                              \
+    } while (false)
