@@ -195,22 +195,26 @@ PostgresLogon signOnCheckLogon(const PostgresLogon& user, const QString& passFil
     return check;
 }
 
-int signOnWait(PostgresConnection& check, const QString& userId)
+namespace {
+// One of the sign-on check's functions for a user ID as typed: the seconds it must wait.
+int askSignOnCheck(PostgresConnection& check, const QString& function, const QString& userId)
 {
     const QString id = users::cleanIdentifier(userId);
     return check
-        .query(QStringLiteral("SELECT * FROM patient_data.kn_signon_wait(?1::text, ?2::text)"), { id, roleName(id) })
+        .query(QStringLiteral("SELECT * FROM patient_data.%1(?1::text, ?2::text)").arg(function), { id, roleName(id) })
         .field(0)
         .toInt();
+}
+} // namespace
+
+int signOnWait(PostgresConnection& check, const QString& userId)
+{
+    return askSignOnCheck(check, QStringLiteral("kn_signon_wait"), userId);
 }
 
 int failedSignOn(PostgresConnection& check, const QString& userId)
 {
-    const QString id = users::cleanIdentifier(userId);
-    return check
-        .query(QStringLiteral("SELECT * FROM patient_data.kn_signon_failed(?1::text, ?2::text)"), { id, roleName(id) })
-        .field(0)
-        .toInt();
+    return askSignOnCheck(check, QStringLiteral("kn_signon_failed"), userId);
 }
 
 QString randomPassword(const QString& userId)
