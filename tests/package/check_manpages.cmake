@@ -1,0 +1,92 @@
+# The installed manual pages against the program: every command and option that
+# `kinmora-admin --help` names has its place in kinmora-admin.1, every command the page describes
+# still exists, and both pages render without a groff warning (skipped without groff).
+#   ADMIN: the kinmora-admin program; PAGES: the folder of the configured pages.
+cmake_minimum_required(VERSION 3.25)
+
+set(problems)
+file(READ ${PAGES}/kinmora-admin.1 page)
+
+# groff writes "\-" for the dash an option is typed with.
+function(roff_text text out)
+    string(REPLACE "-" "\\-" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The commands of the help's overview: "  NAME ..." lines, two spaces in.
+execute_process(COMMAND ${ADMIN} --help OUTPUT_VARIABLE overview RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "kinmora-admin --help failed (${rc})")
+endif()
+string(REGEX MATCHALL "\n  [a-z]+" heads "\n${overview}")
+set(commands)
+foreach(head IN LISTS heads)
+    string(STRIP "${head}" name)
+    list(APPEND commands ${name})
+endforeach()
+list(REMOVE_DUPLICATES commands)
+if(NOT commands)
+    message(FATAL_ERROR "no command found in kinmora-admin --help:\n${overview}")
+endif()
+
+# The commands of the page: the tags (".TP" then ".B NAME ...") of its COMMANDS section.
+string(FIND "${page}" "\n.SH COMMANDS\n" start)
+if(start EQUAL -1)
+    message(FATAL_ERROR "kinmora-admin.1 has no COMMANDS section")
+endif()
+string(SUBSTRING "${page}" ${start} -1 section)
+string(SUBSTRING "${section}" 1 -1 section)
+string(REGEX REPLACE "\n\\.SH .*" "" section "${section}")
+string(REGEX MATCHALL "\n\\.TP\n\\.B [a-z]+" tags "${section}")
+set(described)
+foreach(tag IN LISTS tags)
+    string(REGEX REPLACE ".*\\.B " "" name "${tag}")
+    list(APPEND described ${name})
+endforeach()
+
+foreach(name IN LISTS commands)
+    if(NOT name IN_LIST described)
+        list(APPEND problems "kinmora-admin.1 does not describe the command ${name} under COMMANDS")
+    endif()
+    # Each of the command's options, and everyone's, as the page writes them.
+    execute_process(COMMAND ${ADMIN} ${name} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        list(APPEND problems "kinmora-admin ${name} --help failed (${rc})")
+        continue()
+    endif()
+    string(REGEX MATCHALL "\n  (-h, )?--[a-z-]+" options "\n${help}")
+    foreach(option IN LISTS options)
+        string(REGEX REPLACE ".*(--[a-z-]+)$" "\\1" option "${option}")
+        # "\-\-name" in bold or after a space, and not the start of a longer option's name.
+        roff_text("${option}" written)
+        string(REPLACE "\\" "\\\\" pattern "${written}")
+        if(NOT page MATCHES "[ B]${pattern}([^a-z\\]|\\[^-])")
+            list(APPEND problems "kinmora-admin.1 does not name the option ${option} of ${name}")
+        endif()
+    endforeach()
+endforeach()
+foreach(name IN LISTS described)
+    if(NOT name IN_LIST commands)
+        list(APPEND problems "kinmora-admin.1 describes ${name}, which kinmora-admin --help does not list")
+    endif()
+endforeach()
+
+find_program(GROFF groff)
+if(GROFF)
+    foreach(name kinmora kinmora-admin)
+        execute_process(COMMAND ${GROFF} -man -ww -z ${PAGES}/${name}.1
+            RESULT_VARIABLE rc ERROR_VARIABLE warnings)
+        if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
+            list(APPEND problems "${name}.1 does not render cleanly (groff ${rc}):\n${warnings}")
+        endif()
+    endforeach()
+else()
+    message("groff is not installed: the pages' rendering is not checked")
+endif()
+
+if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "the manual pages and kinmora-admin disagree:\n  ${text}")
+endif()
+list(JOIN commands " " text)
+message("kinmora-admin.1 describes every command and option of kinmora-admin: ${text}")
