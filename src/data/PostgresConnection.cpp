@@ -193,6 +193,11 @@ PostgresLogon PostgresLogon::fromUrl(const QString& text)
             throw bad(QStringLiteral("the port is not a number from 1 to 65535"));
         logon.port = port;
     }
+    // As for psql, PGSSLMODE and PGSSLROOTCERT say how the server's certificate is checked
+    // (verify-full with the hospital's CA); without them TLS is used when the server offers it.
+    if (const QString mode = qEnvironmentVariable("PGSSLMODE").trimmed(); !mode.isEmpty())
+        logon.sslMode = mode;
+    logon.sslRootCert = qEnvironmentVariable("PGSSLROOTCERT").trimmed();
     return logon;
 }
 

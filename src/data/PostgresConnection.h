@@ -39,6 +39,7 @@ struct PostgresLogon
 
     // "postgresql://HOST[:PORT]/DBNAME"; HOST may be a socket folder written with %2F for its
     // slashes, or in brackets for an IPv6 address. DbError err::InvalidArgument when it is no such URL.
+    // The TLS settings come from PGSSLMODE and PGSSLROOTCERT when they are set, as for psql.
     static PostgresLogon fromUrl(const QString& url);
     // "postgresql://HOST:PORT/DBNAME", as fromUrl reads it.
     QString url() const;

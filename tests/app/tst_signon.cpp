@@ -560,6 +560,30 @@ private slots:
                 QCOMPARE(server->serverLog().count(QStringLiteral("connection authorized")), logOnsBefore);
             }
         }
+        // kinmora-admin checks the certificate as psql does, by PGSSLMODE and PGSSLROOTCERT: the
+        // administrator's log-on goes to the hospital's server only.
+        for (const auto& c : cases) {
+            if (!*c.caFile)
+                continue;
+            QProcess tool;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGUSER"), QStringLiteral("kinmora"));
+            env.insert(QStringLiteral("PGSSLMODE"), QStringLiteral("verify-full"));
+            env.insert(QStringLiteral("PGSSLROOTCERT"), pki.filePath(QLatin1String(c.caFile)));
+            tool.setProcessEnvironment(env);
+            tool.start(QStringLiteral(KINMORA_ADMIN),
+                { "--server",
+                    QStringLiteral("postgresql://%1:%2/%3")
+                        .arg(QLatin1String(c.host))
+                        .arg(server->tcpPort())
+                        .arg(database),
+                    "user", "list" });
+            QVERIFY(tool.waitForFinished(60000));
+            const QString said = QString::fromLocal8Bit(tool.readAllStandardError());
+            QVERIFY2((tool.exitCode() == 0) == !c.said, qPrintable(said));
+            if (c.said)
+                QVERIFY2(said.contains(QLatin1String(c.said)), qPrintable(said));
+        }
         watcher.reset();
         server.reset();
     }
