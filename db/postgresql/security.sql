@@ -59,6 +59,48 @@ BEGIN
     END IF;
 END $$;
 
+-- ---- User IDs and their roles ----
+
+-- A user ID in lower case as the program makes it (QString::toLower): its login role is that. The
+-- server's own lower() and citext follow the database's LC_CTYPE, which lower-cases ASCII letters
+-- only where it is "C" (PEÑA would be peÑa); ICU's root locale lower-cases every letter as the
+-- program does, but for one rule of context: a capital sigma ending a word becomes a final sigma,
+-- which the program never makes, so capital sigmas are made small first. A server built without
+-- ICU has the database's lower().
+DO $$
+BEGIN
+    IF pg_catalog.getdatabaseencoding() = 'UTF8'
+       AND EXISTS (SELECT 1 FROM pg_catalog.pg_collation c JOIN pg_catalog.pg_namespace n ON n.oid = c.collnamespace
+                   WHERE n.nspname = 'pg_catalog' AND c.collname = 'und-x-icu' AND c.collprovider = 'i') THEN
+        CREATE OR REPLACE FUNCTION patient_data.kn_fold(userid text) RETURNS text
+        LANGUAGE sql IMMUTABLE AS $f$
+            SELECT pg_catalog.lower(pg_catalog.replace($1, pg_catalog.chr(931), pg_catalog.chr(963))
+                                    COLLATE pg_catalog."und-x-icu") COLLATE pg_catalog."C";
+        $f$;
+    ELSE
+        CREATE OR REPLACE FUNCTION patient_data.kn_fold(userid text) RETURNS text
+        LANGUAGE sql IMMUTABLE AS $f$
+            SELECT pg_catalog.lower($1) COLLATE pg_catalog."C";
+        $f$;
+    END IF;
+END $$;
+
+-- The account of the session's login role, as its row (all NULL: none). Found by its key first, as
+-- the server compares it; else by the program's lower case, which the key's may not match.
+CREATE OR REPLACE FUNCTION patient_data.kn_session_account() RETURNS patient_data.tbkinmorausers
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    u patient_data.tbkinmorausers;
+BEGIN
+    SELECT * INTO u FROM patient_data.tbkinmorausers a WHERE a.userid = session_user::text::citext;
+    IF NOT FOUND THEN
+        SELECT * INTO u FROM patient_data.tbkinmorausers a
+        WHERE patient_data.kn_fold(a.userid::text) = patient_data.kn_fold(session_user::text)
+        ORDER BY a.passwordhash = '(removed)', a.userid::text LIMIT 1;
+    END IF;
+    RETURN u;
+END $$;
+
 -- ---- The audit trail, written by the server ----
 
 -- The workstation a session names: what follows the last "@" of its application_name
@@ -135,13 +177,10 @@ CREATE OR REPLACE FUNCTION patient_data.kn_audit_append(p_event text, p_object t
     p_error integer, p_details text) RETURNS bigint
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
-    _userid text;
-    _code text;
+    u patient_data.tbkinmorausers := patient_data.kn_session_account();
 BEGIN
-    SELECT u.userid::text, u.employeecode INTO _userid, _code FROM patient_data.tbkinmorausers u
-    WHERE u.userid = session_user::text::citext;
-    RETURN patient_data.kn_audit_append_as(coalesce(_userid, session_user::text), _code, p_event, p_object, p_hospnum,
-                                           p_outcome, p_error, p_details);
+    RETURN patient_data.kn_audit_append_as(coalesce(u.userid::text, session_user::text), u.employeecode, p_event,
+                                           p_object, p_hospnum, p_outcome, p_error, p_details);
 END $$;
 
 -- The row of a function's call that went through: "@HospNum='1000001', @Status='0'" by the
@@ -189,18 +228,18 @@ RETURNS TABLE ("UserID" text, "Name" text, "EmployeeCode" text, "IsAdmin" intege
 LANGUAGE plpgsql VOLATILE AS $$
 #variable_conflict use_column
 DECLARE
-    _user citext := session_user::text::citext;
+    u patient_data.tbkinmorausers := patient_data.kn_session_account();
 BEGIN
-    IF EXISTS (SELECT 1 FROM patient_data.tbkinmorauserstate s WHERE s.userid = _user AND (s.disabled = 1 OR s.removed = 1)) THEN
+    IF EXISTS (SELECT 1 FROM patient_data.tbkinmorauserstate s
+               WHERE s.userid = coalesce(u.userid, session_user::text::citext) AND (s.disabled = 1 OR s.removed = 1)) THEN
         PERFORM patient_data.kn_raise(50203, 'The account ' || session_user || ' is disabled.');
     END IF;
-    DELETE FROM patient_data.tbkinmorasignonfailures f WHERE f.userid = _user;
+    DELETE FROM patient_data.tbkinmorasignonfailures f
+    WHERE f.userid = patient_data.kn_fold(session_user::text)::citext;
     PERFORM patient_data.kn_audit_append('signon', 'sign-on', '', 'ok', 0, '');
     RETURN QUERY
     SELECT session_user::text, coalesce(u.name, session_user::text), coalesce(u.employeecode, ''),
-           CASE WHEN pg_has_role(session_user, 'kinmora_admins', 'MEMBER') THEN 1 ELSE 0 END
-    FROM (SELECT 1) one
-    LEFT JOIN patient_data.tbkinmorausers u ON u.userid = _user;
+           CASE WHEN pg_has_role(session_user, 'kinmora_admins', 'MEMBER') THEN 1 ELSE 0 END;
 END $$;
 
 -- ---- Failed sign-ons ----
@@ -210,7 +249,8 @@ END $$;
 -- hour. While an account waits its role's password has expired (VALID UNTIL in the past), so the
 -- server refuses every log-on as it, from a desk or any other client, with the one message it
 -- gives for a wrong password: a right password is not told apart. The next desk that asks after
--- the wait lets the role log on again.
+-- the wait lets the role log on again. Failures are kept under the user ID in the program's lower
+-- case (kn_fold), so that every spelling of it counts as one.
 
 -- A time as the failures table keeps it, with its offset.
 CREATE OR REPLACE FUNCTION patient_data.kn_signon_stamp(t timestamptz) RETURNS text
@@ -230,8 +270,9 @@ CREATE OR REPLACE FUNCTION patient_data.kn_signon_hold_role(p_userid text, p_rol
 LANGUAGE plpgsql VOLATILE AS $$
 BEGIN
     IF EXISTS (SELECT 1 FROM patient_data.tbkinmorausers u
-               WHERE u.userid = p_userid::citext AND u.passwordhash <> '(removed)')
-       AND lower(p_userid) = p_role
+               WHERE patient_data.kn_fold(u.userid::text) = patient_data.kn_fold(p_userid)
+                 AND u.passwordhash <> '(removed)')
+       AND patient_data.kn_fold(p_userid) = p_role
        AND EXISTS (SELECT 1 FROM pg_catalog.pg_roles r
                    WHERE r.rolname = p_role AND NOT r.rolsuper AND NOT r.rolcreaterole AND NOT r.rolcreatedb
                      AND NOT r.rolreplication AND NOT r.rolbypassrls
@@ -246,17 +287,18 @@ CREATE OR REPLACE FUNCTION patient_data.kn_signon_wait(p_userid text, p_role tex
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
     _id text := left(btrim(coalesce(p_userid, '')), 128);
+    _key citext := patient_data.kn_fold(_id)::citext;
     _until timestamptz;
 BEGIN
     SELECT f.lockeduntil::timestamptz INTO _until FROM patient_data.tbkinmorasignonfailures f
-    WHERE f.userid = _id::citext FOR UPDATE;
+    WHERE f.userid = _key FOR UPDATE;
     IF _until IS NOT NULL AND _until > clock_timestamp() THEN
         PERFORM patient_data.kn_signon_record(_id, 50202);
         RETURN QUERY SELECT greatest(1, ceil(extract(epoch FROM _until - clock_timestamp())))::integer;
         RETURN;
     END IF;
     IF _until IS NOT NULL THEN
-        UPDATE patient_data.tbkinmorasignonfailures SET lockeduntil = NULL WHERE userid = _id::citext;
+        UPDATE patient_data.tbkinmorasignonfailures SET lockeduntil = NULL WHERE userid = _key;
         PERFORM patient_data.kn_signon_hold_role(_id, p_role, false);
     END IF;
     RETURN QUERY SELECT 0;
@@ -268,6 +310,7 @@ CREATE OR REPLACE FUNCTION patient_data.kn_signon_failed(p_userid text, p_role t
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
     _id text := left(btrim(coalesce(p_userid, '')), 128);
+    _key citext := patient_data.kn_fold(_id)::citext;
     _now timestamptz := clock_timestamp();
     _failures integer := 1;
     _first timestamptz := _now;
@@ -279,9 +322,9 @@ BEGIN
         RETURN;
     END IF;
     INSERT INTO patient_data.tbkinmorasignonfailures (userid, failures, firstfailed, lastfailed)
-    VALUES (_id, 0, patient_data.kn_signon_stamp(_now), patient_data.kn_signon_stamp(_now))
+    VALUES (_key, 0, patient_data.kn_signon_stamp(_now), patient_data.kn_signon_stamp(_now))
     ON CONFLICT (userid) DO NOTHING;
-    SELECT * INTO f FROM patient_data.tbkinmorasignonfailures s WHERE s.userid = _id::citext FOR UPDATE;
+    SELECT * INTO f FROM patient_data.tbkinmorasignonfailures s WHERE s.userid = _key FOR UPDATE;
     -- A count older than the window starts again.
     IF f.failures > 0 AND f.firstfailed::timestamptz >= _now - interval '15 minutes' THEN
         _failures := f.failures + 1;
@@ -427,7 +470,7 @@ BEGIN
                    WHERE r.rolname = p_role AND NOT r.rolsuper AND NOT r.rolcreaterole AND NOT r.rolcreatedb
                      AND NOT r.rolreplication AND NOT r.rolbypassrls
                      AND pg_catalog.pg_has_role(r.oid, 'kinmora_clerks', 'MEMBER'))
-       OR lower(p_userid) <> lower(p_role) THEN
+       OR patient_data.kn_fold(p_userid) <> patient_data.kn_fold(p_role) THEN
         RAISE EXCEPTION 'The role % is no account of the program.', p_role USING ERRCODE = '42501';
     END IF;
     RETURN p_role;
@@ -453,11 +496,13 @@ CREATE OR REPLACE FUNCTION patient_data.kn_account_add(p_userid text, p_role tex
 LANGUAGE plpgsql VOLATILE AS $$
 BEGIN
     PERFORM patient_data.kn_account_check_verifier(p_verifier);
-    IF coalesce(p_role, '') = '' OR lower(p_userid) <> p_role THEN
-        RAISE EXCEPTION 'The role of the user % must be %.', p_userid, lower(p_userid) USING ERRCODE = '22023';
+    IF coalesce(p_role, '') = '' OR patient_data.kn_fold(p_userid) <> p_role THEN
+        RAISE EXCEPTION 'The role of the user % must be %.', p_userid, patient_data.kn_fold(p_userid)
+            USING ERRCODE = '22023';
     END IF;
     IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = p_role)
-       OR EXISTS (SELECT 1 FROM patient_data.tbkinmorausers u WHERE u.userid = p_userid::citext) THEN
+       OR EXISTS (SELECT 1 FROM patient_data.tbkinmorausers u
+                  WHERE u.userid = p_userid::citext OR patient_data.kn_fold(u.userid::text) = p_role) THEN
         RAISE EXCEPTION 'The server already has a role named %; choose another user ID.', p_role USING ERRCODE = '23505';
     END IF;
     EXECUTE format('CREATE ROLE %I LOGIN IN ROLE %I PASSWORD %L', p_role,
@@ -491,7 +536,7 @@ BEGIN
         PERFORM patient_data.kn_account_end_sessions(p_role);
     ELSE
         -- Enabled again: a wait for failed sign-ons ends too.
-        DELETE FROM patient_data.tbkinmorasignonfailures WHERE userid = p_userid::citext;
+        DELETE FROM patient_data.tbkinmorasignonfailures WHERE userid = patient_data.kn_fold(p_userid)::citext;
         EXECUTE format('ALTER ROLE %I VALID UNTIL %L', p_role, 'infinity');
     END IF;
 END $$;

@@ -196,6 +196,95 @@ TEST_F(ServerSecurity, TheSignOnCheckCountsFailuresAndDoesNothingElse)
     EXPECT_EQ(serverusers::failedSignOn(*check, clerk), 2 * users::FirstLockoutSeconds);
 }
 
+// A user ID with letters beyond ASCII is one account from its addition to its lockout, whatever the
+// database's own idea of case: this server's (LC_CTYPE "C") lower-cases ASCII letters only, while
+// the role is the ID as the program lower-cases it.
+TEST_F(ServerSecurity, AUserIdBeyondAsciiIsOneAccountWhateverTheDatabasesLocale)
+{
+    const QString id = addUser(QStringLiteral("PEÑA"), "E-020");
+    const QString role = serverusers::roleName(id);
+    ASSERT_EQ(role, prefix.toLower() + QStringLiteral("peña"));
+
+    {
+        auto c = signOn(id);
+        const users::User u = serverusers::signOn(*c);
+        EXPECT_EQ(u.name, QStringLiteral("A PEÑA"));
+        EXPECT_EQ(u.employeeCode, prefix + "E-020");
+        c->recordEvent(audit::event::Print, QStringLiteral("membership card"), QStringLiteral("2000001"));
+    }
+    QStringList events;
+    for (const AuditRecord& r : trail()) {
+        EXPECT_NE(r.userId, role) << "a row under the role rather than the account";
+        if (r.userId == id) {
+            events << r.event;
+            EXPECT_EQ(r.employeeCode, prefix + "E-020");
+        }
+    }
+    EXPECT_EQ(events, QStringList({ "signon", "print" }));
+
+    AdminRun run = admin({ "--server", url, "user", "list" });
+    EXPECT_TRUE(run.out.contains(id + "\tA PEÑA\t" + prefix + "E-020\tno\tactive")) << run.out.toStdString();
+    // Another spelling of the same ID is taken: its case, a decomposed Ñ, a mark that draws nothing.
+    for (const QString& other : { prefix.toLower() + QStringLiteral("peña"), prefix + QStringLiteral("PEN\u0303A"),
+             prefix + QStringLiteral("PE\u200bña") }) {
+        run = admin({ "--server", url, "user", "add", other, "--name", "O", "--employee-code", prefix + "E-021" },
+            kPassword + "\n");
+        EXPECT_EQ(run.code, 1) << other.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("already taken"))) << run.err.toStdString();
+    }
+
+    // Any spelling of the ID reaches the account's role.
+    ASSERT_EQ(admin({ "--server", url, "user", "disable", id.toLower() }).code, 0);
+    EXPECT_EQ(errorNumberOf([&] { signOn(id); }), err::AccountDisabled);
+    ASSERT_EQ(admin({ "--server", url, "user", "enable", id }).code, 0);
+    const auto verifier = [&] {
+        return db
+            ->query(QStringLiteral("SELECT coalesce(rolpassword, '') FROM pg_catalog.pg_authid WHERE rolname = ?1"),
+                { role })
+            .field(0)
+            .toString();
+    };
+    const QString first = verifier();
+    ASSERT_EQ(admin({ "--server", url, "user", "passwd", id }, QStringLiteral("amber kettle 55\n")).code, 0);
+    EXPECT_NE(verifier(), first);
+
+    // A capital sigma ending a word is lower-cased as the program does (σ, not the final ς).
+    const QString other = addUser(QStringLiteral("ΜΑΡΚΟΣ"), "E-022");
+    EXPECT_EQ(serverusers::signOn(*signOn(other)).employeeCode, prefix + "E-022");
+
+    // The functions still bind an account to its own role only: not to the role its ID would have
+    // with ASCII letters lower-cased alone, nor to another account's.
+    for (const QString& sql : {
+             QStringLiteral("SELECT patient_data.kn_account_add('%1', '%2', 'N', 'E-023', 0, 'SCRAM-SHA-256$x')")
+                 .arg(prefix + QStringLiteral("PEÑAS"), prefix.toLower() + QStringLiteral("peÑas")),
+             QStringLiteral("SELECT patient_data.kn_account_set_disabled('%1', '%2', 1)")
+                 .arg(id, serverusers::roleName(other)),
+         })
+        EXPECT_NE(errorNumberOf([&] { db->query(sql); }), 0) << sql.toStdString();
+
+    // Failed sign-ons count against the ID however it was typed, and make its role wait; a desk
+    // that asks after the wait lets it log on again.
+    PostgresLogon logon = server->logon(name);
+    logon.user = serverusers::SignOnRole;
+    auto check = PostgresConnection::open(logon);
+    const auto validUntil = [&] {
+        return db
+            ->query(
+                QStringLiteral("SELECT coalesce(rolvaliduntil::text, '') FROM pg_roles WHERE rolname = ?1"), { role })
+            .field(0)
+            .toString();
+    };
+    int wait = 0;
+    for (int i = 0; i < users::FailuresBeforeLockout; ++i)
+        wait = serverusers::failedSignOn(*check, i % 2 ? id : id.toLower());
+    EXPECT_EQ(wait, users::FirstLockoutSeconds);
+    EXPECT_EQ(validUntil(), QStringLiteral("-infinity"));
+    EXPECT_GT(serverusers::signOnWait(*check, id), 0);
+    db->query(QStringLiteral("UPDATE patient_data.tbkinmorasignonfailures SET lockeduntil = '2000-01-01 00:00+00'"));
+    EXPECT_EQ(serverusers::signOnWait(*check, id.toLower()), 0);
+    EXPECT_EQ(validUntil(), QStringLiteral("infinity"));
+}
+
 TEST_F(ServerSecurity, TheWorkstationAddsOnlyWhatTheServerCannotKnow)
 {
     const QString clerk = addUser("CLERK", "E-018");
