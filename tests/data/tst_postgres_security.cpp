@@ -84,6 +84,15 @@ protected:
         return PostgresConnection::open(logon);
     }
     QList<AuditRecord> trail() { return audit::read(*db); }
+    // What the server keeps of a role's password.
+    QString storedPassword(const QString& role)
+    {
+        return db
+            ->query(QStringLiteral("SELECT coalesce(rolpassword, '') FROM pg_catalog.pg_authid WHERE rolname = ?1"),
+                { role })
+            .field(0)
+            .toString();
+    }
 
     PostgresServer* server = nullptr;
     QString name;
@@ -237,13 +246,7 @@ TEST_F(ServerSecurity, AUserIdBeyondAsciiIsOneAccountWhateverTheDatabasesLocale)
     ASSERT_EQ(admin({ "--server", url, "user", "disable", id.toLower() }).code, 0);
     EXPECT_EQ(errorNumberOf([&] { signOn(id); }), err::AccountDisabled);
     ASSERT_EQ(admin({ "--server", url, "user", "enable", id }).code, 0);
-    const auto verifier = [&] {
-        return db
-            ->query(QStringLiteral("SELECT coalesce(rolpassword, '') FROM pg_catalog.pg_authid WHERE rolname = ?1"),
-                { role })
-            .field(0)
-            .toString();
-    };
+    const auto verifier = [&] { return storedPassword(role); };
     const QString first = verifier();
     ASSERT_EQ(admin({ "--server", url, "user", "passwd", id }, QStringLiteral("amber kettle 55\n")).code, 0);
     EXPECT_NE(verifier(), first);
@@ -377,13 +380,7 @@ TEST_F(ServerSecurity, UserCommandsManageLoginRolesWithTheProgramsRules)
 {
     const QString clerk = addUser("CLERK", "E-019");
     const QString role = serverusers::roleName(clerk);
-    const auto rolePassword = [&] {
-        return db
-            ->query(QStringLiteral("SELECT coalesce(rolpassword, '') FROM pg_catalog.pg_authid WHERE rolname = ?1"),
-                { role })
-            .field(0)
-            .toString();
-    };
+    const auto rolePassword = [&] { return storedPassword(role); };
     // The server keeps a SCRAM verifier made by the tool, never the password.
     const QString first = rolePassword();
     EXPECT_TRUE(first.startsWith(QStringLiteral("SCRAM-SHA-256$"))) << first.toStdString();
