@@ -84,15 +84,19 @@ protected:
         return PostgresConnection::open(logon);
     }
     QList<AuditRecord> trail() { return audit::read(*db); }
-    // What the server keeps of a role's password.
-    QString storedPassword(const QString& role)
+    // What the server keeps of a role: its password ("rolpassword"), until when it may be used
+    // ("rolvaliduntil"), as text ("" for none).
+    QString roleColumn(const QString& role, const char* column)
     {
         return db
-            ->query(QStringLiteral("SELECT coalesce(rolpassword, '') FROM pg_catalog.pg_authid WHERE rolname = ?1"),
+            ->query(QStringLiteral("SELECT coalesce(%1::text, '') FROM pg_catalog.pg_authid WHERE rolname = ?1")
+                        .arg(QLatin1String(column)),
                 { role })
             .field(0)
             .toString();
     }
+    QString storedPassword(const QString& role) { return roleColumn(role, "rolpassword"); }
+    QString validUntil(const QString& role) { return roleColumn(role, "rolvaliduntil"); }
 
     PostgresServer* server = nullptr;
     QString name;
@@ -185,13 +189,6 @@ TEST_F(ServerSecurity, TheSignOnCheckCountsFailuresAndDoesNothingElse)
             "SELECT patient_data.kn_audit_append_as('x', '', 'write', 'x', '', 'ok', 0, '')" })
         EXPECT_EQ(errorNumberOf([&] { check->query(QString::fromLatin1(sql)); }), err::PermissionDenied) << sql;
 
-    const auto validUntil = [&](const QString& role) {
-        return db
-            ->query(
-                QStringLiteral("SELECT coalesce(rolvaliduntil::text, '') FROM pg_roles WHERE rolname = ?1"), { role })
-            .field(0)
-            .toString();
-    };
     int wait = 0;
     for (const QString& id : { clerk, QStringLiteral("kinmora"), QStringLiteral("kinmora_owner") })
         for (int i = 0; i < users::FailuresBeforeLockout; ++i)
@@ -270,22 +267,15 @@ TEST_F(ServerSecurity, AUserIdBeyondAsciiIsOneAccountWhateverTheDatabasesLocale)
     PostgresLogon logon = server->logon(name);
     logon.user = serverusers::SignOnRole;
     auto check = PostgresConnection::open(logon);
-    const auto validUntil = [&] {
-        return db
-            ->query(
-                QStringLiteral("SELECT coalesce(rolvaliduntil::text, '') FROM pg_roles WHERE rolname = ?1"), { role })
-            .field(0)
-            .toString();
-    };
     int wait = 0;
     for (int i = 0; i < users::FailuresBeforeLockout; ++i)
         wait = serverusers::failedSignOn(*check, i % 2 ? id : id.toLower());
     EXPECT_EQ(wait, users::FirstLockoutSeconds);
-    EXPECT_EQ(validUntil(), QStringLiteral("-infinity"));
+    EXPECT_EQ(validUntil(role), QStringLiteral("-infinity"));
     EXPECT_GT(serverusers::signOnWait(*check, id), 0);
     db->query(QStringLiteral("UPDATE patient_data.tbkinmorasignonfailures SET lockeduntil = '2000-01-01 00:00+00'"));
     EXPECT_EQ(serverusers::signOnWait(*check, id.toLower()), 0);
-    EXPECT_EQ(validUntil(), QStringLiteral("infinity"));
+    EXPECT_EQ(validUntil(role), QStringLiteral("infinity"));
 }
 
 TEST_F(ServerSecurity, TheWorkstationAddsOnlyWhatTheServerCannotKnow)
