@@ -57,9 +57,9 @@ endif()
 
 # The Debian package. Its dependencies on shared libraries (Qt 6, SQLite, libsodium, unixODBC...)
 # are read from the programs by dpkg-shlibdeps. What the programs load only at run time cannot be
-# found that way: Qt's ODBC driver and FreeTDS's ODBC driver (SQL Server) and the Arial-metric
-# fonts the windows and reports are laid out with are recommended here; the password dictionary
-# is a dependency.
+# found that way: Qt's ODBC driver and FreeTDS's ODBC driver (SQL Server), Qt's PostgreSQL
+# driver and the Arial-metric fonts the windows and reports are laid out with are recommended
+# here; the password dictionary is a dependency.
 set(KINMORA_PACKAGE_MAINTAINER "Kinmora maintainers <kinmora@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
 set(CPACK_PACKAGE_NAME kinmora)
@@ -73,9 +73,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "him a card number, prints the membership card, takes membership applications,\n"
     "registers new patients and prints the membership reports.\n"
     "\n"
-    "The records live in the hospital's SQL Server databases, reached through ODBC\n"
-    "and FreeTDS, or in an embedded database on the workstation that kinmora-admin\n"
-    "sets up.")
+    "The records live in an embedded database on the workstation, or, for many\n"
+    "desks, in one database on the hospital's PostgreSQL server, which kinmora-admin\n"
+    "sets up, or in the hospital's SQL Server databases (ODBC and FreeTDS).")
 set(CPACK_PACKAGE_CONTACT ${KINMORA_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY kinmora)
 set(CPACK_GENERATOR DEB)
