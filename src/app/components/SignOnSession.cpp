@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -294,6 +295,8 @@ bool SignOnSession::signOnPostgres(const QString& userId, const QString& passwor
     // The user's login role: the user ID in lower case, as kinmora-admin --server ... user add made it.
     logon.user = serverusers::roleName(userId);
     logon.password = password;
+    // The logon's copy of the password is wiped however this ends.
+    const auto wipe = qScopeGuard([&logon] { logon.password.fill(QChar(0)); });
     if (!m_settings.pgCaFile.isEmpty()) {
         logon.sslMode = QStringLiteral("verify-full");
         logon.sslRootCert = m_settings.pgCaFile;
@@ -302,21 +305,17 @@ bool SignOnSession::signOnPostgres(const QString& userId, const QString& passwor
     std::unique_ptr<PostgresConnection> check = openSignOnCheck(logon);
     // A wait for another desk's lock on the count shows the sign-on window's progress window.
     check->watchStatements(m_statementWatch);
-    if (const int wait = serverusers::signOnWait(*check, userId); wait > 0) {
-        logon.password.fill(QChar(0));
+    if (const int wait = serverusers::signOnWait(*check, userId); wait > 0)
         throw DbError(err::AccountLocked, users::waitMessage(users::cleanIdentifier(userId), wait));
-    }
     std::unique_ptr<PostgresConnection> connection;
     try {
         connection = PostgresConnection::open(logon);
     } catch (const DbError& e) {
-        logon.password.fill(QChar(0));
         if (e.number() == err::LoginFailed)
             serverusers::failedSignOn(*check, userId);
         throw;
     }
     check.reset();
-    logon.password.fill(QChar(0));
     const QString serverName = m_settings.pgPort == SignOnSettings::DefaultPgPort
         ? m_settings.pgHost
         : QStringLiteral("%1:%2").arg(m_settings.pgHost).arg(m_settings.pgPort);
