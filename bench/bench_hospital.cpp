@@ -3,6 +3,7 @@
 // connection (the limit the procedure layer is measured against). See bench/README.md for how to
 // run it and the figures.
 
+#include "BenchStatements.h"
 #include "TypicalApplication.h"
 #include "application/ApplicationSave.h"
 #include "data/EmbeddedOpener.h"
@@ -127,13 +128,7 @@ private:
     QStringList m_names;
 };
 
-Statement call(const char* object, const QStringList& values)
-{
-    Statement s = Statement::call(QString::fromLatin1(object));
-    for (const QString& v : values)
-        s.text(v);
-    return s;
-}
+using bench::call;
 
 void viaProcedure(benchmark::State& state, const char* procedure, const QStringList& values)
 {

@@ -6,6 +6,7 @@
 //
 //   KINMORA_BENCH_PG_URL=postgresql://127.0.0.1:55451/hospital PGUSER=... build/bin/bench_postgres
 
+#include "BenchStatements.h"
 #include "TypicalApplication.h"
 #include "application/ApplicationSave.h"
 #include "data/PostgresConnection.h"
@@ -85,13 +86,7 @@ Server& server()
     return s;
 }
 
-Statement call(const char* object, const QStringList& values)
-{
-    Statement s = Statement::call(QString::fromLatin1(object));
-    for (const QString& v : values)
-        s.text(v);
-    return s;
-}
+using bench::call;
 
 // The SQL the program sends for a call: its function, the values as text parameters (by name once
 // one is left to its default).
