@@ -170,16 +170,20 @@ private slots:
         QCOMPARE(signOnRefusal("DORA", "lime tree 42x"), 0);
 
         // A taken employee code is refused with the rule's words and adds nothing.
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<frmAccountDialog*>(QApplication::activeModalWidget());
-            d->findChild<QLineEdit*>("txtUserID")->setText("EVE");
-            d->findChild<QLineEdit*>("txtName")->setText("EVE");
-            d->findChild<QLineEdit*>("txtEmployeeCode")->setText("e-003");
-            d->findChild<QLineEdit*>("txtPassword")->setText("harbor lights 9");
-            d->findChild<QLineEdit*>("txtPasswordAgain")->setText("harbor lights 9");
-            d->findChild<QPushButton*>("cmdOK")->click();
-        });
-        w.findChild<QPushButton*>("cmdAdd")->click();
+        // An account added through the Add dialog, filled in as an administrator types it.
+        const auto addThroughDialog = [&](const QString& id, const QString& name, const QString& code) {
+            QTimer::singleShot(0, [&] {
+                auto* d = qobject_cast<frmAccountDialog*>(QApplication::activeModalWidget());
+                d->findChild<QLineEdit*>("txtUserID")->setText(id);
+                d->findChild<QLineEdit*>("txtName")->setText(name);
+                d->findChild<QLineEdit*>("txtEmployeeCode")->setText(code);
+                d->findChild<QLineEdit*>("txtPassword")->setText("harbor lights 9");
+                d->findChild<QLineEdit*>("txtPasswordAgain")->setText("harbor lights 9");
+                d->findChild<QPushButton*>("cmdOK")->click();
+            });
+            w.findChild<QPushButton*>("cmdAdd")->click();
+        };
+        addThroughDialog("EVE", "EVE", "e-003");
         QVERIFY(MessageBox::history().last().text.contains("already belongs to the user DORA"));
         QCOMPARE(model->rowCount(), 3);
 
@@ -224,16 +228,7 @@ private slots:
         QVERIFY(MessageBox::history().last().text.startsWith("Remove the account DORA?"));
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(signOnRefusal("DORA", "quiet harbor 27"), err::LoginFailed);
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<frmAccountDialog*>(QApplication::activeModalWidget());
-            d->findChild<QLineEdit*>("txtUserID")->setText("dora");
-            d->findChild<QLineEdit*>("txtName")->setText("DORA AGAIN");
-            d->findChild<QLineEdit*>("txtEmployeeCode")->setText("E-004");
-            d->findChild<QLineEdit*>("txtPassword")->setText("harbor lights 9");
-            d->findChild<QLineEdit*>("txtPasswordAgain")->setText("harbor lights 9");
-            d->findChild<QPushButton*>("cmdOK")->click();
-        });
-        w.findChild<QPushButton*>("cmdAdd")->click();
+        addThroughDialog("dora", "DORA AGAIN", "E-004");
         QVERIFY(MessageBox::history().last().text.contains("already taken"));
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(changes(), QStringList({ "disable CLERK", "add DORA", "passwd DORA", "enable CLERK", "remove DORA" }));
